@@ -1,0 +1,63 @@
+// The IMG/DIR archive format: the IMG file is a headerless run of 2048-byte sectors;
+// the DIR file beside it is an array of 32-byte records, one per entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coffrane {
+
+constexpr std::int64_t kSectorSize = 2048;
+constexpr std::size_t kDirRecordSize = 32;
+constexpr std::size_t kNameSize = 24;
+
+// One DIR record as stored. The name field keeps all its 24 bytes as read, so records
+// that are only moved or written back keep them unchanged.
+struct TDirEntry {
+  std::int32_t Offset = 0;  // first sector of the entry's data
+  std::int32_t Size = 0;    // length in whole sectors
+  std::array<char, kNameSize> NameField{};
+
+  // The name: the bytes before the first NUL, all 24 when there is none.
+  std::string Name() const;
+  // Fills the field with NULs, then copies at most 24 characters of name.
+  void SetName(std::string_view name);
+
+  // Byte position and length in the IMG; 64-bit, so nothing wraps at 2 GiB.
+  std::int64_t BytePosition() const { return std::int64_t{Offset} * kSectorSize; }
+  std::int64_t ByteLength() const { return std::int64_t{Size} * kSectorSize; }
+
+  bool operator==(const TDirEntry&) const = default;
+};
+
+// The open archive.
+struct TGTA3Archive {
+  bool Loaded = false;
+  std::int32_t EntryCount = 0;
+  std::vector<TDirEntry> Entries;
+  std::string IMGFile;
+  std::string DIRFile;
+};
+
+// The DIR path of an IMG path: its extension replaced by ".dir", or ".dir" appended
+// when the file name has none.
+std::string DirPathFor(const std::string& imgPath);
+
+// Record encoding (little-endian).
+TDirEntry DecodeDirEntry(const unsigned char* record);
+void EncodeDirEntry(const TDirEntry& entry, unsigned char* record);
+
+// Decodes a whole DIR image: length div 32 records, any remaining bytes ignored.
+std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size);
+std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries);
+
+// Reads the DIR file at path; file failures raise platform::InOutError.
+std::vector<TDirEntry> ReadDirFile(const std::string& path);
+
+// Number of sectors needed for a length in bytes.
+inline std::int64_t SectorsFor(std::int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
+
+}  // namespace coffrane

@@ -1,0 +1,48 @@
+#include "platform/core/errors.h"
+
+#include <cerrno>
+
+namespace platform {
+
+std::string InOutErrorText(int code) {
+  switch (code) {
+    case io::kFileNotFound: return "File not found";
+    case io::kPathNotFound: return "Invalid filename";
+    case io::kTooManyOpenFiles: return "Too many open files";
+    case io::kAccessDenied: return "File access denied";
+    case io::kReadBeyondEnd: return "Read beyond end of file";
+    case io::kDiskFull: return "Disk full";
+    case io::kInvalidNumericInput: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+InOutError::InOutError(int code) : AppError(InOutErrorText(code)), code_(code) {}
+
+int CodeFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return io::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: return io::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return io::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY: return io::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return io::kDiskFull;
+    default: return err;
+  }
+}
+
+std::string ErrorReportText(const std::string& message) {
+  if (!message.empty() && message.back() == '.') return message;
+  return message + ".";
+}
+
+}  // namespace platform

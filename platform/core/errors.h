@@ -1,0 +1,77 @@
+// The failures that end an operation where they occur and reach the application's
+// default error report. An operation's own refusals are not exceptions: they are shown
+// in the program's error box and the operation returns normally.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// Base of every failure the default error report shows; what() is the text shown.
+class AppError : public std::runtime_error {
+ public:
+  explicit AppError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A run-time file error with its numeric code (2 "File not found", 100 "Read beyond
+// end of file", 101 "Disk full"...).
+class InOutError : public AppError {
+ public:
+  explicit InOutError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The run-time texts of the file error codes; any other code reads "I/O error N".
+std::string InOutErrorText(int code);
+
+// Run-time file error codes.
+namespace io {
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;  // shown as "Invalid filename"
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kReadBeyondEnd = 100;
+constexpr int kDiskFull = 101;
+constexpr int kInvalidNumericInput = 106;
+}  // namespace io
+
+// Maps an errno value to the run-time code above (unknown values keep their number).
+int CodeFromErrno(int err);
+
+// A count read from a file was negative.
+class RangeError : public AppError {
+ public:
+  RangeError() : AppError("Range check error") {}
+};
+
+// The registry store failed or a value was read with the wrong type.
+class RegistryError : public AppError {
+ public:
+  using AppError::AppError;
+};
+
+// The picture reader refused a file ("Cannot open file %s", "Bitmap image is not valid").
+class PictureError : public AppError {
+ public:
+  using AppError::AppError;
+};
+
+// The JPEG library stopped with an error ("JPEG error #N").
+class JpegError : public AppError {
+ public:
+  explicit JpegError(int code) : AppError("JPEG error #" + std::to_string(code)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The message the default error report shows: the error's text with a full stop added
+// when it does not already end in one.
+std::string ErrorReportText(const std::string& message);
+
+}  // namespace platform

@@ -1,0 +1,213 @@
+#include "platform/core/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+#include "platform/core/errors.h"
+
+namespace platform {
+namespace {
+
+FileFaultHook& FaultHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+
+void Check(FileOp op, const std::string& path) {
+  if (FaultHook()) FaultHook()(op, path);
+}
+
+[[noreturn]] void Fail(int err) { throw InOutError(CodeFromErrno(err)); }
+
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), position_(other.position_), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    position_ = other.position_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void File::Open(const std::string& path, OpenMode mode) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  Check(FileOp::kOpen, path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  if (path.empty()) throw InOutError(io::kFileNotFound);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) Fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw InOutError(io::kAccessDenied);
+  }
+  fd_ = fd;
+  position_ = 0;
+  path_ = path;
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t size) {
+  Check(FileOp::kRead, path_);
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
+    ssize_t n = ::pread(fd_, out + done, chunk, position_ + static_cast<std::int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  position_ += static_cast<std::int64_t>(done);
+  return done;
+}
+
+void File::Read(void* buffer, std::size_t size) {
+  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd);
+}
+
+void File::Write(const void* buffer, std::size_t size) {
+  Check(FileOp::kWrite, path_);
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
+    ssize_t n = ::pwrite(fd_, in + done, chunk, position_ + static_cast<std::int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (n == 0) throw InOutError(io::kDiskFull);
+    done += static_cast<std::size_t>(n);
+  }
+  position_ += static_cast<std::int64_t>(done);
+}
+
+void File::Seek(std::int64_t position) {
+  Check(FileOp::kSeek, path_);
+  if (position < 0) throw InOutError(131);  // negative seek
+  position_ = position;
+}
+
+std::int64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Fail(errno);
+  return st.st_size;
+}
+
+void File::Truncate(std::int64_t size) {
+  Check(FileOp::kTruncate, path_);
+  if (::ftruncate(fd_, size) != 0) Fail(errno);
+}
+
+void File::Flush() {
+  Check(FileOp::kFlush, path_);
+  if (::fsync(fd_) != 0) Fail(errno);
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  Check(FileOp::kClose, path_);
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t FileSizeOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  Check(FileOp::kRename, from);
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail(errno);
+}
+
+void DeleteFile(const std::string& path) {
+  Check(FileOp::kDelete, path);
+  if (::unlink(path.c_str()) != 0) Fail(errno);
+}
+
+void FlushFolder(const std::string& folder) {
+  Check(FileOp::kFlush, folder);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail(errno);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; that is not a failure of the operation.
+  if (rc != 0 && err != EINVAL && err != EROFS) Fail(err);
+}
+
+namespace {
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+std::size_t NameStart(const std::string& path) {
+  std::size_t i = path.size();
+  while (i > 0 && !IsSeparator(path[i - 1])) --i;
+  return i;
+}
+}  // namespace
+
+std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string ExtractFileExt(const std::string& path) {
+  std::size_t start = NameStart(path);
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < start) return {};
+  return path.substr(dot);
+}
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "./";
+  return ExtractFilePath(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// Run-time file access: every failure raises InOutError with the run-time code, and a
+// read or write that moves fewer bytes than asked is an error too. Files are held only
+// for the length of one operation (RAII).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class OpenMode {
+  kRead,       // existing file, reading only
+  kReadWrite,  // existing file, reading and writing
+  kCreate,     // create, or truncate an existing file; reading and writing
+};
+
+class File {
+ public:
+  File() = default;
+  File(const std::string& path, OpenMode mode) { Open(path, mode); }
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  void Open(const std::string& path, OpenMode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // Reads exactly size bytes at the current position; fewer is "Read beyond end of file".
+  void Read(void* buffer, std::size_t size);
+  // Reads up to size bytes; returns how many were read (0 at the end of the file).
+  std::size_t ReadSome(void* buffer, std::size_t size);
+  // Writes exactly size bytes at the current position.
+  void Write(const void* buffer, std::size_t size);
+
+  void Seek(std::int64_t position);
+  std::int64_t Position() const { return position_; }
+  std::int64_t Size() const;
+  void Truncate(std::int64_t size);
+  // Makes everything written so far durable (fsync).
+  void Flush();
+  // Closes the file; a failing close is reported, unlike the destructor's.
+  void Close();
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::int64_t position_ = 0;
+  std::string path_;
+};
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Length of a file found by a directory search; -1 when there is none.
+std::int64_t FileSizeOf(const std::string& path);
+void RenameFile(const std::string& from, const std::string& to);
+void DeleteFile(const std::string& path);
+// Makes a rename or delete inside the folder durable.
+void FlushFolder(const std::string& folder);
+
+// Path helpers on '/' (and '\' on Windows) separators.
+std::string ExtractFileName(const std::string& path);  // after the last separator
+std::string ExtractFilePath(const std::string& path);  // up to and with the last separator
+std::string ExtractFileExt(const std::string& path);   // from the last '.' of the name, with it
+
+// Folder of the running program, with its trailing separator.
+std::string ProgramFolder();
+
+// Fault injection for tests: a hook that sees every file operation before it happens
+// and may throw (as the operation failing) or end the process (as a crash would).
+enum class FileOp { kOpen, kRead, kWrite, kSeek, kTruncate, kFlush, kClose, kRename, kDelete };
+using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
+
+}  // namespace platform

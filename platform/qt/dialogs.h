@@ -1,0 +1,74 @@
+// The questions and messages a program puts to its user. Windows ask through the
+// current Dialogs object: the Qt one in the programs, a scripted one in tests, which
+// answers from a queue and records what was asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgType { kWarning, kError, kInformation, kConfirmation, kStop };
+enum class MsgButtons { kOk, kYesNo };
+enum class MsgResult { kOk, kYes, kNo };
+
+struct MessageRequest {
+  MsgType type = MsgType::kInformation;
+  MsgButtons buttons = MsgButtons::kOk;
+  QString text;
+  QString caption;  // empty: the type's standard caption
+};
+
+struct FileDialogRequest {
+  QString title;
+  QString fileName;    // preset name, no folder
+  QString filter;      // "Description|*.a;*.b|Other|*.c"
+  QString initialDir;  // empty: the system's default folder
+  QString defaultExt;  // without the dot; added to a name typed without one
+  bool multiSelect = false;
+  bool mustExist = false;
+};
+
+struct FolderRequest {
+  QString caption;
+  QString prompt;
+  QString initialDir;
+};
+
+struct InputRequest {
+  QString caption;
+  QString prompt;
+  QString value;  // preset text
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual MsgResult Message(QWidget* owner, const MessageRequest& request) = 0;
+  // The chosen paths, or nothing when cancelled.
+  virtual std::optional<QStringList> OpenFiles(QWidget* owner, const FileDialogRequest& request) = 0;
+  virtual std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) = 0;
+  virtual std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) = 0;
+  // The edited text, or nothing when cancelled.
+  virtual std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) = 0;
+  // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
+  virtual bool ShellOpen(const QString& target) = 0;
+
+  // Conveniences over Message.
+  MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
+                 const QString& caption = {});
+  std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request);
+};
+
+// The program's dialogs: the Qt implementation unless a test installed another.
+Dialogs& dialogs();
+// Installs the dialogs object to use (not owned); nullptr restores the Qt one.
+void SetDialogs(Dialogs* dialogs);
+
+// Converts a "Description|*.a;*.b" filter to Qt's "Description (*.a *.b)" form.
+QString QtFilter(const QString& filter);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/qt/error_report.h"
+
+#include <QApplication>
+
+#include "platform/core/errors.h"
+#include "platform/qt/dialogs.h"
+
+namespace platform {
+
+namespace {
+// Kept apart from Qt's application display name, which Qt appends to window captions.
+QString& Title() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+
+QString ApplicationTitle() { return Title(); }
+
+void ShowErrorReport(const std::exception& error, QWidget* owner) {
+  QString text = QString::fromStdString(ErrorReportText(error.what()));
+  dialogs().Message(owner, MessageRequest{MsgType::kStop, MsgButtons::kOk, text, ApplicationTitle()});
+}
+
+bool RunHandler(const std::function<void()>& handler, QWidget* owner) {
+  try {
+    handler();
+    return true;
+  } catch (const std::bad_alloc&) {
+    ShowErrorReport(std::runtime_error("Out of memory"), owner);
+  } catch (const std::exception& e) {
+    ShowErrorReport(e, owner);
+  }
+  return false;
+}
+
+}  // namespace platform

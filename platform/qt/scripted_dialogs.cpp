@@ -1,0 +1,85 @@
+#include "platform/qt/scripted_dialogs.h"
+
+namespace platform {
+namespace {
+template <typename T>
+std::optional<T> Take(std::deque<std::optional<T>>& queue) {
+  if (queue.empty()) return std::nullopt;
+  auto answer = std::move(queue.front());
+  queue.pop_front();
+  return answer;
+}
+}  // namespace
+
+void ScriptedDialogs::CancelNext(Shown::Kind kind) {
+  switch (kind) {
+    case Shown::Kind::kOpen: opens_.push_back(std::nullopt); break;
+    case Shown::Kind::kSave: saves_.push_back(std::nullopt); break;
+    case Shown::Kind::kFolder: folders_.push_back(std::nullopt); break;
+    case Shown::Kind::kInput: inputs_.push_back(std::nullopt); break;
+    case Shown::Kind::kMessage: messages_.push_back(MsgResult::kNo); break;
+    case Shown::Kind::kShellOpen: shellResult_ = false; break;
+  }
+}
+
+std::vector<MessageRequest> ScriptedDialogs::messages() const {
+  std::vector<MessageRequest> out;
+  for (const Shown& s : shown_)
+    if (s.kind == Shown::Kind::kMessage) out.push_back(s.message);
+  return out;
+}
+
+QString ScriptedDialogs::lastMessage() const {
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+    if (it->kind == Shown::Kind::kMessage) return it->message.text;
+  return {};
+}
+
+MsgResult ScriptedDialogs::Message(QWidget*, const MessageRequest& request) {
+  Shown s{Shown::Kind::kMessage};
+  s.message = request;
+  shown_.push_back(s);
+  MsgResult fallback = request.buttons == MsgButtons::kYesNo ? MsgResult::kNo : MsgResult::kOk;
+  if (messages_.empty()) return fallback;
+  MsgResult answer = messages_.front();
+  messages_.pop_front();
+  if (request.buttons == MsgButtons::kOk) return MsgResult::kOk;
+  return answer == MsgResult::kYes ? MsgResult::kYes : MsgResult::kNo;
+}
+
+std::optional<QStringList> ScriptedDialogs::OpenFiles(QWidget*, const FileDialogRequest& request) {
+  Shown s{Shown::Kind::kOpen};
+  s.file = request;
+  shown_.push_back(s);
+  return Take(opens_);
+}
+
+std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogRequest& request) {
+  Shown s{Shown::Kind::kSave};
+  s.file = request;
+  shown_.push_back(s);
+  return Take(saves_);
+}
+
+std::optional<QString> ScriptedDialogs::BrowseForFolder(QWidget*, const FolderRequest& request) {
+  Shown s{Shown::Kind::kFolder};
+  s.folder = request;
+  shown_.push_back(s);
+  return Take(folders_);
+}
+
+std::optional<QString> ScriptedDialogs::InputQuery(QWidget*, const InputRequest& request) {
+  Shown s{Shown::Kind::kInput};
+  s.input = request;
+  shown_.push_back(s);
+  return Take(inputs_);
+}
+
+bool ScriptedDialogs::ShellOpen(const QString& target) {
+  Shown s{Shown::Kind::kShellOpen};
+  s.target = target;
+  shown_.push_back(s);
+  return shellResult_;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// Dialogs for headless tests: each question is answered from a queue the test filled,
+// and every request is recorded so the test can check what the user would have seen.
+// A question with no queued answer is answered as the user closing it: OK for a
+// message, No for a Yes/No question, Cancel for every dialog.
+#pragma once
+
+#include <deque>
+#include <variant>
+#include <vector>
+
+#include "platform/qt/dialogs.h"
+
+namespace platform {
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Shown {
+    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kShellOpen } kind;
+    MessageRequest message;
+    FileDialogRequest file;
+    FolderRequest folder;
+    InputRequest input;
+    QString target;  // for kShellOpen
+  };
+
+  ScriptedDialogs() { SetDialogs(this); }
+  ~ScriptedDialogs() override { SetDialogs(nullptr); }
+
+  // Answers, used in order of the questions of their kind.
+  void AnswerMessage(MsgResult result) { messages_.push_back(result); }
+  void AnswerOpen(QStringList files) { opens_.push_back(std::move(files)); }
+  void AnswerOpen(const QString& file) { opens_.push_back(QStringList{file}); }
+  void AnswerSave(const QString& file) { saves_.push_back(file); }
+  void AnswerFolder(const QString& folder) { folders_.push_back(folder); }
+  void AnswerInput(const QString& text) { inputs_.push_back(text); }
+  void CancelNext(Shown::Kind kind);  // queue a cancel for the next dialog of this kind
+  void SetShellOpenResult(bool ok) { shellResult_ = ok; }
+
+  const std::vector<Shown>& shown() const { return shown_; }
+  std::vector<MessageRequest> messages() const;
+  // Text of the last message box, or empty when none was shown.
+  QString lastMessage() const;
+  void clear() { shown_.clear(); }
+
+  MsgResult Message(QWidget* owner, const MessageRequest& request) override;
+  std::optional<QStringList> OpenFiles(QWidget* owner, const FileDialogRequest& request) override;
+  std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
+  std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
+  std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
+  bool ShellOpen(const QString& target) override;
+
+ private:
+  std::deque<MsgResult> messages_;
+  std::deque<std::optional<QStringList>> opens_;
+  std::deque<std::optional<QString>> saves_, folders_, inputs_;
+  std::vector<Shown> shown_;
+  bool shellResult_ = true;
+};
+
+}  // namespace platform

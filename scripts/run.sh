@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and starts a program: scripts/run.sh pictorn|coffrane [FILE]
+# With no FILE it opens a sample the project makes itself (build/samples/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+program=${1:-}
+case "$program" in
+  pictorn) sample=sample.txd ;;
+  coffrane) sample=sample.img ;;
+  *) echo "usage: scripts/run.sh pictorn|coffrane [FILE]" >&2; exit 2 ;;
+esac
+shift
+"$root/scripts/build.sh"
+file=${1:-}
+if [ -z "$file" ]; then
+  mkdir -p "$build/samples"
+  "$build/bin/make-$program-sample" "$build/samples"
+  file=$build/samples/$sample
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<MSG
+There is no display to show the window on.
+Run it inside a virtual display instead:
+    xvfb-run -a scripts/run.sh $program ${1:-}
+or headless with QT_QPA_PLATFORM=offscreen.
+MSG
+  exit 1
+fi
+exec "$build/bin/$program" "$file"
