@@ -1,0 +1,105 @@
+#include "pictorn/dictionary/archive_dir.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace pictorn {
+namespace {
+
+constexpr std::size_t kRecordSize = 32;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+std::uint32_t U32(const unsigned char* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+}  // namespace
+
+std::string MakeDirPath(const std::string& imgPath) {
+  return imgPath.substr(0, imgPath.size() >= 3 ? imgPath.size() - 3 : 0) + "dir";
+}
+
+std::optional<std::string> FindDirFile(const std::string& imgPath) {
+  const std::string made = MakeDirPath(imgPath);
+  if (platform::FileExists(made)) return made;
+  const std::string folder = platform::ExtractFilePath(made);
+  const std::string wanted = LowerCase(platform::ExtractFileName(made));
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (LowerCase(name) == wanted && platform::FileExists(folder + name)) matches.push_back(name);
+  }
+  if (matches.empty()) return std::nullopt;
+  std::sort(matches.begin(), matches.end());
+  return folder + matches.front();
+}
+
+TArcFileInfo DecodeArcEntry(const unsigned char* record) {
+  TArcFileInfo entry;
+  entry.Offset = U32(record);
+  entry.Size = U32(record + 4);
+  entry.Name.reserve(24);
+  for (std::size_t i = 8; i < kRecordSize; ++i)
+    if (record[i] != 0) entry.Name.push_back(static_cast<char>(record[i]));
+  return entry;
+}
+
+std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
+  platform::File file(dirPath, platform::OpenMode::kRead);
+  const std::int64_t size = file.Size();
+  const std::size_t count = static_cast<std::size_t>(size / static_cast<std::int64_t>(kRecordSize));
+  std::vector<TArcFileInfo> entries;
+  entries.reserve(count);
+  // Read in blocks of many records; the count comes from the file's own length.
+  constexpr std::size_t kBlockRecords = 4096;
+  std::vector<unsigned char> block(kBlockRecords * kRecordSize);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kBlockRecords, count - done);
+    file.Read(block.data(), n * kRecordSize);
+    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeArcEntry(block.data() + i * kRecordSize));
+    done += n;
+  }
+  file.Close();
+  return entries;
+}
+
+bool IsDictionaryName(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && LowerCase(name.substr(dot)) == ".txd";
+}
+
+std::string DictionaryItemText(const std::string& name, int index) {
+  return name + kItemMarker + std::to_string(index);
+}
+
+std::string ItemDisplayText(const std::string& item) {
+  const std::size_t marker = item.find(kItemMarker);
+  return marker == std::string::npos ? item : item.substr(0, marker);
+}
+
+std::optional<int> ItemEntryIndex(const std::string& item) {
+  const std::size_t marker = item.find(kItemMarker);
+  if (marker == std::string::npos) return std::nullopt;
+  const char* begin = item.data() + marker + 3;
+  const char* end = item.data() + item.size();
+  int value = 0;
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || ptr != end || begin == end || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace pictorn

@@ -1,0 +1,175 @@
+#include "pictorn/dictionary/texture_io.h"
+
+#include <vector>
+
+#include "pictorn/dictionary/bmp.h"
+#include "pictorn/dictionary/colour_reduce.h"
+#include "pictorn/dictionary/scale.h"
+#include "platform/core/errors.h"
+
+namespace pictorn {
+namespace {
+
+constexpr std::int64_t kSizeFieldBytes = 4;
+
+std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
+
+// Bytes of the raster block of a transferable texture: palette, size field and pixels.
+std::int64_t TransferBlockSize(const TTexture& texture) {
+  return texture.Kind == TRasterKind::rkPalette8 ? kPaletteBytes + kSizeFieldBytes + PixelCount(texture)
+                                                 : kSizeFieldBytes + 4 * PixelCount(texture);
+}
+
+// Fails as the reading of the raster would, before anything is allocated for it.
+void CheckRasterInFile(platform::File& file, const TTexture& texture) {
+  if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
+      texture.RasterOffset + TransferBlockSize(texture) > file.Size())
+    throw platform::InOutError(platform::io::kReadBeyondEnd);
+}
+
+}  // namespace
+
+bool IsTransferableKind(TRasterKind kind) { return kind == TRasterKind::rkPalette8 || kind == TRasterKind::rk32Bit; }
+
+const char* RefusalText(TransferResult result) {
+  switch (result) {
+    case TransferResult::kDone: return "";
+    case TransferResult::kUnsupportedKind: return kUnsupportedKindText;
+    case TransferResult::kTextureOverflow: return kTextureOverflowText;
+    case TransferResult::kAlphaOverflow: return kAlphaOverflowText;
+  }
+  return "";
+}
+
+Picture24 ReadTexturePicture(platform::File& file, const TTexture& texture, bool alpha) {
+  CheckRasterInFile(file, texture);
+  Picture24 picture(texture.Width, texture.Height);
+  const std::size_t width = static_cast<std::size_t>(texture.Width);
+  file.Seek(texture.RasterOffset);
+  if (texture.Kind == TRasterKind::rkPalette8) {
+    std::uint8_t palette[kPaletteBytes];
+    file.Read(palette, sizeof(palette));
+    // One look-up per pixel: the three output bytes of each index.
+    std::uint8_t table[kPaletteSize][3];
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const std::uint8_t* e = palette + 4 * i;
+      if (alpha) {
+        table[i][0] = table[i][1] = table[i][2] = e[3];
+      } else {
+        table[i][0] = e[0], table[i][1] = e[1], table[i][2] = e[2];
+      }
+    }
+    file.Seek(file.Position() + kSizeFieldBytes);
+    std::vector<std::uint8_t> row(width);
+    for (int y = 0; y < texture.Height; ++y) {
+      file.Read(row.data(), width);
+      std::uint8_t* out = picture.Row(y);
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* c = table[row[x]];
+        out[3 * x] = c[0], out[3 * x + 1] = c[1], out[3 * x + 2] = c[2];
+      }
+    }
+  } else if (texture.Kind == TRasterKind::rk32Bit) {
+    file.Seek(file.Position() + kSizeFieldBytes);
+    std::vector<std::uint8_t> row(4 * width);
+    for (int y = 0; y < texture.Height; ++y) {
+      file.Read(row.data(), row.size());
+      std::uint8_t* out = picture.Row(y);
+      const std::uint8_t* in = row.data();
+      for (std::size_t x = 0; x < width; ++x, in += 4) {
+        if (alpha) {
+          out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[3];
+        } else {
+          out[3 * x] = in[2], out[3 * x + 1] = in[1], out[3 * x + 2] = in[0];
+        }
+      }
+    }
+  }
+  return picture;
+}
+
+TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                             const std::string& bmpPath) {
+  platform::File file(dictionaryFile, platform::OpenMode::kRead);
+  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  Picture24 picture = ReadTexturePicture(file, texture, alpha);
+  file.Close();
+  WriteBmpFile(bmpPath, picture);
+  return TransferResult::kDone;
+}
+
+TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
+                             bool alpha, const std::function<void()>& sizeMismatch) {
+  platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
+  Picture24 picture = ReadBmpFile(bmpPath);
+  const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
+  if (resize && sizeMismatch) sizeMismatch();
+  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  CheckRasterInFile(file, texture);
+  if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
+  TransferResult result = ImportPicture(file, texture, picture, alpha);
+  file.Close();
+  return result;
+}
+
+TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,
+                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce) {
+  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out)) return TransferResult::kDone;
+  // An alpha import never reduces; a texture import reduces once and tries again.
+  if (alpha) return TransferResult::kAlphaOverflow;
+  if (reduce) {
+    reduce(picture);
+  } else {
+    ConvertTo256Colours(picture);
+  }
+  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out)) return TransferResult::kDone;
+  return TransferResult::kTextureOverflow;
+}
+
+void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha) {
+  const std::size_t count = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height);
+  const std::uint8_t* in = picture.Pixels.data();
+  if (alpha) {
+    for (std::size_t i = 0; i < count; ++i, in += 3) pixels[4 * i + 3] = GreyValue(in);
+  } else {
+    for (std::size_t i = 0; i < count; ++i, in += 3) {
+      pixels[4 * i] = in[2];
+      pixels[4 * i + 1] = in[1];
+      pixels[4 * i + 2] = in[0];
+    }
+  }
+}
+
+TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
+                             const ReduceColours& reduce) {
+  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  if (picture.Width != texture.Width || picture.Height != texture.Height)
+    throw platform::PictureError(kBitmapNotValid);  // callers scale first
+  CheckRasterInFile(file, texture);
+  const std::size_t pixels = static_cast<std::size_t>(PixelCount(texture));
+  if (texture.Kind == TRasterKind::rk32Bit) {
+    std::vector<std::uint8_t> raster(4 * pixels);
+    file.Seek(texture.RasterOffset + kSizeFieldBytes);
+    file.Read(raster.data(), raster.size());
+    Merge32(raster.data(), picture, alpha);
+    file.Seek(texture.RasterOffset + kSizeFieldBytes);
+    file.Write(raster.data(), raster.size());
+    return TransferResult::kDone;
+  }
+  std::uint8_t oldPalette[kPaletteBytes];
+  std::vector<std::uint8_t> oldIndices(pixels);
+  file.Seek(texture.RasterOffset);
+  file.Read(oldPalette, sizeof(oldPalette));
+  file.Seek(texture.RasterOffset + kPaletteBytes + kSizeFieldBytes);
+  file.Read(oldIndices.data(), oldIndices.size());
+  RebuiltPalette rebuilt;
+  TransferResult result = RebuildForImport(oldPalette, oldIndices.data(), picture, alpha, rebuilt, reduce);
+  if (result != TransferResult::kDone) return result;
+  file.Seek(texture.RasterOffset);
+  file.Write(rebuilt.Palette.data(), rebuilt.Palette.size());
+  file.Seek(texture.RasterOffset + kPaletteBytes + kSizeFieldBytes);
+  file.Write(rebuilt.Indices.data(), rebuilt.Indices.size());
+  return TransferResult::kDone;
+}
+
+}  // namespace pictorn

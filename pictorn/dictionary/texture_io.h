@@ -1,0 +1,81 @@
+// Export of a texture (its colours or its alpha channel) to a 24-bit BMP file, and
+// import of a BMP picture into a texture, in place in the dictionary file (a .txd file
+// or the IMG archive holding it). An import computes the whole new raster, and for an
+// 8-bit texture the new palette, before it writes anything, and then writes each region
+// in one piece: a refusal or a failure before that point leaves the file byte for byte
+// as it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/palette.h"
+#include "pictorn/dictionary/picture.h"
+#include "platform/core/file.h"
+
+namespace pictorn {
+
+inline constexpr char kUnsupportedKindText[] = "Sorry, only 8bit and 32bit textures are supported.";
+inline constexpr char kSizeMismatchText[] =
+    "The height and width do not match the texture.\n\nThe bitmap will be resized to fit.";
+inline constexpr char kTextureOverflowText[] =
+    "This texture bitmap cannot be used with the current alpha channel!\n\nTo fix this problem, lower the amount "
+    "of colours used in the texture or lower the amount of transparency levels in the alpha channel.\n\nFor more "
+    "info see Readme.txt";
+inline constexpr char kAlphaOverflowText[] =
+    "This alpha channel bitmap cannot be used with the current texture!\n\nTo fix this problem, lower the amount "
+    "of colours used in the texture or lower the amount of transparency levels in the alpha channel.\n\nFor more "
+    "info see Readme.txt";
+
+// The kinds that export and import handle: 8-bit palette and 32-bit rasters.
+bool IsTransferableKind(TRasterKind kind);
+
+enum class TransferResult {
+  kDone,
+  kUnsupportedKind,  // kUnsupportedKindText
+  kTextureOverflow,  // kTextureOverflowText
+  kAlphaOverflow,    // kAlphaOverflowText
+};
+
+// The refusal text of a result; empty for kDone.
+const char* RefusalText(TransferResult result);
+
+// The texture view (or, with alpha, the alpha view) of a transferable texture, read from
+// the open dictionary file. A raster that reaches past the end of the file fails with
+// "Read beyond end of file" before the picture is allocated.
+Picture24 ReadTexturePicture(platform::File& file, const TTexture& texture, bool alpha);
+
+// Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
+// cannot export (nothing written), decodes the texture and writes the BMP file, replacing
+// any file of that name. The questions (file name, overwrite) are the caller's.
+TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                             const std::string& bmpPath);
+
+// Imports bmpPath into a texture, in this order: opens the dictionary for reading and
+// writing, reads the BMP, calls sizeMismatch (when given) if the picture's size is not
+// the texture's, refuses the kinds it cannot import, scales the picture to the texture's
+// size, and imports it (ImportPicture). Failures of the file system, the BMP reader and
+// the JPEG library raise platform::AppError; refusals are returned.
+TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
+                             bool alpha, const std::function<void()>& sizeMismatch = {});
+
+// Imports a picture of exactly the texture's size into the open dictionary file. For an
+// 8-bit texture the palette is rebuilt (RebuildPalette); a texture import that needs more
+// than 256 entries reduces the picture once with reduce and tries again.
+using ReduceColours = std::function<void(Picture24&)>;
+TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
+                             const ReduceColours& reduce = {});
+
+// The palette rebuilding of an 8-bit import over the old palette and indices held in
+// memory, with the one reduction of a texture import (ConvertTo256Colours unless reduce
+// is given). picture may be replaced by its reduced form.
+TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,
+                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce = {});
+
+// Merges a picture into 32-bit pixels (B, G, R, A): a texture import replaces B, G, R
+// and keeps A; an alpha import replaces A with the GreyValue and keeps B, G, R.
+void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha);
+
+}  // namespace pictorn
