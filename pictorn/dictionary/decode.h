@@ -1,0 +1,47 @@
+// Raster decoding: turns one texture of a dictionary file into a 24-bit picture, either
+// its colours (the texture view) or its alpha channel as grey levels (the alpha view).
+//
+// Layouts at the texture's RasterOffset, rows top first without padding:
+//   rkPalette8  256 palette entries R, G, B, A; a 4-byte size field; one index a pixel
+//   rk16Bit     a 4-byte size field; two bytes a pixel, laid out by the raster format
+//   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A
+//   rkUnknown   nothing is read; the picture stays black
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/picture.h"
+
+namespace pictorn {
+
+// The pixel layouts of 16-bit rasters, from bits 8 to 11 of the raster format.
+enum class TPixel16 : std::uint8_t {
+  k1555,   // A1 R5 G5 B5
+  k565,    // R5 G6 B5
+  k4444,   // A4 R4 G4 B4
+  k555,    // X1 R5 G5 B5
+  kOther,  // no known layout: grey levels of the value
+};
+
+TPixel16 Pixel16Layout(std::uint32_t raster_format);
+
+// The 24-bit colour of one 16-bit pixel value, texture view or alpha view (the alpha
+// view is white where the layout has no alpha bits).
+void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb[3]);
+
+// Largest picture, as a multiple of the file's size, that decoding allocates. Every
+// complete raster stays well inside it; a texture that claims far more pixels than its
+// file holds is refused before the picture is sized.
+constexpr std::int64_t kPictureSizeFactor = 8;
+
+// Decodes texture into picture, which takes the texture's size and is black where
+// nothing is decoded. Reads fileName from texture.RasterOffset with one open and
+// whole-row block reads. A raster that ends before its last row fails with "Read beyond
+// end of file" and leaves the rows decoded before the cut in the picture. A texture whose
+// picture would exceed kPictureSizeFactor times the file's size fails with the same
+// error before anything is allocated.
+void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture);
+
+}  // namespace pictorn

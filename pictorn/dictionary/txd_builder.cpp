@@ -1,0 +1,161 @@
+#include "pictorn/dictionary/txd_builder.h"
+
+#include <algorithm>
+
+#include "platform/core/file.h"
+
+namespace pictorn {
+namespace {
+
+constexpr std::uint32_t kVersion = 0x00000310;
+constexpr std::uint32_t kStructChunk = 0x01;
+constexpr std::uint32_t kExtensionChunk = 0x03;
+constexpr std::uint32_t kTextureChunk = 0x15;
+constexpr std::uint32_t kDictionaryChunk = 0x16;
+constexpr std::uint32_t kPlatformD3D8 = 8;
+constexpr std::uint32_t kFilterLinear = 0x1106;
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void PutChunk(std::vector<std::uint8_t>& out, std::uint32_t type, std::size_t size) {
+  Put32(out, type);
+  Put32(out, static_cast<std::uint32_t>(size));
+  Put32(out, kVersion);
+}
+void PutField(std::vector<std::uint8_t>& out, const std::string& text, const std::string& tail = {}) {
+  std::string field = text.substr(0, 32);
+  if (field.size() < 32) field.push_back('\0');
+  field += tail;
+  field.resize(32, '\0');
+  out.insert(out.end(), field.begin(), field.end());
+}
+
+std::size_t StructSize(const TxdTexture& t) {
+  std::size_t size = 88 + t.palette.size();
+  for (const auto& level : t.levels) size += 4 + level.size();
+  return size;
+}
+
+void PutTexture(std::vector<std::uint8_t>& out, const TxdTexture& t) {
+  const std::size_t struct_size = StructSize(t);
+  PutChunk(out, kTextureChunk, 12 + struct_size + 12);
+  PutChunk(out, kStructChunk, struct_size);
+  Put32(out, kPlatformD3D8);
+  Put32(out, kFilterLinear);
+  PutField(out, t.name, t.nameTail);
+  PutField(out, "");
+  Put32(out, t.rasterFormat);
+  Put32(out, (t.rasterFormat & 0x0F00) == raster_format::k565 || (t.rasterFormat & 0x0F00) == raster_format::k555 ? 0 : 1);
+  Put16(out, t.width);
+  Put16(out, t.height);
+  Put32(out, t.Descriptor());
+  out.insert(out.end(), t.palette.begin(), t.palette.end());
+  for (const auto& level : t.levels) {
+    Put32(out, static_cast<std::uint32_t>(level.size()));
+    out.insert(out.end(), level.begin(), level.end());
+  }
+  PutChunk(out, kExtensionChunk, 0);
+}
+
+}  // namespace
+
+TxdTexture Palette8Texture(std::string name, int width, int height, std::vector<std::uint8_t> palette_rgba,
+                           std::vector<std::uint8_t> indices) {
+  TxdTexture t;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = 8;
+  t.rasterFormat = raster_format::kPal8 | raster_format::k8888;
+  palette_rgba.resize(1024);
+  t.palette = std::move(palette_rgba);
+  t.levels.push_back(std::move(indices));
+  return t;
+}
+
+TxdTexture Bgra32Texture(std::string name, int width, int height, std::vector<std::uint8_t> bgra) {
+  TxdTexture t;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = 32;
+  t.rasterFormat = raster_format::k8888;
+  t.levels.push_back(std::move(bgra));
+  return t;
+}
+
+TxdTexture Texture16(std::string name, int width, int height, std::uint32_t format,
+                     const std::vector<std::uint16_t>& pixels) {
+  TxdTexture t;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = 16;
+  t.rasterFormat = format;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(pixels.size() * 2);
+  for (std::uint16_t v : pixels) Put16(bytes, v);
+  t.levels.push_back(std::move(bytes));
+  return t;
+}
+
+TxdTexture MipmappedTexture(std::string name, int width, int height, const std::vector<std::uint8_t>& bgra) {
+  TxdTexture t = Bgra32Texture(std::move(name), width, height, bgra);
+  t.rasterFormat |= raster_format::kMipmaps;
+  // Each smaller level keeps every second pixel of every second row.
+  std::vector<std::uint8_t> level = bgra;
+  int w = width, h = height;
+  while (w > 1 || h > 1) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<std::uint8_t> smaller(static_cast<std::size_t>(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x)
+        for (int c = 0; c < 4; ++c)
+          smaller[(static_cast<std::size_t>(y) * nw + x) * 4 + c] =
+              level[(static_cast<std::size_t>(std::min(2 * y, h - 1)) * w + std::min(2 * x, w - 1)) * 4 + c];
+    t.levels.push_back(smaller);
+    level = std::move(smaller);
+    w = nw;
+    h = nh;
+  }
+  t.mipLevels = static_cast<std::uint8_t>(t.levels.size());
+  return t;
+}
+
+std::vector<std::uint8_t> TxdBuilder::Build() const {
+  std::size_t body = 12 + 4;
+  for (const auto& t : textures_) body += 12 + 12 + StructSize(t) + 12;
+  body += 12;
+  std::vector<std::uint8_t> out;
+  out.reserve(12 + body);
+  PutChunk(out, kDictionaryChunk, body);
+  PutChunk(out, kStructChunk, 4);
+  Put32(out, hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size()));
+  for (const auto& t : textures_) PutTexture(out, t);
+  PutChunk(out, kExtensionChunk, 0);
+  return out;
+}
+
+std::vector<std::int64_t> TxdBuilder::RecordPositions() const {
+  std::vector<std::int64_t> out;
+  std::int64_t at = 28;
+  for (const auto& t : textures_) {
+    out.push_back(at);
+    at += static_cast<std::int64_t>(12 + 12 + StructSize(t) + 12);
+  }
+  return out;
+}
+
+void TxdBuilder::WriteTo(const std::string& path) const {
+  const std::vector<std::uint8_t> bytes = Build();
+  platform::File file(path, platform::OpenMode::kCreate);
+  file.Write(bytes.data(), bytes.size());
+  file.Close();
+}
+
+}  // namespace pictorn

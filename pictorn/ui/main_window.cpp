@@ -1,0 +1,408 @@
+#include "pictorn/ui/main_window.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <memory>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "pictorn/ui/picture_view.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/error_report.h"
+
+namespace pictorn {
+
+TDictionary Dictionary;
+int AutoViewType = 0;
+bool AssocTXD = false;
+bool AssocIMG = false;
+
+namespace {
+
+constexpr int kRowHeight = 13;
+const QString kCaption = QStringLiteral("Pictorn - Brindlecot");
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+
+// Rows of fixed height drawn by a handler of the window, with the brush and pen set
+// to the row's state (selection colours for a selected row) before it runs.
+class TOwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  using DrawItem = std::function<void(QPainter*, int, const QRect&, QStyle::State)>;
+  TOwnerDrawDelegate(DrawItem draw, QObject* parent) : QStyledItemDelegate(parent), draw_(std::move(draw)) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    QPalette::ColorGroup group = QPalette::Disabled;
+    if (option.state & QStyle::State_Enabled)
+      group = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    painter->setBrush(option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    draw_(painter, index.row(), option.rect, option.state);
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kRowHeight};
+  }
+
+ private:
+  DrawItem draw_;
+};
+
+QListWidget* MakeList(const QString& name, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setUniformItemSizes(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont font = list->font();
+  font.setPixelSize(11);  // fits the 13-pixel rows
+  list->setFont(font);
+  return list;
+}
+
+QAction* MakeAction(QMenu* menu, const QString& name, const QString& caption) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  return action;
+}
+
+QMenu* MakeMenu(QWidget* parent, const QString& name, const QString& caption) {
+  auto* menu = new QMenu(caption, parent);
+  menu->setObjectName(name);
+  menu->menuAction()->setObjectName(name);
+  return menu;
+}
+
+QAction* MakeSeparator(QMenu* menu, const QString& name) {
+  QAction* action = menu->addSeparator();
+  action->setObjectName(name);
+  return action;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(const QStringList& arguments) : arguments_(arguments) {
+  BuildDesign();
+  BuildMenus();
+  platform::RunHandler([this] { FormCreate(); }, this);
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::BuildDesign() {
+  setObjectName("fmMain");
+  setWindowTitle(kCaption);
+  resize(376, 433);
+  setMinimumSize(350, 230);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("fmMainClient");
+  setCentralWidget(client);
+  client->installEventFilter(this);
+
+  QFont bold = font();
+  bold.setBold(true);
+  lblDict = new QLabel("Dictionary:", client);
+  lblDict->setObjectName("lblDict");
+  lblDict->setFont(bold);
+  lblDict->move(6, 5);
+  lblDict->adjustSize();
+  lblTex = new QLabel("Texture:", client);
+  lblTex->setObjectName("lblTex");
+  lblTex->setFont(bold);
+  lblTex->move(168, 5);
+  lblTex->adjustSize();
+
+  lbDictionaries = MakeList("lbDictionaries", client);
+  lbDictionaries->setGeometry(6, 19, 150, 158);
+  lbDictionaries->setItemDelegate(new TOwnerDrawDelegate(
+      [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbDictionariesDrawItem(c, i, r, s); },
+      lbDictionaries));
+  connect(lbDictionaries, &QListWidget::currentRowChanged, this, [this] {
+    if (!selecting_) platform::RunHandler([this] { lbDictionariesClick(); }, this);
+  });
+
+  lbTextures = MakeList("lbTextures", client);
+  lbTextures->setGeometry(168, 19, 189, 158);
+  lbTextures->setItemDelegate(new TOwnerDrawDelegate(
+      [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbTexturesDrawItem(c, i, r, s); }, lbTextures));
+  connect(lbTextures, &QListWidget::currentRowChanged, this, [this] {
+    if (!selecting_) platform::RunHandler([this] { lbTexturesClick(); }, this);
+  });
+
+  pnAutoView = new QFrame(client);
+  pnAutoView->setObjectName("pnAutoView");
+  pnAutoView->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pnAutoView->setLineWidth(1);
+  pnAutoView->setGeometry(6, 184, 353, 193);
+  pnAutoView->installEventFilter(this);
+  imgAutoViewer = new TImage(pnAutoView);
+  imgAutoViewer->setObjectName("imgAutoViewer");
+  imgAutoViewer->setGeometry(2, 2, 349, 189);
+}
+
+void TfmMain::BuildMenus() {
+  mmMainMenu = menuBar();
+  mmMainMenu->setObjectName("mmMainMenu");
+
+  miFile = MakeMenu(this, "miFile", "File");
+  mmMainMenu->addMenu(miFile);
+  miOpen = MakeAction(miFile, "miOpen", "Open");
+  miClose = MakeAction(miFile, "miClose", "Close");
+  miN1 = MakeSeparator(miFile, "miN1");
+  miExit = MakeAction(miFile, "miExit", "Exit");
+
+  miCommands = MakeMenu(this, "miCommands", "Commands");
+  mmMainMenu->addMenu(miCommands);
+  miMMDraw = MakeMenu(miCommands, "miMMDraw", "Draw");
+  miCommands->addMenu(miMMDraw);
+  miMMDrawTexture = MakeAction(miMMDraw, "miMMDrawTexture", "Texture");
+  miMMDrawAlpha = MakeAction(miMMDraw, "miMMDrawAlpha", "Alpha");
+  miMMExport = MakeMenu(miCommands, "miMMExport", "Export");
+  miCommands->addMenu(miMMExport);
+  miMMExportTexture = MakeAction(miMMExport, "miMMExportTexture", "Texture");
+  miMMExportAlpha = MakeAction(miMMExport, "miMMExportAlpha", "Alpha");
+  miMMImport = MakeMenu(miCommands, "miMMImport", "Import");
+  miCommands->addMenu(miMMImport);
+  miMMImportTexture = MakeAction(miMMImport, "miMMImportTexture", "Texture");
+  Alpha1 = MakeAction(miMMImport, "Alpha1", "Alpha");
+  miMMInfo = MakeAction(miCommands, "miMMInfo", "Info");
+
+  miTools = MakeMenu(this, "miTools", "Tools");
+  mmMainMenu->addMenu(miTools);
+  miOptions = MakeAction(miTools, "miOptions", "Options");
+
+  miHelp = MakeMenu(this, "miHelp", "Help");
+  mmMainMenu->addMenu(miHelp);
+  miShowHelp = MakeAction(miHelp, "miShowHelp", "Help");
+  miN2 = MakeSeparator(miHelp, "miN2");
+  miAbout = MakeAction(miHelp, "miAbout", "About");
+  miBrindlecot = MakeAction(miHelp, "miBrindlecot", "Brindlecot");
+
+  pmTextures = MakeMenu(this, "pmTextures", QString());
+  miDraw = MakeMenu(pmTextures, "miDraw", "Draw");
+  pmTextures->addMenu(miDraw);
+  miDrawBitmap = MakeAction(miDraw, "miDrawBitmap", "Texture");
+  miDrawAlpha = MakeAction(miDraw, "miDrawAlpha", "Alpha");
+  miExport = MakeMenu(pmTextures, "miExport", "Export");
+  pmTextures->addMenu(miExport);
+  miExportTexture = MakeAction(miExport, "miExportTexture", "Texture");
+  miExportAlpha = MakeAction(miExport, "miExportAlpha", "Alpha");
+  miImport = MakeMenu(pmTextures, "miImport", "Import");
+  pmTextures->addMenu(miImport);
+  miImportTexture = MakeAction(miImport, "miImportTexture", "Texture");
+  miImportAlpha = MakeAction(miImport, "miImportAlpha", "Alpha");
+  miInfo = MakeAction(pmTextures, "miInfo", "Info");
+
+  Handle(miOpen, &TfmMain::miOpenClick);
+  Handle(miClose, &TfmMain::miCloseClick);
+  Handle(miExit, &TfmMain::miExitClick);
+  for (QAction* a : {miMMDrawTexture, miDrawBitmap}) Handle(a, &TfmMain::miDrawBitmapClick);
+  for (QAction* a : {miMMDrawAlpha, miDrawAlpha}) Handle(a, &TfmMain::miDrawAlphaClick);
+  for (QAction* a : {miMMExportTexture, miExportTexture}) Handle(a, &TfmMain::miExportTextureClick);
+  for (QAction* a : {miMMExportAlpha, miExportAlpha}) Handle(a, &TfmMain::miExportAlphaClick);
+  for (QAction* a : {miMMImportTexture, miImportTexture}) Handle(a, &TfmMain::miImportTextureClick);
+  for (QAction* a : {Alpha1, miImportAlpha}) Handle(a, &TfmMain::miImportAlphaClick);
+  for (QAction* a : {miMMInfo, miInfo}) Handle(a, &TfmMain::miInfoClick);
+  Handle(miOptions, &TfmMain::miOptionsClick);
+  Handle(miShowHelp, &TfmMain::miShowHelpClick);
+  Handle(miAbout, &TfmMain::miAboutClick);
+  Handle(miBrindlecot, &TfmMain::miBrindlecotClick);
+
+  connect(miCommands, &QMenu::aboutToShow, this, [this] { platform::RunHandler([this] { miCommandsClick(); }, this); });
+  connect(pmTextures, &QMenu::aboutToShow, this, [this] { platform::RunHandler([this] { pmTexturesPopup(); }, this); });
+  lbTextures->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lbTextures, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmTextures->popup(lbTextures->viewport()->mapToGlobal(at)); });
+}
+
+void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
+  connect(action, &QAction::triggered, this, [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }, this); });
+}
+
+void TfmMain::SelectRow(QListWidget* list, int row) {
+  const bool was = selecting_;
+  selecting_ = true;
+  list->setCurrentRow(row);
+  selecting_ = was;
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == centralWidget()) platform::RunHandler([this] { FormResize(); }, this);
+    if (watched == pnAutoView) imgAutoViewer->setGeometry(pnAutoView->rect().adjusted(2, 2, -2, -2));
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Start-up and layout -------------------------------------------------------------
+
+void TfmMain::FormCreate() {
+  platform::SetApplicationTitle(windowTitle());
+  setWindowIcon(QApplication::windowIcon());
+  CentreOnScreen(this);
+  SettingsStep();
+  if (arguments_.size() > 1 && platform::FileExists(LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
+}
+
+void TfmMain::FormResize() {
+  const int cw = centralWidget()->width();
+  const int ch = centralWidget()->height();
+  lbDictionaries->resize(cw / 3, lbDictionaries->height());
+  lbTextures->move(lbDictionaries->width() + 14, lbTextures->y());
+  lbTextures->resize(cw - lbDictionaries->width() - 20, lbTextures->height());
+  lblTex->move(lbTextures->x(), lblTex->y());
+  pnAutoView->resize(cw - 11, ch - 190);
+}
+
+// --- File commands -----------------------------------------------------------------
+
+void TfmMain::miOpenClick() {
+  platform::FileDialogRequest request;
+  request.title = "Open..";
+  request.filter = "GTA3 Archives|*.txd;*.img";
+  request.mustExist = true;
+  const std::optional<QString> path = platform::dialogs().OpenFile(this, request);
+  if (path) LoadFile(*path);
+}
+
+void TfmMain::miCloseClick() { ResetDict(); }
+
+void TfmMain::miExitClick() { close(); }
+
+// --- The reader's window steps --------------------------------------------------------
+
+void TfmMain::LoadFile(const QString& path) {
+  ResetDict();
+  SetDictionaryFile(Dictionary, LocalPath(path));
+  lbDictionaries->clear();
+  lbDictionaries->addItem(FromLocal(Dictionary.Title) + kDictMarker);
+  if (IsArchivePath(Dictionary.FileName))
+    LoadIMGFile(path);
+  else
+    ReadDict();
+}
+
+void TfmMain::ResetDict() {
+  ResetDictionary(Dictionary);
+  ResetArchiveListing();
+  lbTextures->clear();
+  lbTextures->setToolTip(QString());
+  lbDictionaries->clear();
+  setWindowTitle(kCaption);
+}
+
+void TfmMain::ReadDict() {
+  lbTextures->clear();
+  ReadDictionary(Dictionary);
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
+  for (const TTexture& texture : Dictionary.Textures) names << QString::fromLatin1(texture.Name);
+  lbTextures->addItems(names);
+  if (lbTextures->count() > 0) {
+    SelectRow(lbTextures, 0);
+    lbTexturesClick();
+  }
+  setWindowTitle("Pictorn - " + FromLocal(Dictionary.Title) + " - Brindlecot");
+}
+
+std::string TfmMain::StrRep(const std::string& S, const std::string& Old, const std::string& New) {
+  return pictorn::StrRep(S, Old, New);
+}
+
+void TfmMain::Error(const QString& message) {
+  platform::dialogs().Show(this, platform::MsgType::kError, platform::MsgButtons::kOk, message, "Error");
+}
+
+int TfmMain::SelectedTexture() const {
+  const int row = lbTextures->currentRow();
+  if (row < 0 || !lbTextures->item(row) || !lbTextures->item(row)->isSelected()) return -1;
+  if (static_cast<std::size_t>(row) >= Dictionary.Textures.size()) return -1;
+  return row;
+}
+
+// --- Drawing ---------------------------------------------------------------------------
+
+void TfmMain::lbTexturesClick() {
+  const int index = SelectedTexture();
+  if (index < 0) return;
+  const TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
+  lbTextures->setToolTip(QString::fromLatin1(TextureDescription(texture)));
+  AutoView(index, AutoViewType == 1);
+}
+
+void TfmMain::AutoView(int Index, bool Alpha) {
+  const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
+  try {
+    DecodeTexture(Dictionary.FileName, texture, Alpha, imgAutoViewer->Picture());
+  } catch (...) {
+    imgAutoViewer->update();  // the rows decoded before a failure stay shown
+    throw;
+  }
+  imgAutoViewer->update();
+}
+
+void TfmMain::DrawTex(int Index, bool Alpha) {
+  auto viewer = std::make_unique<TfmViewer>();
+  viewer->DrawTex(Index, Alpha);
+  viewer.release()->show();
+}
+
+void TfmMain::DrawListRow(QPainter* Canvas, const QRect& Rect, const QString& text) {
+  Canvas->fillRect(Rect, Canvas->brush());
+  Canvas->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TfmMain::lbTexturesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State) {
+  const QListWidgetItem* item = lbTextures->item(Index);
+  DrawListRow(Canvas, Rect, item ? item->text() : QString());
+}
+
+// --- Commands --------------------------------------------------------------------------
+
+void TfmMain::miDrawBitmapClick() {
+  if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), false);
+}
+
+void TfmMain::miDrawAlphaClick() {
+  if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), true);
+}
+
+void TfmMain::miInfoClick() {
+  platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
+                           "[ Texture Info ]\n\n" + lbTextures->toolTip());
+}
+
+void TfmMain::miCommandsClick() {
+  const bool selected = SelectedTexture() >= 0;
+  miMMDraw->menuAction()->setEnabled(selected);
+  miMMExport->menuAction()->setEnabled(selected);
+  miMMImport->menuAction()->setEnabled(selected);
+  miMMInfo->setEnabled(selected);
+}
+
+void TfmMain::pmTexturesPopup() {
+  const bool selected = SelectedTexture() >= 0;
+  miDraw->menuAction()->setEnabled(selected);
+  miExport->menuAction()->setEnabled(selected);
+  miImport->menuAction()->setEnabled(selected);
+  miInfo->setEnabled(selected);
+}
+
+void TfmMain::miBrindlecotClick() { platform::dialogs().ShellOpen(kMakerSite); }
+
+}  // namespace pictorn

@@ -1,0 +1,176 @@
+// fmMain: Pictorn's one main window. It holds the dictionaries list, the textures list of
+// the open dictionary and the auto-view panel; its main menu and the textures list's
+// pop-up menu carry every command. The window's methods are the program's operations:
+// they call the Qt-free dictionary code and then update the lists, caption and panel.
+//
+// The handlers are spread over several files by the feature they serve:
+//   main_window.cpp         design, start-up, resize, menus and their rules, open and
+//                           close, the reader's window steps, drawing and the viewers
+//   main_archive.cpp        dictionaries inside .img archives
+//   main_export_import.cpp  export to BMP and import from BMP
+//   main_settings.cpp       the settings step, options, help and about
+#pragma once
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QStringList>
+#include <QStyle>
+#include <string>
+
+#include "pictorn/dictionary/dictionary.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPainter;
+
+namespace pictorn {
+
+class TImage;
+
+// The open dictionary, for the whole run.
+extern TDictionary Dictionary;
+
+// The settings held in memory (the settings step loads them, the options dialog changes
+// them): what the auto-view panel draws (0 the texture, 1 its alpha channel), and
+// whether the program registers itself for .txd and .img files.
+extern int AutoViewType;
+extern bool AssocTXD;
+extern bool AssocIMG;
+
+// The marker after a dictionary's name in the dictionaries list; rows show the text
+// before it.
+inline const QString kDictMarker = QStringLiteral("%^?");
+
+// The maker's web site, opened from the menu and the about box.
+inline const QString kMakerSite = QStringLiteral("https://brindlecot.example/");
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the window from its design and runs FormCreate with the program's command
+  // line (arguments()[1] is the file to open).
+  explicit TfmMain(const QStringList& arguments = QApplication::arguments());
+  ~TfmMain() override;
+
+  // --- Operations -------------------------------------------------------------------
+  // Opens a .txd (or anything else, read as a dictionary) or an .img archive.
+  void LoadFile(const QString& path);
+  // Forgets the dictionary and the archive, empties both lists and the texture
+  // description, resets the caption. The auto-view keeps its picture.
+  void ResetDict();
+  // Indexes Dictionary.FileName at Dictionary.BaseOffset and fills the textures list.
+  void ReadDict();
+  static std::string StrRep(const std::string& S, const std::string& Old, const std::string& New);
+  // The program's error box: error type, caption "Error", one OK button.
+  void Error(const QString& message);
+
+  // A new viewer window showing texture Index (its alpha channel when Alpha).
+  void DrawTex(int Index, bool Alpha);
+  // Decodes texture Index into the auto-view panel's picture and repaints it.
+  void AutoView(int Index, bool Alpha);
+
+  // Dictionaries inside archives (main_archive.cpp).
+  void LoadIMGFile(const QString& path);
+  void ResetArchiveListing();  // empties ArcInfo's entries (ResetDict calls it)
+  // Export and import (main_export_import.cpp).
+  void ExportTex(int Index, bool Alpha);
+  void ImportTex(int Index, bool Alpha);
+  // Settings (main_settings.cpp): the settings step FormCreate runs, and MakeAssoc.
+  void SettingsStep();
+  void MakeAssoc();
+
+  // The selected row of lbTextures, -1 when none.
+  int SelectedTexture() const;
+
+  // --- Handlers -----------------------------------------------------------------------
+  void FormCreate();
+  void FormResize();
+  void miOpenClick();
+  void miCloseClick();
+  void miExitClick();
+  void miDrawBitmapClick();
+  void miDrawAlphaClick();
+  void miExportTextureClick();
+  void miExportAlphaClick();
+  void miImportTextureClick();
+  void miImportAlphaClick();
+  void miInfoClick();
+  void miCommandsClick();
+  void pmTexturesPopup();
+  void miOptionsClick();
+  void miShowHelpClick();
+  void miAboutClick();
+  void miBrindlecotClick();
+  void lbTexturesClick();
+  void lbTexturesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State State);
+  void lbDictionariesClick();
+  void lbDictionariesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State State);
+
+  // Writes an item's text in the row the way both lists draw: the rectangle filled with
+  // the current brush, the text at its top-left corner with no margin.
+  static void DrawListRow(QPainter* Canvas, const QRect& Rect, const QString& text);
+
+  // --- Controls (object names as their member names) ------------------------------------
+  QLabel* lblDict;
+  QLabel* lblTex;
+  QListWidget* lbDictionaries;
+  QListWidget* lbTextures;
+  QFrame* pnAutoView;
+  TImage* imgAutoViewer;
+
+  QMenuBar* mmMainMenu;
+  QMenu* miFile;
+  QAction* miOpen;
+  QAction* miClose;
+  QAction* miN1;
+  QAction* miExit;
+  QMenu* miCommands;
+  QMenu* miMMDraw;
+  QAction* miMMDrawTexture;
+  QAction* miMMDrawAlpha;
+  QMenu* miMMExport;
+  QAction* miMMExportTexture;
+  QAction* miMMExportAlpha;
+  QMenu* miMMImport;
+  QAction* miMMImportTexture;
+  QAction* Alpha1;
+  QAction* miMMInfo;
+  QMenu* miTools;
+  QAction* miOptions;
+  QMenu* miHelp;
+  QAction* miShowHelp;
+  QAction* miN2;
+  QAction* miAbout;
+  QAction* miBrindlecot;
+
+  QMenu* pmTextures;
+  QMenu* miDraw;
+  QAction* miDrawBitmap;
+  QAction* miDrawAlpha;
+  QMenu* miExport;
+  QAction* miExportTexture;
+  QAction* miExportAlpha;
+  QMenu* miImport;
+  QAction* miImportTexture;
+  QAction* miImportAlpha;
+  QAction* miInfo;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildDesign();
+  void BuildMenus();
+  // Connects an action to a handler run through the default error report.
+  void Handle(QAction* action, void (TfmMain::*handler)());
+  // Selects a row without running the list's click handler.
+  void SelectRow(QListWidget* list, int row);
+
+  QStringList arguments_;
+  bool selecting_ = false;
+};
+
+}  // namespace pictorn
