@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pictorn/cli/cli.h"
+#include "tests/pictorn/support/txd_fixture.h"
+
+namespace pictorn {
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = cli::RunCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(CliList, PrintsOneTabSeparatedLineATexture) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Pal8("road", 64, 32)).Add(test::Mipmapped("tree", 8, 8)).Add(test::Rgb16("grass", 4, 2));
+  txd.Add(test::Rgba32("sky", 2, 2));
+  const std::string path = dir.Write("generic.txd", txd);
+  const auto records = txd.RecordPositions();
+  const CliRun run = Cli({"list", path});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string expected = "0\troad\tPalette (8bit)\t64\t32\t140\n"
+                               "1\ttree\tUnknown\t8\t8\t" + std::to_string(records[1] + 112) + "\n"
+                               "2\tgrass\t16bit\t4\t2\t" + std::to_string(records[2] + 112) + "\n"
+                               "3\tsky\t32bit\t2\t2\t" + std::to_string(records[3] + 112) + "\n";
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(CliList, FailuresGoToStderrWithExitOne) {
+  test::TempDir dir;
+  std::vector<std::uint8_t> cut = TxdBuilder().Add(test::Pal8("a", 2, 2)).Build();
+  cut.resize(60);
+  const std::string negative = dir.Write("neg.txd", TxdBuilder().CountOverride(-5));
+  struct Case {
+    std::string path, err;
+  };
+  const Case cases[] = {{dir.File("missing.txd"), "File not found\n"},
+                        {dir.Write("cut.txd", cut), "Read beyond end of file\n"},
+                        {negative, "Range check error\n"}};
+  for (const Case& c : cases) {
+    const CliRun run = Cli({"list", c.path});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(CliList, HelpAndUsage) {
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("Palette (8bit)"), std::string::npos);
+  EXPECT_EQ(Cli({}).code, 2);
+  EXPECT_EQ(Cli({"list"}).code, 2);
+  EXPECT_EQ(Cli({"frobnicate"}).code, 2);
+}
+
+}  // namespace
+}  // namespace pictorn
