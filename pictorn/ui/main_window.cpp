@@ -132,7 +132,7 @@ void TfmMain::BuildDesign() {
   lbDictionaries->setItemDelegate(new TOwnerDrawDelegate(
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbDictionariesDrawItem(c, i, r, s); },
       lbDictionaries));
-  connect(lbDictionaries, &QListWidget::currentRowChanged, this, [this] {
+  connect(lbDictionaries, &QListWidget::itemSelectionChanged, this, [this] {
     if (!selecting_) platform::RunHandler([this] { lbDictionariesClick(); }, this);
   });
 
@@ -140,7 +140,7 @@ void TfmMain::BuildDesign() {
   lbTextures->setGeometry(168, 19, 189, 158);
   lbTextures->setItemDelegate(new TOwnerDrawDelegate(
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbTexturesDrawItem(c, i, r, s); }, lbTextures));
-  connect(lbTextures, &QListWidget::currentRowChanged, this, [this] {
+  connect(lbTextures, &QListWidget::itemSelectionChanged, this, [this] {
     if (!selecting_) platform::RunHandler([this] { lbTexturesClick(); }, this);
   });
 

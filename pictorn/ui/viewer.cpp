@@ -19,6 +19,9 @@ QList<TfmViewer*>& LiveViewers() {
 }  // namespace
 
 void CentreOnScreen(QWidget* window) {
+  // With its native window created the frame is known where the platform tells it
+  // before the window is first shown.
+  window->winId();
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QSize area = screen->geometry().size();

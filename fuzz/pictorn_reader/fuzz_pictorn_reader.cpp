@@ -1,0 +1,66 @@
+// Fuzz target of the dictionary reader and the decoder: any bytes are indexed, and every
+// texture of the index is decoded in both views. Nothing may crash, hang or allocate
+// beyond a small multiple of the input's size; failures are the reader's exceptions.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/errors.h"
+
+namespace {
+
+// The input as a file: an in-memory file reached by its /proc path.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size) {
+    fd_ = ::memfd_create("pictorn-fuzz", 0);
+    if (fd_ < 0) return;
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd_, data + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  MemoryFile file(data, size);
+  if (file.path().empty()) return 0;
+  pictorn::TDictionary dictionary;
+  pictorn::SetDictionaryFile(dictionary, file.path());
+  try {
+    pictorn::ReadDictionary(dictionary);
+  } catch (const platform::AppError&) {
+  }
+  if (dictionary.Textures.size() > size / 112 + 1) __builtin_trap();
+  pictorn::Picture24 picture;
+  for (const pictorn::TTexture& texture : dictionary.Textures) {
+    if (texture.RasterOffset == 0) continue;  // not reached before a failure
+    for (bool alpha : {false, true}) {
+      try {
+        pictorn::DecodeTexture(file.path(), texture, alpha, picture);
+      } catch (const platform::AppError&) {
+      }
+      if (static_cast<std::int64_t>(picture.Pixels.size()) > pictorn::kPictureSizeFactor * static_cast<std::int64_t>(size))
+        __builtin_trap();
+    }
+  }
+  return 0;
+}

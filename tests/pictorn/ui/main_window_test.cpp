@@ -1,0 +1,454 @@
+// The main window driven headless through its real menus, lists and dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/picture_view.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/qt/error_report.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/support/txd_fixture.h"
+
+namespace pictorn {
+namespace {
+
+using platform::MsgType;
+using platform::ScriptedDialogs;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dictionary = TDictionary{};
+    AutoViewType = 0;
+    txd_.Add(test::Pal8("road", 64, 32))
+        .Add(test::Rgb16("grass", 16, 8))
+        .Add(test::Mipmapped("tree", 32, 32))
+        .Add(test::Rgba32("wall", 256, 128));
+    path_ = dir_.Write("generic.txd", txd_);
+  }
+  void TearDown() override {
+    window_.reset();
+    TfmViewer::DestroyAll();
+  }
+
+  TfmMain& Start(QStringList args = {"pictorn"}) {
+    window_ = std::make_unique<TfmMain>(args);
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    return *window_;
+  }
+
+  // File > Open with the scripted dialog answering path.
+  void OpenThroughMenu(const QString& path) {
+    dialogs_.AnswerOpen(path);
+    window_->miOpen->trigger();
+  }
+
+  // Runs a menu's enabling rule the way the user does: by opening it.
+  void OpenAndClose(QMenu* menu) {
+    menu->popup(window_->mapToGlobal(QPoint(20, 20)));
+    menu->hide();
+  }
+
+  void ClickRow(QListWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  QStringList Rows(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  }
+
+  Picture24 Decoded(std::size_t index, bool alpha) {
+    Picture24 p;
+    DecodeTexture(Dictionary.FileName, Dictionary.Textures.at(index), alpha, p);
+    return p;
+  }
+
+  ScriptedDialogs dialogs_;
+  test::TempDir dir_;
+  TxdBuilder txd_;
+  std::string path_;
+  std::unique_ptr<TfmMain> window_;
+};
+
+TEST_F(MainWindowTest, DesignControlsAndCaption) {
+  TfmMain& w = Start();
+  EXPECT_EQ(w.objectName(), "fmMain");
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+  EXPECT_EQ(platform::ApplicationTitle(), "Pictorn - Brindlecot");
+  EXPECT_EQ(w.minimumSize(), QSize(350, 230));
+  EXPECT_EQ(w.size(), QSize(376, 433));
+  EXPECT_EQ(w.lblDict->text(), "Dictionary:");
+  EXPECT_TRUE(w.lblDict->font().bold());
+  EXPECT_EQ(w.lblDict->pos(), QPoint(6, 5));
+  EXPECT_EQ(w.lblTex->text(), "Texture:");
+  EXPECT_TRUE(w.lblTex->font().bold());
+  EXPECT_EQ(w.lbDictionaries->y(), 19);
+  EXPECT_EQ(w.lbDictionaries->height(), 158);
+  EXPECT_EQ(w.lbTextures->y(), 19);
+  EXPECT_EQ(w.pnAutoView->pos(), QPoint(6, 184));
+  EXPECT_EQ(w.imgAutoViewer->geometry(), w.pnAutoView->rect().adjusted(2, 2, -2, -2));
+  for (QListWidget* list : {w.lbDictionaries, w.lbTextures})
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  // Centred by its outer size on the screen (as far as the frame was known before it
+  // was first shown).
+  const QSize screen = w.screen()->geometry().size();
+  const QRect outer = w.frameGeometry();
+  EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
+  EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
+}
+
+TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
+  TfmMain& w = Start();
+  auto names = [](const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions()) out << a->objectName() + "=" + (a->isSeparator() ? "-" : a->text());
+    return out;
+  };
+  QStringList top;
+  for (const QAction* a : w.mmMainMenu->actions()) top << a->objectName() + "=" + a->text();
+  EXPECT_EQ(top, QStringList({"miFile=File", "miCommands=Commands", "miTools=Tools", "miHelp=Help"}));
+  EXPECT_EQ(names(w.miFile), QStringList({"miOpen=Open", "miClose=Close", "miN1=-", "miExit=Exit"}));
+  EXPECT_EQ(names(w.miCommands),
+            QStringList({"miMMDraw=Draw", "miMMExport=Export", "miMMImport=Import", "miMMInfo=Info"}));
+  EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=Texture", "miMMDrawAlpha=Alpha"}));
+  EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=Texture", "miMMExportAlpha=Alpha"}));
+  EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=Texture", "Alpha1=Alpha"}));
+  EXPECT_EQ(names(w.miTools), QStringList({"miOptions=Options"}));
+  EXPECT_EQ(names(w.miHelp), QStringList({"miShowHelp=Help", "miN2=-", "miAbout=About", "miBrindlecot=Brindlecot"}));
+  EXPECT_EQ(names(w.pmTextures), QStringList({"miDraw=Draw", "miExport=Export", "miImport=Import", "miInfo=Info"}));
+  EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=Texture", "miDrawAlpha=Alpha"}));
+  EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=Texture", "miExportAlpha=Alpha"}));
+  EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=Texture", "miImportAlpha=Alpha"}));
+  for (QMenu* menu : w.findChildren<QMenu*>())
+    for (const QAction* a : menu->actions()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  const auto& request = dialogs_.shown()[0].file;
+  EXPECT_EQ(request.title, "Open..");
+  EXPECT_EQ(request.filter, "GTA3 Archives|*.txd;*.img");
+  EXPECT_TRUE(request.mustExist);
+  EXPECT_TRUE(request.initialDir.isEmpty());
+
+  EXPECT_EQ(w.windowTitle(), "Pictorn - generic.txd - Brindlecot");
+  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"generic.txd%^?"}));
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"road", "grass", "tree", "wall"}));
+  EXPECT_EQ(w.SelectedTexture(), 0);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32");
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
+  EXPECT_EQ(Dictionary.TextureCount, 4);
+  EXPECT_EQ(dialogs_.messages().size(), 0u);
+}
+
+TEST_F(MainWindowTest, CancelledOpenChangesNothing) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kOpen);
+  w.miOpen->trigger();
+  EXPECT_EQ(w.windowTitle(), "Pictorn - generic.txd - Brindlecot");
+  EXPECT_EQ(w.lbTextures->count(), 4);
+}
+
+TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  ClickRow(w.lbTextures, 3);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(3, false));
+  QTest::keyClick(w.lbTextures, Qt::Key_Up);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: tree\nType: Unknown\nWidth: 32\nHeight: 32");
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24(32, 32));  // black, at the texture's size
+  ClickRow(w.lbTextures, 1);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
+}
+
+TEST_F(MainWindowTest, AutoViewTypeOneShowsTheAlphaChannelInThePanelOnly) {
+  AutoViewType = 1;
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  ClickRow(w.lbTextures, 3);
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(3, true));
+  w.miMMDrawTexture->trigger();
+  ASSERT_EQ(TfmViewer::Viewers().size(), 1);
+  EXPECT_EQ(TfmViewer::Viewers()[0]->ViewBitmap(), Decoded(3, false));
+}
+
+TEST_F(MainWindowTest, EnablingRulesFollowTheSelection) {
+  TfmMain& w = Start();
+  auto commands = [&] {
+    OpenAndClose(w.miCommands);
+    return std::vector<bool>{w.miMMDraw->menuAction()->isEnabled(), w.miMMExport->menuAction()->isEnabled(),
+                             w.miMMImport->menuAction()->isEnabled(), w.miMMInfo->isEnabled()};
+  };
+  auto popup = [&] {
+    OpenAndClose(w.pmTextures);
+    return std::vector<bool>{w.miDraw->menuAction()->isEnabled(), w.miExport->menuAction()->isEnabled(),
+                             w.miImport->menuAction()->isEnabled(), w.miInfo->isEnabled()};
+  };
+  const std::vector<bool> off(4, false), on(4, true);
+  EXPECT_EQ(commands(), off) << "nothing open";
+  EXPECT_EQ(popup(), off);
+  OpenThroughMenu(QString::fromStdString(path_));
+  EXPECT_EQ(commands(), on) << "first texture selected by the reader";
+  EXPECT_EQ(popup(), on);
+  w.lbTextures->clearSelection();
+  EXPECT_EQ(commands(), off) << "selection cleared";
+  EXPECT_EQ(popup(), off);
+  ClickRow(w.lbTextures, 2);
+  EXPECT_EQ(commands(), on) << "clicked";
+  EXPECT_EQ(popup(), on);
+  for (QAction* a : {w.miOpen, w.miClose, w.miExit, w.miOptions, w.miShowHelp, w.miAbout, w.miBrindlecot})
+    EXPECT_TRUE(a->isEnabled());
+}
+
+TEST_F(MainWindowTest, ResizeLaysOutListsAndPanel) {
+  TfmMain& w = Start();
+  struct Case {
+    int cw, ch;
+    int dictWidth, texLeft, texWidth, panelWidth, panelHeight;
+  };
+  const Case cases[] = {
+      {342, 300, 114, 128, 208, 331, 110},
+      {344, 300, 114, 128, 210, 333, 110},
+      {350, 230, 116, 130, 214, 339, 40},
+      {600, 500, 200, 214, 380, 589, 310},
+      {1001, 777, 333, 347, 648, 990, 587},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cw);
+    if (c.cw >= w.minimumWidth()) {
+      w.resize(c.cw, c.ch + w.menuBar()->height());
+    } else {
+      // Narrower than the window may be made: the client area alone is resized.
+      w.centralWidget()->resize(c.cw, c.ch);
+    }
+    ASSERT_EQ(w.centralWidget()->size(), QSize(c.cw, c.ch));
+    EXPECT_EQ(w.lbDictionaries->geometry(), QRect(6, 19, c.dictWidth, 158));
+    EXPECT_EQ(w.lbTextures->geometry(), QRect(c.texLeft, 19, c.texWidth, 158));
+    EXPECT_EQ(w.lblTex->pos(), QPoint(c.texLeft, 5));
+    EXPECT_EQ(w.lblDict->pos(), QPoint(6, 5));
+    EXPECT_EQ(w.pnAutoView->geometry(), QRect(6, 184, c.panelWidth, c.panelHeight));
+    EXPECT_EQ(w.imgAutoViewer->size(), QSize(c.panelWidth - 4, c.panelHeight - 4));
+  }
+}
+
+TEST_F(MainWindowTest, InfoBoxShowsTheDescription) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  struct Case {
+    int row;
+    QAction* TfmMain::*action;
+    QString text;
+  };
+  const Case cases[] = {
+      {1, &TfmMain::miMMInfo, "[ Texture Info ]\n\nName: grass\nType: 16bit\nWidth: 16\nHeight: 8"},
+      {2, &TfmMain::miInfo, "[ Texture Info ]\n\nName: tree\nType: Unknown\nWidth: 32\nHeight: 32"},
+  };
+  for (const Case& c : cases) {
+    dialogs_.clear();
+    ClickRow(w.lbTextures, c.row);
+    (w.*c.action)->trigger();
+    const auto shown = dialogs_.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].type, MsgType::kInformation);
+    EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
+    EXPECT_EQ(shown[0].text, c.text);
+  }
+}
+
+TEST_F(MainWindowTest, CloseEmptiesTheWindowButKeepsThePanelPicture) {
+  TfmMain& w = Start();
+  w.miClose->trigger();  // nothing open: harmless, silent
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+  OpenThroughMenu(QString::fromStdString(path_));
+  const Picture24 shown = w.imgAutoViewer->Picture();
+  w.miClose->trigger();
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+  EXPECT_EQ(w.lbTextures->count(), 0);
+  EXPECT_EQ(w.lbDictionaries->count(), 0);
+  EXPECT_TRUE(w.lbTextures->toolTip().isEmpty());
+  EXPECT_TRUE(Dictionary.Textures.empty());
+  EXPECT_TRUE(Dictionary.FileName.empty());
+  EXPECT_EQ(w.imgAutoViewer->Picture(), shown);
+  EXPECT_EQ(dialogs_.messages().size(), 0u);
+  w.miMMDrawTexture->trigger();  // no selection: nothing happens
+  EXPECT_TRUE(TfmViewer::Viewers().isEmpty());
+}
+
+TEST_F(MainWindowTest, EmptyDictionaryShowsItsNameAndNothingElse) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(dir_.Write("empty.txd", TxdBuilder())));
+  EXPECT_EQ(w.windowTitle(), "Pictorn - empty.txd - Brindlecot");
+  EXPECT_EQ(w.lbTextures->count(), 0);
+  EXPECT_EQ(w.SelectedTexture(), -1);
+}
+
+TEST_F(MainWindowTest, ReadFailuresReachTheDefaultErrorReport) {
+  std::vector<std::uint8_t> bytes = txd_.Build();
+  struct Case {
+    const char* what;
+    std::size_t length;
+  };
+  const std::int64_t second = txd_.RecordPositions()[1];
+  const Case cases[] = {{"cut inside a record", static_cast<std::size_t>(second + 50)}, {"cut inside the count", 20}};
+  TfmMain& w = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_.clear();
+    const std::string path = dir_.Write("cut.txd", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + c.length));
+    OpenThroughMenu(QString::fromStdString(path));
+    const auto shown = dialogs_.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].type, MsgType::kStop);
+    EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
+    EXPECT_EQ(shown[0].caption, "Pictorn - Brindlecot");
+    EXPECT_EQ(shown[0].text, "Read beyond end of file.");
+    EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+    EXPECT_EQ(w.lbTextures->count(), 0);
+  }
+}
+
+// The last texture's raster is cut short: the dictionary opens; drawing that texture
+// reports the error and the panel keeps the rows before the cut.
+TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
+  std::vector<std::uint8_t> bytes = txd_.Build();
+  const std::int64_t raster = txd_.RecordPositions()[3] + 112;
+  bytes.resize(static_cast<std::size_t>(raster + 4 + 100 * 256 * 4 + 10));
+  const std::string path = dir_.Write("cut.txd", bytes);
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path));
+  EXPECT_TRUE(dialogs_.messages().empty());
+  EXPECT_EQ(w.lbTextures->count(), 4);
+  ClickRow(w.lbTextures, 3);
+  ASSERT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file.");
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  const Picture24& shown = w.imgAutoViewer->Picture();
+  ASSERT_EQ(shown.Width, 256);
+  ASSERT_EQ(shown.Height, 128);
+  test::TempDir whole_dir;
+  const Picture24 whole = [&] {
+    Picture24 p;
+    DecodeTexture(path_, Dictionary.Textures[3], false, p);
+    return p;
+  }();
+  EXPECT_TRUE(std::equal(shown.Pixels.begin(), shown.Pixels.begin() + 100 * 256 * 3, whole.Pixels.begin()));
+  EXPECT_EQ(shown.Row(100)[0] | shown.Row(127)[765], 0);
+  // A Draw command on it shows no viewer.
+  w.miMMDrawTexture->trigger();
+  EXPECT_TRUE(TfmViewer::Viewers().isEmpty());
+  EXPECT_EQ(dialogs_.messages().size(), 2u);
+}
+
+TEST_F(MainWindowTest, StartUpOpensAnExistingFirstArgumentOnly) {
+  {
+    TfmMain& w = Start({"pictorn", QString::fromStdString(path_)});
+    EXPECT_EQ(w.windowTitle(), "Pictorn - generic.txd - Brindlecot");
+    EXPECT_EQ(w.lbTextures->count(), 4);
+  }
+  for (const QString& arg : {QString::fromStdString(dir_.File("missing.txd")), QString::fromStdString(dir_.path())}) {
+    TfmMain& w = Start({"pictorn", arg});
+    EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+    EXPECT_EQ(w.lbDictionaries->count(), 0);
+  }
+  EXPECT_TRUE(dialogs_.messages().empty());
+  // A dictionary named with the archive extension in capitals goes to the archive
+  // reader, not the dictionary reader.
+  const std::string img = dir_.Write("MAPS.IMG", txd_);
+  TfmMain& w = Start({"pictorn", QString::fromStdString(img)});
+  EXPECT_EQ(w.lbTextures->count(), 0);
+  EXPECT_TRUE(Dictionary.Textures.empty());
+}
+
+TEST_F(MainWindowTest, OtherExtensionsAreReadAsDictionaries) {
+  TfmMain& w = Start();
+  for (const char* name : {"x.dat", "noextension", "x.TXD"}) {
+    OpenThroughMenu(QString::fromStdString(dir_.Write(name, txd_)));
+    EXPECT_EQ(w.lbTextures->count(), 4) << name;
+    EXPECT_EQ(w.windowTitle(), QString("Pictorn - ") + name + " - Brindlecot");
+  }
+}
+
+TEST_F(MainWindowTest, WebSiteEntryAndExit) {
+  TfmMain& w = Start();
+  w.miBrindlecot->trigger();
+  ASSERT_FALSE(dialogs_.shown().empty());
+  EXPECT_EQ(dialogs_.shown().back().kind, ScriptedDialogs::Shown::Kind::kShellOpen);
+  EXPECT_EQ(dialogs_.shown().back().target, kMakerSite);
+  w.miExit->trigger();
+  EXPECT_FALSE(w.isVisible());
+}
+
+// Both lists draw their rows themselves: the row filled with the list's colours for its
+// state and the text at the top-left; the dictionaries list hides the marker.
+TEST_F(MainWindowTest, OwnerDrawnRows) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  auto render = [](const std::function<void(QPainter*)>& draw) {
+    QImage image(150, 13, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter p(&image);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::black);
+    draw(&p);
+    return image;
+  };
+  const QRect rect(0, 0, 150, 13);
+  EXPECT_EQ(render([&](QPainter* p) { w.lbDictionariesDrawItem(p, 0, rect, {}); }),
+            render([&](QPainter* p) { TfmMain::DrawListRow(p, rect, "generic.txd"); }));
+  EXPECT_EQ(render([&](QPainter* p) { w.lbTexturesDrawItem(p, 1, rect, {}); }),
+            render([&](QPainter* p) { TfmMain::DrawListRow(p, rect, "grass"); }));
+  EXPECT_NE(render([&](QPainter* p) { w.lbTexturesDrawItem(p, 1, rect, {}); }),
+            render([&](QPainter* p) { TfmMain::DrawListRow(p, rect, "road"); }));
+  // In the list: fixed rows of 13 pixels, the selected one in the selection colour.
+  EXPECT_EQ(w.lbTextures->visualItemRect(w.lbTextures->item(1)).height(), 13);
+  const QImage shot = w.lbTextures->viewport()->grab().toImage();
+  const QRect row0 = w.lbTextures->visualItemRect(w.lbTextures->item(0));
+  const QColor right_end = shot.pixelColor(row0.right() - 2, row0.center().y());
+  EXPECT_EQ(right_end, w.lbTextures->palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(MainWindowTest, PanelCentresItsPictureWithoutScaling) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  w.resize(376, 433);
+  const QSize area = w.imgAutoViewer->size();
+  ClickRow(w.lbTextures, 0);  // 64 x 32
+  EXPECT_EQ(w.imgAutoViewer->PictureOrigin(), QPoint((area.width() - 64) / 2, (area.height() - 32) / 2));
+  ClickRow(w.lbTextures, 3);  // 256 x 128
+  const QPoint origin = w.imgAutoViewer->PictureOrigin();
+  const QImage shot = w.imgAutoViewer->grab().toImage();
+  const Picture24& p = w.imgAutoViewer->Picture();
+  for (QPoint at : {QPoint(0, 0), QPoint(255, 127), QPoint(100, 50)}) {
+    const QPoint screen = origin + at;
+    if (!shot.rect().contains(screen)) continue;
+    const std::uint8_t* px = p.Row(at.y()) + 3 * at.x();
+    EXPECT_EQ(shot.pixelColor(screen), QColor(px[0], px[1], px[2]));
+  }
+  w.resize(350, 230 + w.menuBar()->height());  // the panel is now smaller than the picture
+  const QSize small = w.imgAutoViewer->size();
+  EXPECT_EQ(w.imgAutoViewer->PictureOrigin(), QPoint((small.width() - 256) / 2, (small.height() - 128) / 2));
+}
+
+}  // namespace
+}  // namespace pictorn

@@ -1,0 +1,134 @@
+// Viewer windows opened through the Draw commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/support/txd_fixture.h"
+
+namespace pictorn {
+namespace {
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dictionary = TDictionary{};
+    AutoViewType = 0;
+    TxdBuilder txd;
+    txd.Add(test::Rgba32("wall", 256, 128)).Add(test::Pal8("road", 64, 32)).Add(test::Mipmapped("tree", 16, 16));
+    txd.Add(test::Rgba32("flat", 0, 0));
+    window_ = std::make_unique<TfmMain>(QStringList{"pictorn", QString::fromStdString(dir_.Write("generic.txd", txd))});
+    window_->show();
+  }
+  void TearDown() override {
+    window_.reset();
+    TfmViewer::DestroyAll();
+  }
+
+  TfmViewer* Draw(int row, QAction* action) {
+    window_->lbTextures->setCurrentRow(row);
+    const auto before = TfmViewer::Viewers().size();
+    action->trigger();
+    EXPECT_EQ(TfmViewer::Viewers().size(), before + 1);
+    return TfmViewer::Viewers().isEmpty() ? nullptr : TfmViewer::Viewers().back();
+  }
+
+  Picture24 Decoded(std::size_t index, bool alpha) {
+    Picture24 p;
+    DecodeTexture(Dictionary.FileName, Dictionary.Textures.at(index), alpha, p);
+    return p;
+  }
+
+  platform::ScriptedDialogs dialogs_;
+  test::TempDir dir_;
+  std::unique_ptr<TfmMain> window_;
+};
+
+TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
+  struct Case {
+    const char* what;
+    int row;
+    QAction* TfmMain::*action;
+    bool alpha;
+    QString caption;
+    QSize client;
+  };
+  const Case cases[] = {
+      {"Commands texture", 0, &TfmMain::miMMDrawTexture, false, "wall [Texture] - Pictorn - generic.txd - Brindlecot", {256, 128}},
+      {"Commands alpha", 0, &TfmMain::miMMDrawAlpha, true, "wall [Alpha] - Pictorn - generic.txd - Brindlecot", {256, 128}},
+      {"pop-up texture", 1, &TfmMain::miDrawBitmap, false, "road [Texture] - Pictorn - generic.txd - Brindlecot", {64, 32}},
+      {"pop-up alpha", 1, &TfmMain::miDrawAlpha, true, "road [Alpha] - Pictorn - generic.txd - Brindlecot", {64, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfmViewer* v = Draw(c.row, window_.get()->*c.action);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->objectName(), "fmViewer");
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(v->windowFlags() & Qt::Tool);
+    EXPECT_EQ(v->windowTitle(), c.caption);
+    EXPECT_EQ(v->size(), c.client);
+    EXPECT_EQ(v->ViewBitmap(), Decoded(static_cast<std::size_t>(c.row), c.alpha));
+    EXPECT_EQ(v->tmrDestroy->interval(), 100);
+    EXPECT_FALSE(v->tmrDestroy->isActive());
+    const QSize screen = v->screen()->geometry().size();
+    const QRect outer = v->frameGeometry();
+    EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
+    EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
+    // What the window paints is its picture at (0, 0).
+    const QImage shot = v->grab().toImage();
+    const std::uint8_t* px = v->ViewBitmap().Row(c.client.height() - 1) + 3 * (c.client.width() - 1);
+    EXPECT_EQ(shot.pixelColor(c.client.width() - 1, c.client.height() - 1), QColor(px[0], px[1], px[2]));
+  }
+  EXPECT_EQ(TfmViewer::Viewers().size(), 4);
+}
+
+TEST_F(ViewerTest, ViewersAreIndependentAndDestroyedAfterClosing) {
+  TfmViewer* first = Draw(0, window_->miMMDrawTexture);
+  TfmViewer* second = Draw(0, window_->miMMDrawTexture);
+  ASSERT_NE(first, second);
+  QPointer<TfmViewer> closing(first);
+  first->close();
+  EXPECT_TRUE(first->isHidden());
+  EXPECT_TRUE(first->tmrDestroy->isActive());
+  ASSERT_FALSE(closing.isNull());  // not yet
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 1000));
+  EXPECT_EQ(TfmViewer::Viewers().size(), 1);
+  EXPECT_TRUE(second->isVisible());
+  // The remaining viewer keeps its picture after the dictionary is closed.
+  const Picture24 kept = second->ViewBitmap();
+  window_->miClose->trigger();
+  EXPECT_EQ(second->ViewBitmap(), kept);
+  EXPECT_FALSE(second->testAttribute(Qt::WA_QuitOnClose));
+}
+
+TEST_F(ViewerTest, UnknownAndEmptyTextures) {
+  TfmViewer* unknown = Draw(2, window_->miMMDrawTexture);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->size(), QSize(16, 16));
+  EXPECT_EQ(unknown->ViewBitmap(), Picture24(16, 16));  // black
+  TfmViewer* empty = Draw(3, window_->miMMDrawAlpha);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->ViewBitmap().Pixels.size(), 0u);
+  EXPECT_EQ(empty->minimumSize(), QSize(0, 0));
+  EXPECT_EQ(empty->maximumSize(), QSize(0, 0));
+}
+
+TEST_F(ViewerTest, NewViewerBeforeDrawing) {
+  TfmViewer v;
+  EXPECT_EQ(v.windowTitle(), "Viewer");
+  EXPECT_EQ(v.size(), QSize(132, 80));
+  EXPECT_EQ(v.ViewBitmap(), Picture24(132, 80));
+}
+
+}  // namespace
+}  // namespace pictorn
