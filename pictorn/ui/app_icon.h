@@ -1,4 +1,4 @@
-// The application's icon, drawn in code: a small tiled texture.
+// The application's icon (MAINICON), from the program's built-in resources.
 #pragma once
 
 #include <QIcon>
