@@ -1,0 +1,70 @@
+#include <cstdio>
+#include <string>
+
+#include "coffrane/archive/open_archive.h"
+#include "coffrane/archive/row_text.h"
+#include "coffrane/cli/cli.h"
+
+namespace coffrane::cli {
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+}
+
+}  // namespace
+
+int RunList(const Args& args) {
+  std::string path;
+  bool byName = false;
+  for (const std::string& a : args) {
+    if (a == "--by-name") {
+      byName = true;
+    } else if (path.empty() && !a.empty() && a[0] != '-') {
+      path = a;
+    } else {
+      std::fprintf(stderr, "usage: coffrane-cli list ARCHIVE.img [--by-name]\n");
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "usage: coffrane-cli list ARCHIVE.img [--by-name]\n");
+    return 2;
+  }
+  TGTA3Archive archive;
+  if (LoadArchive(path, archive) == TOpenResult::kDirMissing) {
+    std::fprintf(stderr, "%s\n", DirMissingText(archive.DIRFile).c_str());
+    return 1;
+  }
+  const TNameCollator collator = TNameCollator::FromUserLocale();
+  std::string out;
+  out.reserve(archive.Entries.size() * 48);
+  const TRowTexts rows = BuildRows(archive.Entries, byName ? 1 : 0, collator);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const TRowFields f = SplitRowText(rows[row]);
+    out.append(f.index);
+    out += '\t';
+    AppendEscaped(out, f.name);
+    out += '\t';
+    out.append(f.offset);
+    out += '\t';
+    out.append(f.size.substr(0, f.size.size() - 3));  // the number without " kb"
+    out += '\n';
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "coffrane-cli: cannot write the listing\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace coffrane::cli

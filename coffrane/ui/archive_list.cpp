@@ -1,0 +1,83 @@
+#include "coffrane/ui/archive_list.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "coffrane/archive/row_text.h"
+#include "coffrane/ui/main_window.h"
+
+QString AnsiToQString(std::string_view text) {
+  const std::wstring wide = coffrane::WidenAnsi(text);
+  return QString::fromWCharArray(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string QStringToAnsi(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    char mapped = '?';
+    for (unsigned b = 0x80; b < 0xA0; ++b) {
+      const char byte = static_cast<char>(b);
+      if (coffrane::WidenAnsi(std::string_view(&byte, 1))[0] == static_cast<wchar_t>(u)) {
+        mapped = byte;
+        break;
+      }
+    }
+    out += mapped;
+  }
+  return out;
+}
+
+int TArchiveListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant TArchiveListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= Count() || index.column() != 0) return {};
+  const std::string_view row = rows_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return AnsiToQString(row);
+    case kRowTextRole:
+      return QByteArray(row.data(), static_cast<qsizetype>(row.size()));
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TArchiveListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TArchiveListModel::SetRows(coffrane::TRowTexts rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void TRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const bool selected = option.state & QStyle::State_Selected;
+  painter->save();
+  const QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  painter->setBrush(option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+  painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->setFont(option.font);
+  owner_->lbDisplayDrawItem(*painter, index.row(), option.rect, selected);
+  if (option.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+  }
+  painter->restore();
+}
+
+QSize TRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(option.rect.width() > 0 ? option.rect.width() : 300, kRowHeight);
+}

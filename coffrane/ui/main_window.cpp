@@ -1,0 +1,552 @@
+#include "coffrane/ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "coffrane/archive/open_archive.h"
+#include "coffrane/ui/archive_list.h"
+#include "platform/core/file.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/error_report.h"
+
+namespace {
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+}  // namespace
+
+// --- status bar and client area --------------------------------------------------------
+
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName("sbStatusBar");
+  setSizeGripEnabled(false);
+  for (int i = 0; i < 2; ++i) {
+    panels_[i] = new QLabel(this);
+    panels_[i]->setObjectName(QString("sbStatusBarPanel%1").arg(i));
+    panels_[i]->setTextFormat(Qt::PlainText);
+    panels_[i]->setFrameShape(QFrame::Panel);
+    panels_[i]->setFrameShadow(QFrame::Sunken);
+    panels_[i]->setMinimumWidth(1);
+  }
+  panels_[0]->setFixedWidth(200);
+  addWidget(panels_[0], 0);
+  addWidget(panels_[1], 1);
+}
+
+QString TStatusBar::PanelText(int panel) const { return panels_[panel]->text(); }
+void TStatusBar::SetPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
+int TStatusBar::PanelWidth(int panel) const {
+  return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width();
+}
+void TStatusBar::SetPanel0Width(int width) { panels_[0]->setFixedWidth(std::max(width, 0)); }
+
+TClientArea::TClientArea(TfmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+
+void TClientArea::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  platform::RunHandler([&] { owner_->FormPaint(canvas); }, owner_);
+}
+
+// --- construction ------------------------------------------------------------------
+
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(arguments), collator_(coffrane::TNameCollator::FromUserLocale()) {
+  setObjectName("fmMain");
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  CreateControls();
+  CreateMenus();
+  const int menuHeight = MenuHeight();
+  setFixedWidth(kClientWidth);
+  setMinimumHeight(menuHeight + kMinOuterHeight - kFrameHeight);
+  resize(kClientWidth, menuHeight + kClientHeight);
+  platform::RunHandler([this] { FormCreate(this); }, this);
+}
+
+TfmMain::~TfmMain() {
+  platform::RunHandler([this] { FormDestroy(this); }, nullptr);
+  while (busyDepth_ > 0) Working(false);
+}
+
+void TfmMain::CreateControls() {
+  client = new TClientArea(this, this);
+  client->setObjectName("client");
+  setCentralWidget(client);
+
+  model_ = new TArchiveListModel(this);
+  lbDisplay = new QListView(client);
+  lbDisplay->setObjectName("lbDisplay");
+  lbDisplay->setModel(model_);
+  lbDisplay->setItemDelegate(new TRowDelegate(this, lbDisplay));
+  lbDisplay->setUniformItemSizes(true);
+  lbDisplay->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lbDisplay->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lbDisplay->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lbDisplay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lbDisplay->setContextMenuPolicy(Qt::CustomContextMenu);
+  lbDisplay->setGeometry(8, 19, 325, 164);
+  connect(lbDisplay->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!quietSelection_) platform::RunHandler([this] { lbDisplayClick(lbDisplay); }, this);
+  });
+  connect(lbDisplay, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (!IsBusy()) pmMenu->popup(lbDisplay->viewport()->mapToGlobal(at));
+  });
+
+  sbStatusBar = new TStatusBar(this);
+  sbStatusBar->setFixedHeight(19);
+  setStatusBar(sbStatusBar);
+}
+
+QAction* TfmMain::AddItem(QMenu* menu, const char* name, const char* caption, int tag, const QKeySequence& key,
+                          Handler handler) {
+  QAction* item = menu->addAction(QString::fromUtf8(caption));
+  item->setObjectName(name);
+  item->setProperty("Tag", tag);
+  if (!key.isEmpty()) {
+    item->setShortcut(key);
+    item->setShortcutContext(Qt::WindowShortcut);
+  }
+  if (handler) Connect(item, handler);
+  return item;
+}
+
+void TfmMain::Connect(QAction* item, Handler handler) {
+  connect(item, &QAction::triggered, this, [this, item, handler] {
+    platform::RunHandler(
+        [&] {
+          if (!Allowed(item)) return;
+          emit ItemRun(item);
+          (this->*handler)(item);
+        },
+        this);
+  });
+}
+
+void TfmMain::CreateMenus() {
+  mmMenu = new QMenuBar(this);
+  mmMenu->setObjectName("mmMenu");
+  mmMenu->setNativeMenuBar(false);
+  setMenuBar(mmMenu);
+
+  auto topMenu = [this](const char* name, const char* caption) {
+    QMenu* menu = mmMenu->addMenu(QString::fromUtf8(caption));
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menu->setProperty("Tag", 0);
+    return menu;
+  };
+  auto separator = [](QMenu* menu, const char* name) {
+    QAction* line = menu->addSeparator();
+    line->setObjectName(name);
+    line->setProperty("Tag", 0);
+    return line;
+  };
+
+  miFile = topMenu("miFile", "File");
+  miOpen = AddItem(miFile, "miOpen", "Open", 0, QKeySequence(Qt::CTRL | Qt::Key_L), &TfmMain::miOpenClick);
+  miClose = AddItem(miFile, "miClose", "Close", 0, {}, &TfmMain::miCloseClick);
+  miN1 = separator(miFile, "miN1");
+  miExit = AddItem(miFile, "miExit", "Exit", 0, {}, &TfmMain::miExitClick);
+
+  miEdit = topMenu("miEdit", "Edit");
+  miSelectAll = AddItem(miEdit, "miSelectAll", "Select All", 0, {}, &TfmMain::miSelectAllClick);
+  miFind = AddItem(miEdit, "miFind", "Find", 1, QKeySequence(Qt::Key_F2), &TfmMain::Find);
+  miFindNext = AddItem(miEdit, "miFindNext", "Find Next", 2, QKeySequence(Qt::Key_F3), &TfmMain::Find);
+
+  miCommands = topMenu("miCommands", "Commands");
+  miAdd = AddItem(miCommands, "miAdd", "Add", 1, QKeySequence(Qt::CTRL | Qt::Key_A), &TfmMain::CommandSelect);
+  miRebuild = AddItem(miCommands, "miRebuild", "Rebuild Archive", 2, {}, &TfmMain::CommandSelect);
+  miN2 = separator(miCommands, "miN2");
+  miExtract =
+      AddItem(miCommands, "miExtract", "Extract", 3, QKeySequence(Qt::CTRL | Qt::Key_E), &TfmMain::CommandSelect);
+  miReplace =
+      AddItem(miCommands, "miReplace", "Replace", 4, QKeySequence(Qt::CTRL | Qt::Key_R), &TfmMain::CommandSelect);
+  miDelete = AddItem(miCommands, "miDelete", "Delete", 5, QKeySequence(Qt::Key_Delete), &TfmMain::CommandSelect);
+  miRename = AddItem(miCommands, "miRename", "Rename", 6, QKeySequence(Qt::Key_F4), &TfmMain::CommandSelect);
+
+  miTools = topMenu("miTools", "Tools");
+  miSort = miTools->addMenu("Sort");
+  miSort->setObjectName("miSort");
+  miSort->menuAction()->setObjectName("miSort");
+  miSort->menuAction()->setProperty("Tag", 0);
+  miSortOffset = AddItem(miSort, "miSortOffset", "Offset", 1, {}, &TfmMain::SortClick);
+  miSortName = AddItem(miSort, "miSortName", "Name", 2, {}, &TfmMain::SortClick);
+  miSortOffset->setCheckable(true);
+  miSortName->setCheckable(true);
+  miOptions = AddItem(miTools, "miOptions", "Options", 0, {}, &TfmMain::miOptionsClick);
+
+  miHelp = topMenu("miHelp", "Help");
+  miDoHelp = AddItem(miHelp, "miDoHelp", "Help", 0, QKeySequence(Qt::Key_F1), &TfmMain::miDoHelpClick);
+  miN3 = separator(miHelp, "miN3");
+  miAbout = AddItem(miHelp, "miAbout", "About", 0, {}, &TfmMain::miAboutClick);
+
+  pmMenu = new QMenu(this);
+  pmMenu->setObjectName("pmMenu");
+  miPMExtract = AddItem(pmMenu, "miPMExtract", "Extract", 3, {}, &TfmMain::CommandSelect);
+  miPMReplace = AddItem(pmMenu, "miPMReplace", "Replace", 4, {}, &TfmMain::CommandSelect);
+  miPMDelete = AddItem(pmMenu, "miPMDelete", "Delete", 5, {}, &TfmMain::CommandSelect);
+  miPMRename = AddItem(pmMenu, "miPMRename", "Rename", 6, {}, &TfmMain::CommandSelect);
+
+  // Each rule runs when its menu opens; when the menu closes its entries are enabled
+  // again so that their shortcuts reach Allowed, which runs the rule first.
+  struct Rule {
+    QMenu* menu;
+    Handler rule;
+  };
+  for (const Rule& r : {Rule{miFile, &TfmMain::miFileClick}, Rule{miEdit, &TfmMain::miEditClick},
+                        Rule{miCommands, &TfmMain::miCommandsClick}, Rule{miTools, &TfmMain::miToolsClick},
+                        Rule{pmMenu, &TfmMain::miCommandsClick}}) {
+    QMenu* menu = r.menu;
+    Handler rule = r.rule;
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, rule] { platform::RunHandler([&] { (this->*rule)(menu); }, this); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] { EnableAll(menu); });
+  }
+}
+
+void TfmMain::EnableAll(QMenu* menu) {
+  for (QAction* item : menu->actions()) {
+    item->setEnabled(true);
+    if (QMenu* sub = item->menu()) EnableAll(sub);
+  }
+}
+
+bool TfmMain::Allowed(QAction* item) {
+  if (IsBusy()) return false;
+  QMenu* menu = nullptr;
+  Handler rule = nullptr;
+  bool topEnabled = true;
+  if (miFile->actions().contains(item)) {
+    menu = miFile, rule = &TfmMain::miFileClick;
+  } else if (miEdit->actions().contains(item)) {
+    menu = miEdit, rule = &TfmMain::miEditClick;
+  } else if (miCommands->actions().contains(item)) {
+    menu = miCommands, rule = &TfmMain::miCommandsClick;
+  } else if (miTools->actions().contains(item) || miSort->actions().contains(item)) {
+    menu = miTools, rule = &TfmMain::miToolsClick;
+  } else if (miHelp->actions().contains(item)) {
+    menu = miHelp;
+  } else if (pmMenu->actions().contains(item)) {
+    menu = pmMenu, rule = &TfmMain::miCommandsClick;
+    topEnabled = lbDisplay->isEnabled();
+  } else {
+    return false;
+  }
+  if (menu != pmMenu) topEnabled = menu->menuAction()->isEnabled();
+  if (rule) (this->*rule)(menu);
+  bool allowed = topEnabled && item->isEnabled();
+  if (miSort->actions().contains(item)) allowed = allowed && miSort->menuAction()->isEnabled();
+  if (!menu->isVisible()) EnableAll(menu);
+  return allowed;
+}
+
+int TfmMain::TagOf(const QObject* item) { return item ? item->property("Tag").toInt() : 0; }
+
+// --- start-up and layout -----------------------------------------------------------
+
+void TfmMain::FormCreate(QObject*) {
+  setWindowTitle(kCaption);
+  platform::SetApplicationTitle(kCaption);
+  Status(kReady);
+  setWindowIcon(QApplication::windowIcon());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    const int outerWidth = ClientWidth() + kFrameWidth;
+    const int outerHeight = ClientHeight() + kFrameHeight;
+    move(area.width() / 2 - outerWidth / 2, area.height() / 2 - outerHeight / 2);
+  }
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  LoadSettings();
+  if (arguments_.size() > 1) {
+    const std::string path = LocalPath(arguments_.at(1));
+    if (!path.empty() && platform::FileExists(path)) DoOpenArchive(path);
+  }
+}
+
+int TfmMain::ClientWidth() const { return width(); }
+int TfmMain::ClientHeight() const { return height() - MenuHeight(); }
+
+int TfmMain::MenuHeight() const {
+  // As the main window's layout places the menu bar, also before the first show.
+  return mmMenu->hasHeightForWidth() ? mmMenu->heightForWidth(width()) : mmMenu->sizeHint().height();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  platform::RunHandler([this] { FormResize(this); }, this);
+}
+
+void TfmMain::FormResize(QObject*) {
+  const int listHeight = ClientHeight() - sbStatusBar->height() - 25;
+  const int listWidth = ClientWidth() - 16;
+  lbDisplay->setGeometry(8, 19, std::max(listWidth, 0), std::max(listHeight, 0));
+  // The outer width: the client width and the designed frame.
+  sbStatusBar->SetPanel0Width(ClientWidth() + kFrameWidth - 125);
+}
+
+void TfmMain::FormPaint(QPainter& canvas) {
+  QFont bold = canvas.font();
+  bold.setBold(true);
+  canvas.setFont(bold);
+  canvas.setBrush(Qt::NoBrush);
+  canvas.setPen(palette().color(QPalette::WindowText));
+  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+  canvas.drawText(QRect(10, 3, 170, 16), flags, "File Name");
+  canvas.drawText(QRect(185, 3, 70, 16), flags, "Offset");
+  canvas.drawText(QRect(260, 3, 70, 16), flags, "Size");
+}
+
+// --- status and busy state -----------------------------------------------------------
+
+void TfmMain::Status(const QString& message) { sbStatusBar->SetPanelText(0, message); }
+
+void TfmMain::Working(bool busy) {
+  if (busy) {
+    if (busyDepth_++ > 0) return;
+  } else {
+    if (busyDepth_ == 0 || --busyDepth_ > 0) return;
+  }
+  const bool enable = busyDepth_ == 0;
+  const bool hadFocus = lbDisplay->hasFocus();
+  lbDisplay->setEnabled(enable);
+  for (QMenu* menu : {miFile, miEdit, miCommands, miTools, miHelp}) menu->menuAction()->setEnabled(enable);
+  if (enable) {
+    QApplication::restoreOverrideCursor();
+    if (hadFocus || (isActiveWindow() && !QApplication::focusWidget())) lbDisplay->setFocus();
+  } else {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+}
+
+void TfmMain::ErrorBox(const QString& message) {
+  platform::dialogs().Show(this, platform::MsgType::kError, platform::MsgButtons::kOk, message);
+}
+
+// --- the list --------------------------------------------------------------------------
+
+int TfmMain::RowCount() const { return model_->Count(); }
+
+std::string TfmMain::RowText(int row) const { return std::string(model_->Row(row)); }
+
+std::int32_t TfmMain::GetFileIndex(int row) const { return coffrane::GetFileIndex(model_->Row(row)); }
+
+std::vector<int> TfmMain::SelectedRows() const {
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : lbDisplay->selectionModel()->selection())
+    if (range.isValid()) ranges.emplace_back(range.top(), range.bottom());
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<int> rows;
+  int next = 0;
+  for (auto [top, bottom] : ranges) {
+    for (int row = std::max(top, next); row <= bottom; ++row) rows.push_back(row);
+    next = std::max(next, bottom + 1);
+  }
+  return rows;
+}
+
+int TfmMain::SelectedCount() const {
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : lbDisplay->selectionModel()->selection())
+    if (range.isValid()) ranges.emplace_back(range.top(), range.bottom());
+  std::sort(ranges.begin(), ranges.end());
+  int count = 0, next = 0;
+  for (auto [top, bottom] : ranges) {
+    const int from = std::max(top, next);
+    if (bottom >= from) count += bottom - from + 1;
+    next = std::max(next, bottom + 1);
+  }
+  return count;
+}
+
+bool TfmMain::RowSelected(int row) const {
+  return lbDisplay->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+int TfmMain::CurrentRow() const {
+  const QModelIndex current = lbDisplay->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TfmMain::SelectOnly(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  const QModelIndex index = model_->index(row, 0);
+  lbDisplay->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  lbDisplay->scrollTo(index);
+}
+
+QString TfmMain::SelectionText() const {
+  return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
+}
+
+void TfmMain::SetSelectionText() { sbStatusBar->SetPanelText(1, SelectionText()); }
+
+void TfmMain::lbDisplayClick(QObject*) { SetSelectionText(); }
+
+void TfmMain::miSelectAllClick(QObject*) {
+  if (RowCount() > 0) {
+    quietSelection_ = true;
+    lbDisplay->selectAll();
+    quietSelection_ = false;
+  }
+  SetSelectionText();
+}
+
+void TfmMain::lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, bool) {
+  canvas.fillRect(rect, canvas.brush());
+  if (index < 0 || index >= RowCount()) return;
+  const coffrane::TRowFields fields = coffrane::SplitRowText(model_->Row(index));
+  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+  const int L = rect.left(), T = rect.top();
+  QFont font = canvas.font();
+  font.setBold(true);
+  canvas.setFont(font);
+  canvas.drawText(QRect(L + 1, T + 1, rect.right() - L, rect.height() - 1), flags, AnsiToQString(fields.name));
+  font.setBold(false);
+  canvas.setFont(font);
+  canvas.drawText(QRect(L + 175, T + 1, rect.right() - L - 174, rect.height() - 1), flags,
+                  QString::fromLatin1(fields.offset.data(), static_cast<qsizetype>(fields.offset.size())));
+  canvas.drawText(QRect(L + 250, T + 1, rect.right() - L - 249, rect.height() - 1), flags,
+                  QString::fromLatin1(fields.size.data(), static_cast<qsizetype>(fields.size.size())));
+}
+
+// --- the open archive ------------------------------------------------------------------
+
+void TfmMain::DoOpenArchive(const std::string& path) {
+  TWorkingGuard busy(*this);
+  CloseArchive();
+  coffrane::TOpenResult result;
+  try {
+    result = coffrane::LoadArchive(path, Archive);
+  } catch (...) {
+    coffrane::CloseArchiveRecord(Archive);
+    throw;
+  }
+  if (result == coffrane::TOpenResult::kDirMissing) {
+    const std::string dirPath = Archive.DIRFile;
+    coffrane::CloseArchiveRecord(Archive);
+    ErrorBox(FromLocalPath(coffrane::DirMissingText(dirPath)));
+    return;
+  }
+  UpdateDisplay();
+  setWindowTitle(QString("Coffrane - %1 - Brindlecot").arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile))));
+  Status("Archive loaded.");
+}
+
+void TfmMain::OpenArchive() {
+  platform::FileDialogRequest request;
+  request.title = "Open...";
+  request.filter = "GTA3 Archive (*.img)|*.img";
+  request.initialDir = FromLocalPath(Options.LastOpenDir);
+  request.mustExist = true;
+  const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
+  if (!chosen || chosen->isEmpty()) return;
+  const std::string path = LocalPath(*chosen);
+  Options.LastOpenDir = platform::ExtractFilePath(path);
+  DoOpenArchive(path);
+}
+
+void TfmMain::CloseArchive() {
+  coffrane::CloseArchiveRecord(Archive);
+  quietSelection_ = true;
+  model_->SetRows({});
+  quietSelection_ = false;
+  setWindowTitle(kCaption);
+  Status("Archive closed.");
+  sbStatusBar->SetPanelText(1, QString());
+}
+
+void TfmMain::UpdateDisplay() {
+  const int position = std::max(CurrentRow(), 0);
+  quietSelection_ = true;
+  model_->SetRows(coffrane::BuildRows(Archive.Entries, Options.SortMode, collator_));
+  sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
+  if (position < RowCount()) {
+    const QModelIndex index = model_->index(position, 0);
+    lbDisplay->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    lbDisplay->scrollTo(index);
+  }
+  quietSelection_ = false;
+}
+
+void TfmMain::SortClick(QObject* sender) {
+  const int tag = TagOf(sender);
+  if (tag == 1)
+    Options.SortMode = 0;
+  else if (tag == 2)
+    Options.SortMode = 1;
+  UpdateDisplay();
+  Status("List sorted.");
+}
+
+// --- menus -------------------------------------------------------------------------------
+
+void TfmMain::miFileClick(QObject*) { miClose->setEnabled(Archive.Loaded); }
+
+void TfmMain::miEditClick(QObject*) {
+  miSelectAll->setEnabled(Archive.Loaded);
+  miFind->setEnabled(Archive.Loaded);
+  miFindNext->setEnabled(Archive.Loaded);
+}
+
+void TfmMain::miCommandsClick(QObject*) {
+  miAdd->setEnabled(Archive.Loaded);
+  miRebuild->setEnabled(Archive.Loaded);
+  const int selected = SelectedCount();
+  for (QAction* item : {miExtract, miDelete, miReplace, miRename, miPMExtract, miPMDelete, miPMReplace, miPMRename})
+    item->setEnabled(selected > 0);
+  if (selected != 1)
+    for (QAction* item : {miReplace, miRename, miPMReplace, miPMRename}) item->setEnabled(false);
+}
+
+void TfmMain::miToolsClick(QObject*) {
+  miSort->menuAction()->setEnabled(Archive.Loaded);
+  miSortOffset->setChecked(false);
+  miSortName->setChecked(false);
+  if (Options.SortMode == 0) miSortOffset->setChecked(true);
+  if (Options.SortMode == 1) miSortName->setChecked(true);
+}
+
+void TfmMain::miOpenClick(QObject*) { OpenArchive(); }
+
+void TfmMain::miCloseClick(QObject*) { CloseArchive(); }
+
+void TfmMain::miExitClick(QObject*) {
+  CloseArchive();
+  close();
+}
+
+void TfmMain::CommandSelect(QObject* sender) {
+  if (!qobject_cast<QAction*>(sender)) return;
+  switch (TagOf(sender)) {
+    case 1:
+      AddFiles();
+      break;
+    case 2:
+      RebuildArchive();
+      break;
+    case 3:
+      ExtractFiles();
+      break;
+    case 4:
+      ReplaceFile();
+      break;
+    case 5:
+      DeleteFiles();
+      break;
+    case 6:
+      RenameFile();
+      break;
+    default:
+      break;
+  }
+}

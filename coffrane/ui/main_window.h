@@ -1,0 +1,231 @@
+// Coffrane's main window: the archive list with its column headings, the status bar,
+// the main and pop-up menus with their enabling rules, the busy state and the dispatch
+// of the archive commands by menu tag.
+//
+// Command code reaches the open archive (Archive), the settings (Options), the list
+// (RowCount, SelectedRows, GetFileIndex...), Status and Working (or TWorkingGuard).
+#pragma once
+
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coffrane/archive/img_format.h"
+#include "coffrane/archive/row_text.h"
+
+class QAction;
+class QPainter;
+class TArchiveListModel;
+class TfmMain;
+
+// The settings record, one for the whole run.
+struct TOptions {
+  bool AssocIMG = false;
+  bool ShowSplash = false;
+  int SortMode = 0;  // 0 directory order, 1 by name; never stored
+  std::string LastFileDir;
+  std::string LastOpenDir;
+  std::string LastFindStr;
+};
+
+// The status bar with its two panels: panel 0 the status text, panel 1 the counts.
+class TStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  explicit TStatusBar(QWidget* parent);
+  QString PanelText(int panel) const;
+  void SetPanelText(int panel, const QString& text);
+  int PanelWidth(int panel) const;
+  void SetPanel0Width(int width);
+
+ private:
+  QLabel* panels_[2];
+};
+
+// The client area under the menu bar; its paint draws the column headings.
+class TClientArea : public QWidget {
+  Q_OBJECT
+ public:
+  TClientArea(TfmMain* owner, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TfmMain* owner_;
+};
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Coffrane - Brindlecot";
+  static constexpr const char* kReady = "Coffrane 1.3 ready.";
+  // Designed sizes: the outer window is 350 x 254 with a client area of 342 x 208 below
+  // the menu; the outer frame adds 8 to the width and 46 to the height.
+  static constexpr int kClientWidth = 342;
+  static constexpr int kClientHeight = 208;
+  static constexpr int kFrameWidth = 8;
+  static constexpr int kFrameHeight = 46;
+  static constexpr int kMinOuterHeight = 225;
+
+  // arguments: the program's command line; arguments[1], when it names an existing
+  // file, is opened as an archive at start-up.
+  explicit TfmMain(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // --- the open archive and the settings -------------------------------------------
+  coffrane::TGTA3Archive Archive;
+  TOptions Options;
+
+  // --- controls (object names as below) ------------------------------------------------
+  QMenuBar* mmMenu = nullptr;
+  QMenu *miFile = nullptr, *miEdit = nullptr, *miCommands = nullptr, *miTools = nullptr, *miHelp = nullptr;
+  QAction *miOpen = nullptr, *miClose = nullptr, *miN1 = nullptr, *miExit = nullptr;
+  QAction *miSelectAll = nullptr, *miFind = nullptr, *miFindNext = nullptr;
+  QAction *miAdd = nullptr, *miRebuild = nullptr, *miN2 = nullptr, *miExtract = nullptr, *miReplace = nullptr,
+          *miDelete = nullptr, *miRename = nullptr;
+  QMenu* miSort = nullptr;
+  QAction *miSortOffset = nullptr, *miSortName = nullptr, *miOptions = nullptr;
+  QAction *miDoHelp = nullptr, *miN3 = nullptr, *miAbout = nullptr;
+  QMenu* pmMenu = nullptr;
+  QAction *miPMExtract = nullptr, *miPMReplace = nullptr, *miPMDelete = nullptr, *miPMRename = nullptr;
+  TClientArea* client = nullptr;
+  QListView* lbDisplay = nullptr;
+  TStatusBar* sbStatusBar = nullptr;
+
+  // The integer tag of a menu item (property "Tag"); 0 when it has none.
+  static int TagOf(const QObject* item);
+
+  // --- services for the commands ---------------------------------------------------------
+  // Sets the text of status panel 0.
+  void Status(const QString& message);
+  void Status(const std::string& message) { Status(QString::fromStdString(message)); }
+  void Status(const char* message) { Status(QString::fromUtf8(message)); }
+  // Enters (true) or leaves (false) the busy state: the list and the five top menus
+  // disabled, the hourglass cursor. Calls nest: the state is left by the last false.
+  void Working(bool busy);
+  bool IsBusy() const { return busyDepth_ > 0; }
+  // The error box: an error message with one OK button.
+  void ErrorBox(const QString& message);
+  void ErrorBox(const std::string& message) { ErrorBox(QString::fromStdString(message)); }
+
+  // The list rows.
+  int RowCount() const;
+  std::string RowText(int row) const;
+  // The entry index of a row, read back out of its text.
+  std::int32_t GetFileIndex(int row) const;
+  // The selected rows in ascending order, and their number, from the selection ranges.
+  std::vector<int> SelectedRows() const;
+  int SelectedCount() const;
+  bool RowSelected(int row) const;
+  // The current row (the one with the focus), -1 when there is none.
+  int CurrentRow() const;
+  // Makes row the only selected row and the current one, and scrolls it into view.
+  void SelectOnly(int row);
+  // Panel 1's selection text: "120 files (3)".
+  QString SelectionText() const;
+
+  // --- the open archive ---------------------------------------------------------------
+  void DoOpenArchive(const std::string& path);
+  void OpenArchive();
+  void CloseArchive();
+  void UpdateDisplay();
+
+  // --- handlers --------------------------------------------------------------------
+  void FormCreate(QObject* sender);
+  void FormDestroy(QObject* sender);  // main_settings.cpp
+  void FormPaint(QPainter& canvas);
+  void FormResize(QObject* sender);
+  void miFileClick(QObject* sender);
+  void miEditClick(QObject* sender);
+  void miCommandsClick(QObject* sender);
+  void miToolsClick(QObject* sender);
+  void miSelectAllClick(QObject* sender);
+  void lbDisplayClick(QObject* sender);
+  void lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, bool selected);
+  void miOpenClick(QObject* sender);
+  void miCloseClick(QObject* sender);
+  void miExitClick(QObject* sender);
+  void SortClick(QObject* sender);
+  void CommandSelect(QObject* sender);
+
+  // --- archive commands (main_commands.cpp) ------------------------------------------
+  void AddFiles();
+  void DoAddFile(const std::string& path);
+  void RebuildArchive();
+  void DoRebuildArchive();
+  void ExtractFiles();
+  void DoExtractFile(std::int32_t index, const std::string& folder);
+  void ReplaceFile();
+  void DoReplaceFile(std::int32_t index, const std::string& path);
+  bool BrowseForFolder(std::string& folder, const std::string& initialFolder, const std::string& prompt);
+  void DeleteFiles();
+  bool DoDeleteFile(std::int32_t index);
+  void RenameFile();
+  void DoRenameFile(std::int32_t index, const std::string& name);
+  void Find(QObject* sender);
+  void DoFind(bool continueSearch, const std::string& text);
+  void DlgFind(QObject* sender);
+  void DlgFindShow();
+  void DlgFindClose();
+
+  // --- settings, splash, about, help (main_settings.cpp) ------------------------------
+  // The settings step of start-up: registry, first-run warning, association.
+  void LoadSettings();
+  void MakeAssoc();
+  void miOptionsClick(QObject* sender);
+  void miDoHelpClick(QObject* sender);
+  void miAboutClick(QObject* sender);
+  // The end of start-up: the splash when ShowSplash is on, which shows this window
+  // after it; else this window at once.
+  void StartShowing();
+
+  // Client area below the menu bar, as the layout rule sees it.
+  int ClientWidth() const;
+  int ClientHeight() const;
+  int MenuHeight() const;
+
+ signals:
+  // A menu item or its shortcut passed its enabling rule and its handler starts.
+  void ItemRun(QObject* item);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  using Handler = void (TfmMain::*)(QObject*);
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, int tag, const QKeySequence& key,
+                   Handler handler);
+  void Connect(QAction* item, Handler handler);
+  // Runs the enabling rule that governs item, then tells whether the item may run
+  // now; a shortcut or a stale menu entry runs nothing when it may not.
+  bool Allowed(QAction* item);
+  void EnableAll(QMenu* menu);
+  void CreateMenus();
+  void CreateControls();
+  void SetSelectionText();
+
+  QStringList arguments_;
+  TArchiveListModel* model_ = nullptr;
+  coffrane::TNameCollator collator_;
+  int busyDepth_ = 0;
+  bool quietSelection_ = false;
+};
+
+// Holds the busy state for a scope, and leaves it on every way out.
+class TWorkingGuard {
+ public:
+  explicit TWorkingGuard(TfmMain& window) : window_(window) { window_.Working(true); }
+  ~TWorkingGuard() { window_.Working(false); }
+  TWorkingGuard(const TWorkingGuard&) = delete;
+  TWorkingGuard& operator=(const TWorkingGuard&) = delete;
+
+ private:
+  TfmMain& window_;
+};
