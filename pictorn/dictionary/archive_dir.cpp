@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -52,9 +53,7 @@ TArcFileInfo DecodeArcEntry(const unsigned char* record) {
   TArcFileInfo entry;
   entry.Offset = U32(record);
   entry.Size = U32(record + 4);
-  entry.Name.reserve(24);
-  for (std::size_t i = 8; i < kRecordSize; ++i)
-    if (record[i] != 0) entry.Name.push_back(static_cast<char>(record[i]));
+  entry.Name = StrRep(std::string(reinterpret_cast<const char*>(record + 8), kRecordSize - 8), std::string(1, '\0'), "");
   return entry;
 }
 

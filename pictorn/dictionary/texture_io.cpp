@@ -4,6 +4,7 @@
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
+#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/scale.h"
 #include "platform/core/errors.h"
 
@@ -41,59 +42,17 @@ const char* RefusalText(TransferResult result) {
   return "";
 }
 
-Picture24 ReadTexturePicture(platform::File& file, const TTexture& texture, bool alpha) {
-  CheckRasterInFile(file, texture);
-  Picture24 picture(texture.Width, texture.Height);
-  const std::size_t width = static_cast<std::size_t>(texture.Width);
-  file.Seek(texture.RasterOffset);
-  if (texture.Kind == TRasterKind::rkPalette8) {
-    std::uint8_t palette[kPaletteBytes];
-    file.Read(palette, sizeof(palette));
-    // One look-up per pixel: the three output bytes of each index.
-    std::uint8_t table[kPaletteSize][3];
-    for (int i = 0; i < kPaletteSize; ++i) {
-      const std::uint8_t* e = palette + 4 * i;
-      if (alpha) {
-        table[i][0] = table[i][1] = table[i][2] = e[3];
-      } else {
-        table[i][0] = e[0], table[i][1] = e[1], table[i][2] = e[2];
-      }
-    }
-    file.Seek(file.Position() + kSizeFieldBytes);
-    std::vector<std::uint8_t> row(width);
-    for (int y = 0; y < texture.Height; ++y) {
-      file.Read(row.data(), width);
-      std::uint8_t* out = picture.Row(y);
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t* c = table[row[x]];
-        out[3 * x] = c[0], out[3 * x + 1] = c[1], out[3 * x + 2] = c[2];
-      }
-    }
-  } else if (texture.Kind == TRasterKind::rk32Bit) {
-    file.Seek(file.Position() + kSizeFieldBytes);
-    std::vector<std::uint8_t> row(4 * width);
-    for (int y = 0; y < texture.Height; ++y) {
-      file.Read(row.data(), row.size());
-      std::uint8_t* out = picture.Row(y);
-      const std::uint8_t* in = row.data();
-      for (std::size_t x = 0; x < width; ++x, in += 4) {
-        if (alpha) {
-          out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[3];
-        } else {
-          out[3 * x] = in[2], out[3 * x + 1] = in[1], out[3 * x + 2] = in[0];
-        }
-      }
-    }
-  }
-  return picture;
-}
-
 TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
                              const std::string& bmpPath) {
-  platform::File file(dictionaryFile, platform::OpenMode::kRead);
-  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
-  Picture24 picture = ReadTexturePicture(file, texture, alpha);
-  file.Close();
+  {
+    // The dictionary is opened before the kind is looked at: a file that cannot be read
+    // fails first, whatever its texture.
+    platform::File file(dictionaryFile, platform::OpenMode::kRead);
+    if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  }
+  // Exactly the picture the viewer draws; nothing is written when the decoding fails.
+  Picture24 picture;
+  DecodeTexture(dictionaryFile, texture, alpha, picture);
   WriteBmpFile(bmpPath, picture);
   return TransferResult::kDone;
 }

@@ -42,14 +42,9 @@ enum class TransferResult {
 // The refusal text of a result; empty for kDone.
 const char* RefusalText(TransferResult result);
 
-// The texture view (or, with alpha, the alpha view) of a transferable texture, read from
-// the open dictionary file. A raster that reaches past the end of the file fails with
-// "Read beyond end of file" before the picture is allocated.
-Picture24 ReadTexturePicture(platform::File& file, const TTexture& texture, bool alpha);
-
 // Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
-// cannot export (nothing written), decodes the texture and writes the BMP file, replacing
-// any file of that name. The questions (file name, overwrite) are the caller's.
+// cannot export (nothing written), decodes the texture as the viewer does (DecodeTexture)
+// and writes the BMP file, replacing any file of that name. The questions (file name, overwrite) are the caller's.
 TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
                              const std::string& bmpPath);
 

@@ -1,17 +1,68 @@
-// Dictionaries inside .img archives: listing an archive's dictionaries and reading the
-// chosen one in place. Until the archive reader is attached, an archive shows nothing.
+// Dictionaries inside .img archives: listing an archive's dictionaries from its DIR file
+// and reading the chosen one in place in the IMG.
+#include <QFile>
 #include <QListWidget>
 #include <QPainter>
 
+#include "pictorn/dictionary/archive_dir.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
+#include "platform/core/file.h"
 
 namespace pictorn {
 
-void TfmMain::LoadIMGFile(const QString&) {}
+TArcInfo ArcInfo;
 
-void TfmMain::ResetArchiveListing() {}
+namespace {
 
-void TfmMain::lbDictionariesClick() {}
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+
+}  // namespace
+
+void TfmMain::LoadIMGFile(const QString& path) {
+  lbDictionaries->clear();
+  Dictionary.FromArchive = true;
+  ArcInfo.IMGFile = LocalPath(path);
+  ArcInfo.DIRFile = MakeDirPath(ArcInfo.IMGFile);
+  // On a file system whose names are case-sensitive the DIR is found whatever the case
+  // of its name; it keeps the name it has on disk.
+  const std::optional<std::string> found = FindDirFile(ArcInfo.IMGFile);
+  if (!found) {
+    Error("Unable to find DIR file!\n\n" + FromLocal(ArcInfo.DIRFile));
+    return;
+  }
+  ArcInfo.DIRFile = *found;
+  ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile);
+  ArcInfo.EntryCount = static_cast<std::int32_t>(ArcInfo.Entries.size());
+  QStringList items;
+  for (std::size_t i = 0; i < ArcInfo.Entries.size(); ++i) {
+    const std::string& name = ArcInfo.Entries[i].Name;
+    if (IsDictionaryName(name)) items << QString::fromLatin1(DictionaryItemText(name, static_cast<int>(i)));
+  }
+  lbDictionaries->addItems(items);
+  if (lbDictionaries->count() > 0) {
+    SelectRow(lbDictionaries, 0);
+    lbDictionariesClick();
+  }
+}
+
+void TfmMain::ResetArchiveListing() {
+  ArcInfo.EntryCount = 0;
+  ArcInfo.Entries.clear();
+}
+
+void TfmMain::lbDictionariesClick() {
+  if (!Dictionary.FromArchive) return;
+  const QListWidgetItem* item = lbDictionaries->currentItem();
+  if (!item || !item->isSelected()) return;
+  const std::optional<int> index = ItemEntryIndex(item->text().toLatin1().toStdString());
+  if (!index || static_cast<std::size_t>(*index) >= ArcInfo.Entries.size()) return;
+  const TArcFileInfo& entry = ArcInfo.Entries[static_cast<std::size_t>(*index)];
+  Dictionary.BaseOffset = entry.BytePosition();
+  Dictionary.Title = platform::ExtractFileName(Dictionary.FileName) + "/" + entry.Name;
+  ReadDict();
+}
 
 void TfmMain::lbDictionariesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State) {
   const QListWidgetItem* item = lbDictionaries->item(Index);

@@ -1,12 +1,59 @@
 // Export of a texture or its alpha channel to BMP, and import from BMP into the
 // dictionary file in place.
+#include <QFile>
+
+#include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
+#include "platform/core/file.h"
+#include "platform/qt/dialogs.h"
 
 namespace pictorn {
+namespace {
 
-void TfmMain::ExportTex(int, bool) {}
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
-void TfmMain::ImportTex(int, bool) {}
+// The file name the dialogs offer: NAME.bmp for the texture, NAME_alpha.bmp for its alpha.
+QString SuggestedName(const TTexture& texture, bool alpha) {
+  return QString::fromLatin1(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
+}
+
+}  // namespace
+
+void TfmMain::ExportTex(int Index, bool Alpha) {
+  const TTexture texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
+  platform::FileDialogRequest request;
+  request.title = "Export Texture...";
+  request.fileName = SuggestedName(texture, Alpha);
+  request.filter = "24bit Bitmap (*.bmp)|*.bmp";
+  request.defaultExt = "bmp";
+  const std::optional<QString> chosen = platform::dialogs().SaveFile(this, request);
+  if (!chosen) return;
+  const std::string path = LocalPath(*chosen);
+  if (platform::FileExists(path)) {
+    const QString question =
+        "'" + FromLocal(platform::ExtractFileName(path)) + "' already exists.\nDo you wish to overwrite it?";
+    if (platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo, question) !=
+        platform::MsgResult::kYes)
+      return;
+  }
+  const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
+  if (result != TransferResult::kDone) Error(RefusalText(result));
+}
+
+void TfmMain::ImportTex(int Index, bool Alpha) {
+  const TTexture texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
+  platform::FileDialogRequest request;
+  request.title = "Import Texture...";
+  request.fileName = SuggestedName(texture, Alpha);
+  request.filter = "Bitmap Image (*.bmp)|*.bmp";
+  request.mustExist = true;
+  const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
+  if (!chosen) return;
+  const TransferResult result = ImportTexture(Dictionary.FileName, texture, LocalPath(*chosen), Alpha,
+                                              [this] { Error(kSizeMismatchText); });
+  if (result != TransferResult::kDone) Error(RefusalText(result));
+}
 
 void TfmMain::miExportTextureClick() {
   if (SelectedTexture() >= 0) ExportTex(SelectedTexture(), false);
@@ -16,6 +63,8 @@ void TfmMain::miExportAlphaClick() {
   if (SelectedTexture() >= 0) ExportTex(SelectedTexture(), true);
 }
 
+// After the import, whatever its outcome (a cancel and a refusal included), the hint and
+// the auto-view are refreshed from the file; a failure ends the handler before.
 void TfmMain::miImportTextureClick() {
   if (SelectedTexture() < 0) return;
   ImportTex(SelectedTexture(), false);

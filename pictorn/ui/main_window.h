@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <string>
 
+#include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
 
 class QAction;
@@ -32,6 +33,8 @@ class TImage;
 
 // The open dictionary, for the whole run.
 extern TDictionary Dictionary;
+// The directory of the open archive, beside it (main_archive.cpp).
+extern TArcInfo ArcInfo;
 
 // The settings held in memory (the settings step loads them, the options dialog changes
 // them): what the auto-view panel draws (0 the texture, 1 its alpha channel), and

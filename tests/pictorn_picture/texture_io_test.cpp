@@ -9,6 +9,7 @@
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
+#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/scale.h"
 #include "platform/core/errors.h"
 #include "tests/pictorn_picture/fixtures.h"
@@ -104,8 +105,8 @@ TEST_F(TextureIo, ExportWritesExactlyTheStandardFileOfThePicture) {
   for (int i = 0; i < 2; ++i)
     for (bool alpha : {false, true}) {
       std::string out = folder_.Path("x.bmp");
-      platform::File file(dict_, platform::OpenMode::kRead);
-      Picture24 expected = pictorn::ReadTexturePicture(file, textures_[static_cast<std::size_t>(i)], alpha);
+      Picture24 expected;
+      pictorn::DecodeTexture(dict_, textures_[static_cast<std::size_t>(i)], alpha, expected);
       ASSERT_EQ(ExportTexture(dict_, textures_[static_cast<std::size_t>(i)], alpha, out), TransferResult::kDone);
       EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(expected));
     }
