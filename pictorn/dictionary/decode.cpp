@@ -2,14 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
 namespace {
+
+// The converters assemble pixels in machine words in little-endian byte order.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr std::size_t kBlockBytes = 256 * 1024;  // whole rows are read in blocks of about this size
 
@@ -26,33 +38,84 @@ void SetRgb(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // Converts `rows` complete rows of raw pixels into picture rows.
 using RowConverter = void (*)(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context);
 
+// Pixels are handled as 0x00BBGGRR words; four of them make three 32-bit stores.
+inline void Store4(std::uint8_t* dst, std::uint32_t p0, std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
+  const std::uint32_t w0 = p0 | (p1 << 24), w1 = (p1 >> 8) | (p2 << 16), w2 = (p2 >> 16) | (p3 << 8);
+  std::memcpy(dst, &w0, 4);
+  std::memcpy(dst + 4, &w1, 4);
+  std::memcpy(dst + 8, &w2, 4);
+}
+
+inline void Store1(std::uint8_t* dst, std::uint32_t p) {
+  dst[0] = static_cast<std::uint8_t>(p);
+  dst[1] = static_cast<std::uint8_t>(p >> 8);
+  dst[2] = static_cast<std::uint8_t>(p >> 16);
+}
+
+inline std::uint32_t Load32(const std::uint8_t* src) {
+  std::uint32_t v;
+  std::memcpy(&v, src, 4);
+  return v;
+}
+
+// B, G, R, A bytes (a little-endian word 0xAARRGGBB) to 0x00BBGGRR.
+inline std::uint32_t Bgra(std::uint32_t v) { return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16); }
+inline std::uint32_t Grey(std::uint32_t v) { return (v >> 24) * 0x010101u; }
+
 void ConvertPalette(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context) {
-  const auto* lut = static_cast<const std::uint8_t*>(context);  // 256 x 3 bytes
-  for (std::size_t x = 0; x < pixels; ++x) {
-    const std::uint8_t* c = lut + 3 * src[x];
-    dst[0] = c[0];
-    dst[1] = c[1];
-    dst[2] = c[2];
-    dst += 3;
-  }
+  const auto* lut = static_cast<const std::uint32_t*>(context);  // 256 words 0x00BBGGRR
+  std::size_t x = 0;
+  for (; x + 4 <= pixels; x += 4, dst += 12) Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
+  for (; x < pixels; ++x, dst += 3) Store1(dst, lut[src[x]]);
 }
 
-void Convert32Texture(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void*) {
-  for (std::size_t x = 0; x < pixels; ++x) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    src += 4;
-    dst += 3;
-  }
+template <std::uint32_t (*Pixel)(std::uint32_t)>
+void Convert32(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void*) {
+  std::size_t x = 0;
+  for (; x + 4 <= pixels; x += 4, src += 16, dst += 12)
+    Store4(dst, Pixel(Load32(src)), Pixel(Load32(src + 4)), Pixel(Load32(src + 8)), Pixel(Load32(src + 12)));
+  for (; x < pixels; ++x, src += 4, dst += 3) Store1(dst, Pixel(Load32(src)));
 }
 
-void Convert32Alpha(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void*) {
-  for (std::size_t x = 0; x < pixels; ++x) {
-    dst[0] = dst[1] = dst[2] = src[3];
-    src += 4;
-    dst += 3;
+// Palette rasters of many pixels go two pixels at a time through a table of every
+// pair of indices (0x0000BBGGRRBBGGRR words: one 8-byte store writes both).
+struct PairLut {
+  std::vector<std::uint64_t> pairs;  // 65536 entries, index = first | second << 8
+};
+
+void ConvertPalettePairs(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context) {
+  const std::uint64_t* pairs = static_cast<const PairLut*>(context)->pairs.data();
+  std::size_t x = 0;
+  for (; pixels - x >= 4; x += 2, dst += 6) {
+    std::uint16_t index;
+    std::memcpy(&index, src + x, 2);
+    std::memcpy(dst, &pairs[index], 8);  // the two bytes beyond are rewritten next
   }
+  for (; x < pixels; ++x, dst += 3) Store1(dst, static_cast<std::uint32_t>(pairs[src[x]]));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four 32-bit pixels a shuffle: 16 bytes in, 12 bytes out (a 16-byte store whose last
+// four bytes are rewritten by the next one).
+template <bool kAlpha>
+__attribute__((target("ssse3"))) void Convert32Ssse3(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels,
+                                                      const void*) {
+  const __m128i order = kAlpha ? _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1)
+                               : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t x = 0;
+  for (; pixels - x >= 8; x += 4, src += 16, dst += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  for (; x < pixels; ++x, src += 4, dst += 3) Store1(dst, kAlpha ? Grey(Load32(src)) : Bgra(Load32(src)));
+}
+#endif
+
+RowConverter Converter32(bool alpha) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return alpha ? Convert32Ssse3<true> : Convert32Ssse3<false>;
+#endif
+  return alpha ? Convert32<Grey> : Convert32<Bgra>;
 }
 
 struct Lut16 {
@@ -108,6 +171,21 @@ void DecodeRows(platform::File& file, Picture24& picture, std::size_t row_bytes,
   }
 }
 
+// A large picture is touched page by page as it is filled; on Linux, large pages make
+// that a few hundred faults fewer per megabyte. Only advice: nothing changes if refused.
+void AdviseLargePages(void* data, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr std::uintptr_t kPage = 4096;
+  if (bytes < (std::size_t{4} << 20)) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 TPixel16 Pixel16Layout(std::uint32_t raster_format) {
@@ -155,6 +233,9 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   const std::size_t bytes = static_cast<std::size_t>(picture_bytes);
   if (picture.Width != width || picture.Height != height || picture.Pixels.size() != bytes) {
     picture.Pixels.clear();
+    picture.Pixels.shrink_to_fit();
+    picture.Pixels.reserve(bytes);
+    AdviseLargePages(picture.Pixels.data(), bytes);
     picture.Pixels.resize(bytes);
   }
   picture.Width = static_cast<int>(width);
@@ -168,22 +249,27 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
         std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
         throw platform::InOutError(platform::io::kReadBeyondEnd);
       }
-      std::array<std::uint8_t, 256 * 3> lut{};
+      std::array<std::uint32_t, 256> lut{};
       for (int i = 0; i < 256; ++i) {
         const std::uint8_t* e = palette + 4 * i;
-        if (alpha)
-          SetRgb(&lut[3 * i], e[3], e[3], e[3]);
-        else
-          SetRgb(&lut[3 * i], e[0], e[1], e[2]);
+        lut[i] = alpha ? e[3] * 0x010101u : e[0] | (e[1] << 8) | (e[2] << 16);
       }
-      if (width > 0) DecodeRows(file, picture, static_cast<std::size_t>(width), ConvertPalette, lut.data());
+      if (width == 0) break;
+      if (width * height >= 1 << 18) {
+        PairLut pair_lut;
+        pair_lut.pairs.resize(65536);
+        for (unsigned i = 0; i < 65536; ++i)
+          pair_lut.pairs[i] = lut[i & 0xFF] | (static_cast<std::uint64_t>(lut[i >> 8]) << 24);
+        DecodeRows(file, picture, static_cast<std::size_t>(width), ConvertPalettePairs, &pair_lut);
+      } else {
+        DecodeRows(file, picture, static_cast<std::size_t>(width), ConvertPalette, lut.data());
+      }
       break;
     }
     case TRasterKind::rk32Bit:
       file.Seek(texture.RasterOffset + 4);
       if (width > 0)
-        DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, alpha ? Convert32Alpha : Convert32Texture,
-                   nullptr);
+        DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
       break;
     case TRasterKind::rk16Bit: {
       file.Seek(texture.RasterOffset + 4);

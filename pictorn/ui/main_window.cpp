@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,17 @@ class TOwnerDrawDelegate : public QStyledItemDelegate {
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), kRowHeight};
+  }
+  // The list's own hint is its tool tip wherever the pointer rests, over rows or not.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (view->toolTip().isEmpty()) {
+      QToolTip::hideText();
+      return false;
+    }
+    QToolTip::showText(event->globalPos(), view->toolTip(), view);
+    return true;
   }
 
  private:

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_reader.h"
@@ -158,6 +160,13 @@ TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
   EXPECT_EQ(Dictionary.TextureCount, 4);
   EXPECT_EQ(dialogs_.messages().size(), 0u);
+  // The description shows as the list's tool tip, over a row and below the rows.
+  for (QPoint at : {QPoint(5, 5), QPoint(5, 150)}) {
+    QHelpEvent help(QEvent::ToolTip, at, w.lbTextures->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.lbTextures->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), w.lbTextures->toolTip());
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(MainWindowTest, CancelledOpenChangesNothing) {
