@@ -121,6 +121,39 @@ TEST(Decode, SixteenBitTableAgreesWithThePixelRule) {
   }
 }
 
+// Every width (narrow ones, odd ones, wide ones that go through the fast paths) gives
+// each pixel by the rule of its kind: palette entry R, G, B (alpha A); stored B, G, R, A
+// to R, G, B (alpha A).
+TEST(Decode, EveryPixelFollowsTheRuleAtAnyWidth) {
+  TempDir dir;
+  const std::vector<std::uint8_t> palette = test::Ramp(1024, 3);
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 3}, {2, 2}, {3, 5}, {5, 1}, {7, 2}, {8, 3}, {9, 2},
+                                                      {13, 7}, {515, 513}, {1031, 260}}) {
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const std::vector<std::uint8_t> indices = test::Ramp(n, 11);
+    std::vector<std::uint8_t> bgra(n * 4);
+    for (std::size_t i = 0; i < bgra.size(); ++i) bgra[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    TxdBuilder txd;
+    txd.Add(Palette8Texture("p", w, h, palette, indices)).Add(Bgra32Texture("t", w, h, bgra));
+    for (bool alpha : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << w << "x" << h << (alpha ? " alpha" : ""));
+      const Picture24 p8 = Decode(dir, txd, 0, alpha), p32 = Decode(dir, txd, 1, alpha);
+      int wrong8 = 0, wrong32 = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* e = &palette[4 * indices[i]];
+        const Rgb want8 = alpha ? Rgb{e[3], e[3], e[3]} : Rgb{e[0], e[1], e[2]};
+        const std::uint8_t* q = &bgra[4 * i];
+        const Rgb want32 = alpha ? Rgb{q[3], q[3], q[3]} : Rgb{q[2], q[1], q[0]};
+        const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+        wrong8 += !(At(p8, x, y) == want8);
+        wrong32 += !(At(p32, x, y) == want32);
+      }
+      EXPECT_EQ(wrong8, 0);
+      EXPECT_EQ(wrong32, 0);
+    }
+  }
+}
+
 TEST(Decode, FirstStoredRowIsTheTopRow) {
   TempDir dir;
   for (auto kind : {TRasterKind::rkPalette8, TRasterKind::rk16Bit, TRasterKind::rk32Bit}) {
