@@ -255,43 +255,67 @@ Picture24 ReadBmpFile(const std::string& path) {
   return DecodePixels(layout, pixels.data());
 }
 
-std::vector<std::uint8_t> EncodeBmp24(const Picture24& picture) {
-  const std::size_t width = static_cast<std::size_t>(picture.Width);
-  const std::size_t height = static_cast<std::size_t>(picture.Height);
-  const std::size_t stride = (width * 3 + 3) / 4 * 4;
-  const std::size_t headers = kFileHeaderSize + 40;
-  const std::size_t imageSize = stride * height;
-  std::vector<std::uint8_t> out(headers + imageSize, 0);
-  std::uint8_t* h = out.data();
+namespace {
+
+constexpr std::size_t kBmp24Headers = kFileHeaderSize + 40;
+
+std::size_t Stride24(const Picture24& picture) { return (static_cast<std::size_t>(picture.Width) * 3 + 3) / 4 * 4; }
+
+void PutHeaders24(const Picture24& picture, std::uint8_t* h) {
+  const std::size_t imageSize = Stride24(picture) * static_cast<std::size_t>(picture.Height);
+  std::memset(h, 0, kBmp24Headers);
   h[0] = 'B';
   h[1] = 'M';
-  Put32(h + 2, static_cast<std::uint32_t>(out.size()));
-  Put32(h + 10, static_cast<std::uint32_t>(headers));
+  Put32(h + 2, static_cast<std::uint32_t>(kBmp24Headers + imageSize));
+  Put32(h + 10, static_cast<std::uint32_t>(kBmp24Headers));
   Put32(h + 14, 40);
-  Put32(h + 18, static_cast<std::uint32_t>(width));
-  Put32(h + 22, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
+  Put32(h + 18, static_cast<std::uint32_t>(picture.Width));
+  Put32(h + 22, static_cast<std::uint32_t>(picture.Height));  // positive: bottom-up rows
   Put16(h + 26, 1);
   Put16(h + 28, 24);
   Put32(h + 30, kBiRgb);
   Put32(h + 34, static_cast<std::uint32_t>(imageSize));
   Put32(h + 38, 2835);  // 72 dots per inch
   Put32(h + 42, 2835);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = picture.Row(static_cast<int>(y));
-    std::uint8_t* row = out.data() + headers + (height - 1 - y) * stride;
-    for (std::size_t x = 0; x < width; ++x) {
-      row[3 * x] = in[3 * x + 2];
-      row[3 * x + 1] = in[3 * x + 1];
-      row[3 * x + 2] = in[3 * x];
-    }
+}
+
+// One stored row: picture row y in B, G, R order, padded with zeros.
+void PutRow24(const Picture24& picture, int y, std::uint8_t* row) {
+  const std::size_t width = static_cast<std::size_t>(picture.Width);
+  const std::uint8_t* in = picture.Row(y);
+  for (std::size_t x = 0; x < width; ++x) {
+    row[3 * x] = in[3 * x + 2];
+    row[3 * x + 1] = in[3 * x + 1];
+    row[3 * x + 2] = in[3 * x];
   }
+  std::memset(row + 3 * width, 0, Stride24(picture) - 3 * width);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp24(const Picture24& picture) {
+  const std::size_t stride = Stride24(picture);
+  const std::size_t height = static_cast<std::size_t>(picture.Height);
+  std::vector<std::uint8_t> out(kBmp24Headers + stride * height);
+  PutHeaders24(picture, out.data());
+  for (std::size_t y = 0; y < height; ++y)
+    PutRow24(picture, static_cast<int>(y), out.data() + kBmp24Headers + (height - 1 - y) * stride);
   return out;
 }
 
 void WriteBmpFile(const std::string& path, const Picture24& picture) {
-  std::vector<std::uint8_t> bytes = EncodeBmp24(picture);
+  // The rows go out through one buffer of about 1 MiB, bottom row first.
+  const std::size_t stride = Stride24(picture);
+  const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(stride, 1));
+  std::vector<std::uint8_t> block(std::max(kBmp24Headers, rowsPerBlock * stride));
   platform::File file(path, platform::OpenMode::kCreate);
-  file.Write(bytes.data(), bytes.size());
+  PutHeaders24(picture, block.data());
+  file.Write(block.data(), kBmp24Headers);
+  for (int y = picture.Height - 1; y >= 0;) {
+    std::size_t rows = 0;
+    for (; rows < rowsPerBlock && y >= 0; ++rows, --y) PutRow24(picture, y, block.data() + rows * stride);
+    file.Write(block.data(), rows * stride);
+  }
   file.Close();
 }
 
