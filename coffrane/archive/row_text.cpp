@@ -118,11 +118,12 @@ std::wstring WidenAnsi(std::string_view text) {
 
 TNameCollator TNameCollator::FromUserLocale() { return TNameCollator(""); }
 
-TNameCollator::TNameCollator(const char* localeName) {
+TNameCollator::TNameCollator(const char* localeName, TKeyMode mode) {
   locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, localeName, static_cast<locale_t>(0));
   if (locale_ == static_cast<locale_t>(0))
     locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
   Prepare();
+  if (mode == TKeyMode::kTransform) codepointOrder_ = false;
 }
 
 void TNameCollator::Prepare() {

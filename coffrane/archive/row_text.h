@@ -78,8 +78,12 @@ class TNameCollator {
   // The user's locale, from the environment (LC_ALL, LC_COLLATE, LANG); the C locale
   // when that names none the system has.
   static TNameCollator FromUserLocale();
+  // How keys are made: kAuto takes the folded text itself as the key when the locale
+  // collates by code point (C, POSIX, C.UTF-8) and the locale's transformation else;
+  // kTransform always transforms.
+  enum class TKeyMode { kAuto, kTransform };
   // A locale by name ("C", "C.UTF-8", "de_DE.UTF-8"...); the C locale when unknown.
-  explicit TNameCollator(const char* localeName);
+  explicit TNameCollator(const char* localeName, TKeyMode mode = TKeyMode::kAuto);
   ~TNameCollator();
   TNameCollator(TNameCollator&& other) noexcept;
   TNameCollator& operator=(TNameCollator&& other) noexcept;

@@ -162,11 +162,12 @@ TEST(RowText, GetFileIndexReadsTheNumberBeforeTheFirstPercent) {
   for (const Case& c : cases) EXPECT_EQ(GetFileIndex(c.row), c.index) << c.row;
 }
 
-std::vector<std::string> NamesInOrder(const std::vector<std::string>& names, const char* locale = "C") {
+std::vector<std::string> NamesInOrder(const std::vector<std::string>& names, const char* locale = "C",
+                                      TNameCollator::TKeyMode mode = TNameCollator::TKeyMode::kAuto) {
   std::vector<TDirEntry> entries(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) entries[i].SetName(names[i]);
   std::vector<std::string> out;
-  const TRowTexts rows = BuildRows(entries, 1, TNameCollator(locale));
+  const TRowTexts rows = BuildRows(entries, 1, TNameCollator(locale, mode));
   for (std::size_t row = 0; row < rows.size(); ++row)
     out.push_back(std::to_string(GetFileIndex(rows[row])) + ":" + std::string(SplitRowText(rows[row]).name));
   return out;
@@ -192,6 +193,9 @@ TEST(NameOrder, IgnoresCaseAndBreaksTiesByIndexText) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(NamesInOrder(c.names), c.expected);
     EXPECT_EQ(NamesInOrder(c.names, "C.UTF-8"), c.expected);
+    // The locale's transformation, taken for every locale with collation rules.
+    EXPECT_EQ(NamesInOrder(c.names, "C.UTF-8", TNameCollator::TKeyMode::kTransform), c.expected);
+    EXPECT_EQ(NamesInOrder(c.names, "", TNameCollator::TKeyMode::kTransform), c.expected);
   }
 }
 
@@ -202,6 +206,16 @@ TEST(NameOrder, FoldsAnsiLettersInAUnicodeLocale) {
   EXPECT_EQ(utf8.Compare("\x8A", "\x9A"), 0);
   EXPECT_LT(utf8.Compare("a", "\xE9"), 0);
   EXPECT_EQ(NamesInOrder({"\xE9", "\xC9"}, "C.UTF-8"), (std::vector<std::string>{"0:\xE9", "1:\xC9"}));
+  // Characters beyond Latin-1 (Š is U+0160) widen every key of the sort alike.
+  EXPECT_EQ(NamesInOrder({"\x8A", "b", "\x9A", "a"}, "C.UTF-8"),
+            (std::vector<std::string>{"3:a", "1:b", "0:\x8A", "2:\x9A"}));
+  TNameCollator transformed("C.UTF-8", TNameCollator::TKeyMode::kTransform);
+  EXPECT_EQ(transformed.Compare("\xC9t\xC9", "\xE9t\xE9"), 0);
+  EXPECT_LT(transformed.Compare("a", "\xE9"), 0);
+  // Keys longer than the sort's packed head, differing only at their ends.
+  EXPECT_EQ(NamesInOrder({"abcdefghijklmnopqrstuvwy", "ABCDEFGHIJKLMNOPQRSTUVWX", "abcdefghijklmnopqrstuvw"}),
+            (std::vector<std::string>{"2:abcdefghijklmnopqrstuvw", "1:ABCDEFGHIJKLMNOPQRSTUVWX",
+                                      "0:abcdefghijklmnopqrstuvwy"}));
 }
 
 TEST(NameOrder, DirectoryOrderKeepsTheRecords) {

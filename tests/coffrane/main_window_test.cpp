@@ -213,6 +213,18 @@ TEST_F(MainWindowTest, AMissingDirIsRefusedAndLeavesNoArchiveOpen) {
   EXPECT_TRUE(fm->lbDisplay->isEnabled());
 }
 
+TEST_F(MainWindowTest, AMissingDirOnTheCommandLineIsRefusedBeforeTheWindowShows) {
+  ArchiveBuilder b;
+  const std::string lonely = b.Write("lonely.img", false);
+  auto fm = Window({"coffrane", QString::fromStdString(lonely)});
+  EXPECT_FALSE(fm->isVisible());
+  ASSERT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(dialogs_.lastMessage(), QString::fromStdString("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]"));
+  EXPECT_FALSE(fm->Archive.Loaded);
+  EXPECT_EQ(Panel(*fm, 0), "Archive closed.");
+  EXPECT_FALSE(fm->IsBusy());
+}
+
 TEST_F(MainWindowTest, AFailingDirReadIsReportedAndEndsTheBusyState) {
   ArchiveBuilder b;
   b.Add("a").Add("b");
@@ -246,6 +258,10 @@ TEST_F(MainWindowTest, EmptyDirOpensAnEmptyArchive) {
   fm->miSelectAll->trigger();
   EXPECT_EQ(Panel(*fm, 1), "0 files (0)");
   EXPECT_EQ(fm->CurrentRow(), -1);
+  EXPECT_EQ(fm->SelectedCount(), 0);
+  fm->miSortName->trigger();
+  EXPECT_EQ(fm->CurrentRow(), -1);
+  EXPECT_EQ(Panel(*fm, 1), "0 files");
 }
 
 // The enabling rules, run by opening the real menus.

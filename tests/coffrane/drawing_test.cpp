@@ -1,0 +1,115 @@
+// What the list rows and the column headings draw, recorded by a paint device that
+// keeps every text with its position and weight.
+#include <gtest/gtest.h>
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+#include <memory>
+
+#include "coffrane/ui/main_window.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/coffrane/archive_builder.h"
+
+namespace {
+
+struct DrawnText {
+  QString text;
+  QPointF at;  // baseline start
+  bool bold;
+};
+
+class RecordingEngine : public QPaintEngine {
+ public:
+  RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawRects(const QRectF* rects, int count) override { fills += count, (void)rects; }
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    texts.push_back({item.text(), p, item.font().bold()});
+  }
+  Type type() const override { return QPaintEngine::User; }
+
+  std::vector<DrawnText> texts;
+  int fills = 0;
+};
+
+class RecordingDevice : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return &engine; }
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return 400;
+      case PdmHeight: return 100;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();
+      default: return 1;
+    }
+  }
+  mutable RecordingEngine engine;
+};
+
+TEST(Drawing, RowsDrawTheirThreeFieldsAtTheirColumns) {
+  platform::ScriptedDialogs dialogs;
+  coffrane::test::ArchiveBuilder b;
+  b.Add("generic.txd", 5).Add("a?b/c%d", 2).Record(1100000, 0, "far.dff");
+  TfmMain fm(QStringList{"coffrane", QString::fromStdString(b.Write())});
+  ASSERT_EQ(fm.RowCount(), 3);
+  struct Case {
+    int row;
+    const char* name;
+    const char* offset;
+    const char* size;
+  } cases[] = {
+      {0, "generic.txd", "00000000", "10 kb"},
+      {1, "a?b/c%d", "00002800", "4 kb"},
+      {2, "far.dff", "86470000", "0 kb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDevice device;
+    {
+      QPainter canvas(&device);
+      fm.lbDisplayDrawItem(canvas, c.row, QRect(4, 32, 300, 16), false);
+    }
+    const auto& t = device.engine.texts;
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_GE(device.engine.fills, 1);
+    EXPECT_EQ(t[0].text, c.name);
+    EXPECT_TRUE(t[0].bold);
+    EXPECT_EQ(t[0].at.x(), 4 + 1);
+    EXPECT_EQ(t[1].text, c.offset);
+    EXPECT_FALSE(t[1].bold);
+    EXPECT_EQ(t[1].at.x(), 4 + 175);
+    EXPECT_EQ(t[2].text, c.size);
+    EXPECT_FALSE(t[2].bold);
+    EXPECT_EQ(t[2].at.x(), 4 + 250);
+    for (const DrawnText& d : t) EXPECT_GT(d.at.y(), 32 + 1) << "baseline below the top at T + 1";
+  }
+}
+
+TEST(Drawing, HeadingsStandOverTheColumns) {
+  platform::ScriptedDialogs dialogs;
+  TfmMain fm(QStringList{"coffrane"});
+  RecordingDevice device;
+  {
+    QPainter canvas(&device);
+    fm.FormPaint(canvas);
+  }
+  const auto& t = device.engine.texts;
+  ASSERT_EQ(t.size(), 3u);
+  const std::pair<const char*, int> expected[] = {{"File Name", 10}, {"Offset", 185}, {"Size", 260}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(t[i].text, expected[i].first);
+    EXPECT_EQ(t[i].at.x(), expected[i].second);
+    EXPECT_TRUE(t[i].bold);
+  }
+  EXPECT_EQ(device.engine.fills, 0) << "headings are drawn without background";
+}
+
+}  // namespace
