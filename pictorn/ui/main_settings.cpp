@@ -1,17 +1,223 @@
 // The settings step of start-up (registry, first-run warning, associations), the
 // options dialog, help and the about box.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QRadioButton>
+
+#include "pictorn/ui/about.h"
 #include "pictorn/ui/main_window.h"
+#include "pictorn/ui/options.h"
+#include "platform/core/desktop_integration.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+#include "platform/core/registry.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/error_report.h"
+#include "resources/resources.h"
 
 namespace pictorn {
 
-void TfmMain::SettingsStep() {}
+namespace {
 
-void TfmMain::MakeAssoc() {}
+using platform::Registry;
+using platform::RegistryRoot;
 
-void TfmMain::miOptionsClick() {}
+constexpr const char* kSettingsKey = "\\SOFTWARE\\Brindlecot\\Pictorn\\";
+constexpr const char* kVersion = "1.0b";
 
-void TfmMain::miShowHelpClick() {}
+const char* const kFirstRunWarning =
+    "Please backup files before you import into them!\n\n"
+    "Once you have imported a texture theres no going back to the originals unless you backed up or exported "
+    "them. Reinstalling GTA3 will be the only way to get them back.\n\n"
+    "You have been warned.";
 
-void TfmMain::miAboutClick() {}
+const char* const kHelpQuestion =
+    "Sorry, theres no proper help with this version.\n"
+    "The only help available is in the ReadMe file.\n\n"
+    "Do you want to open the Pictorn ReadMe file?";
+
+// One file type the program can own: its class key, its extension key and the
+// desktop's name for it.
+struct FileClass {
+  const char* classKey;      // "\GTA3.TextureDictionary\"
+  const char* extensionKey;  // "\.txd\"
+  const char* className;     // the extension key's default value
+  const char* mimeType;
+  const char* description;
+  const char* pattern;
+};
+
+constexpr FileClass kTxdClass = {"\\GTA3.TextureDictionary\\", "\\.txd\\", "GTA3.TextureDictionary",
+                                 "application/x-gta3-texture-dictionary", "GTA3 texture dictionary", "*.txd"};
+constexpr FileClass kImgClass = {"\\GTA3.ImageArchive\\", "\\.img\\", "GTA3.ImageArchive",
+                                 "application/x-gta3-image-archive", "GTA3 image archive", "*.img"};
+
+// Writes one association row: the default value of a key under the shell's classes.
+void WriteRow(Registry& classes, const std::string& key, const std::string& value) {
+  classes.OpenKey(key, true);
+  classes.WriteString("", value);
+  classes.CloseKey();
+}
+
+// The four rows of one association, in order; the icon is the program's first (MAINICON).
+void WriteAssociation(const FileClass& type, const std::string& program) {
+  Registry classes(RegistryRoot::kClasses);
+  const std::string base = type.classKey;
+  WriteRow(classes, base + "DefaultIcon\\", program + ",0");
+  WriteRow(classes, base + "shell\\", "Open");
+  WriteRow(classes, base + "shell\\Open\\command\\", program + " \"%1\"");
+  WriteRow(classes, type.extensionKey, type.className);
+}
+
+// Removes an association's two key trees, whichever program wrote them.
+void DeleteAssociation(const FileClass& type) {
+  Registry classes(RegistryRoot::kClasses);
+  classes.DeleteKey(type.classKey);
+  classes.DeleteKey(type.extensionKey);
+}
+
+void WriteFlag(const char* name, int value) {
+  Registry reg;
+  reg.OpenKey(kSettingsKey, true);
+  reg.WriteInteger(name, value);
+  reg.CloseKey();
+}
+
+#ifndef _WIN32
+std::string IconPng() {
+  InitPictornResources();
+  QFile file(":/pictorn/MAINICON_48.png");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+platform::DesktopProgram DesktopEntry() {
+  return {"brindlecot-pictorn", "Pictorn", "View, export and import GTA3 textures", platform::ProgramPath(),
+          IconPng()};
+}
+
+platform::DesktopFileType DesktopType(const FileClass& type) {
+  // The association's icon is the program's own (index 0 of the rows).
+  return {type.mimeType, type.description, type.pattern, IconPng()};
+}
+#endif
+
+// The desktop's side of an association, on Linux. Its failures are shown in the
+// default error report without ending the step that runs it, since the registry's
+// side is already complete.
+void DesktopRegister(QWidget* owner, const FileClass& type) {
+#ifndef _WIN32
+  try {
+    platform::RegisterFileType(DesktopEntry(), DesktopType(type));
+  } catch (const platform::AppError& e) {
+    platform::ShowErrorReport(e, owner);
+  }
+#else
+  (void)owner;
+  (void)type;
+#endif
+}
+
+void DesktopUnregister(QWidget* owner, const FileClass& type) {
+#ifndef _WIN32
+  try {
+    platform::UnregisterFileType(type.mimeType);
+  } catch (const platform::AppError& e) {
+    platform::ShowErrorReport(e, owner);
+  }
+#else
+  (void)owner;
+  (void)type;
+#endif
+}
+
+}  // namespace
+
+void TfmMain::SettingsStep() {
+  Registry reg;
+  reg.OpenKey(kSettingsKey, true);
+  reg.WriteString("Location", platform::ProgramFolder());
+  reg.WriteString("Version", kVersion);
+  if (!reg.ValueExists("bWarningShown")) {
+    // Written before the box is shown, so that it is shown once even if the program
+    // does not get past the box.
+    reg.WriteInteger("bWarningShown", 1);
+    platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk, kFirstRunWarning);
+  }
+  if (reg.ValueExists("xAutoViewType"))
+    AutoViewType = reg.ReadInteger("xAutoViewType") == 1 ? 1 : 0;
+  else
+    reg.WriteInteger("xAutoViewType", 0);
+  if (reg.ValueExists("bAssocTXD")) {
+    AssocTXD = reg.ReadInteger("bAssocTXD") == 1;
+  } else {
+    AssocTXD = true;
+    reg.WriteInteger("bAssocTXD", 1);
+  }
+  if (reg.ValueExists("bAssocIMG")) {
+    AssocIMG = reg.ReadInteger("bAssocIMG") == 1;
+  } else {
+    AssocIMG = false;
+    reg.WriteInteger("bAssocIMG", 0);
+  }
+  reg.CloseKey();
+  MakeAssoc();
+}
+
+void TfmMain::MakeAssoc() {
+  const std::string program = platform::ProgramPath();
+  if (AssocTXD) WriteAssociation(kTxdClass, program);
+  if (AssocIMG) WriteAssociation(kImgClass, program);
+  if (AssocTXD) DesktopRegister(this, kTxdClass);
+  if (AssocIMG) DesktopRegister(this, kImgClass);
+}
+
+void TfmMain::miOptionsClick() {
+  TfmOptions dialog;
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  AutoViewType = dialog.rbAutoViewAlpha->isChecked() ? 1 : 0;
+  WriteFlag("xAutoViewType", AutoViewType);
+
+  struct Change {
+    QCheckBox* box;
+    bool* setting;
+    const char* value;
+    const FileClass& type;
+  };
+  for (const Change& c : {Change{dialog.cbFileAssocTXD, &AssocTXD, "bAssocTXD", kTxdClass},
+                          Change{dialog.cbFileAssocIMG, &AssocIMG, "bAssocIMG", kImgClass}}) {
+    const bool ticked = c.box->isChecked();
+    if (ticked == *c.setting) continue;
+    if (ticked) {
+      WriteFlag(c.value, 1);
+      *c.setting = true;
+    } else {
+      DeleteAssociation(c.type);
+      DesktopUnregister(this, c.type);
+      WriteFlag(c.value, 0);
+      *c.setting = false;
+    }
+  }
+  MakeAssoc();
+}
+
+void TfmMain::miShowHelpClick() {
+  if (platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kYesNo, kHelpQuestion) !=
+      platform::MsgResult::kYes)
+    return;
+  const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
+  if (platform::FileExists(readMe))
+    platform::dialogs().ShellOpen(QString::fromStdString(readMe));  // the desktop's text viewer; result not examined
+  else
+    Error("The Pictorn ReadMe file is missing! (ReadMe.txt)");
+}
+
+void TfmMain::miAboutClick() {
+  TfmAbout about([this] { miBrindlecotClick(); });
+  about.exec();
+}
 
 }  // namespace pictorn

@@ -203,11 +203,27 @@ std::string ExtractFileExt(const std::string& path) {
   return path.substr(dot);
 }
 
-std::string ProgramFolder() {
+namespace {
+std::string& ProgramPathOverride() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetProgramPathOverride(const std::string& path) { ProgramPathOverride() = path; }
+
+std::string ProgramPath() {
+  if (!ProgramPathOverride().empty()) return ProgramPathOverride();
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  return ExtractFilePath(std::string(buffer, static_cast<std::size_t>(n)));
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::string ProgramFolder() {
+  std::string path = ProgramPath();
+  if (path.empty()) return "./";
+  return ExtractFilePath(path);
 }
 
 }  // namespace platform

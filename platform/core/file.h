@@ -70,6 +70,11 @@ std::string ExtractFileExt(const std::string& path);   // from the last '.' of t
 
 // Folder of the running program, with its trailing separator.
 std::string ProgramFolder();
+// Full path of the running program file.
+std::string ProgramPath();
+// For tests: makes ProgramPath (and so ProgramFolder) report another program file;
+// an empty path restores the real one.
+void SetProgramPathOverride(const std::string& path);
 
 // Fault injection for tests: a hook that sees every file operation before it happens
 // and may throw (as the operation failing) or end the process (as a crash would).

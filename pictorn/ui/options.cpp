@@ -1,0 +1,86 @@
+#include "pictorn/ui/options.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/qt/design_font.h"
+#include "platform/qt/error_report.h"
+
+namespace pictorn {
+
+namespace {
+
+template <typename T>
+T* Place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+  auto* control = new T(caption, parent);
+  control->setObjectName(name);
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+}  // namespace
+
+TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
+  setObjectName("fmOptions");
+  setWindowTitle("Options");
+  setFixedSize(170, 169);
+  setFont(platform::DesignFont());
+
+  gbAutoViewType = Place<QGroupBox>(this, "gbAutoViewType", " Auto-View Type ", 8, 8, 154, 57);
+  rbAutoViewTexture = Place<QRadioButton>(gbAutoViewType, "rbAutoViewTexture", "Texture", 8, 16, 137, 17);
+  rbAutoViewAlpha = Place<QRadioButton>(gbAutoViewType, "rbAutoViewAlpha", "Alpha", 8, 32, 137, 17);
+  gbFileAssociation = Place<QGroupBox>(this, "gbFileAssociation", " File Association ", 8, 72, 154, 57);
+  cbFileAssocTXD = Place<QCheckBox>(gbFileAssociation, "cbFileAssocTXD", "Texture Dictionaries", 8, 16, 137, 17);
+  cbFileAssocIMG = Place<QCheckBox>(gbFileAssociation, "cbFileAssocIMG", "GTA3 Image Archives", 8, 32, 137, 17);
+  bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 136, 75, 25);
+  bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 136, 75, 25);
+  for (QPushButton* button : {bnOk, bnCancel}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  // The auto-view group, the association group, Okay, Cancel.
+  setTabOrder(rbAutoViewTexture, rbAutoViewAlpha);
+  setTabOrder(rbAutoViewAlpha, cbFileAssocTXD);
+  setTabOrder(cbFileAssocTXD, cbFileAssocIMG);
+  setTabOrder(cbFileAssocIMG, bnOk);
+  setTabOrder(bnOk, bnCancel);
+
+  connect(bnOk, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnOkClick(); }, this); });
+  connect(bnCancel, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnCancelClick(); }, this); });
+  platform::RunHandler([this] { FormCreate(); }, this);
+}
+
+void TfmOptions::FormCreate() {
+  setWindowIcon(QApplication::windowIcon());
+  CentreOnScreen(this);
+  if (AutoViewType == 1) {
+    rbAutoViewAlpha->setChecked(true);
+    rbAutoViewTexture->setChecked(false);
+  } else {
+    rbAutoViewTexture->setChecked(true);
+    rbAutoViewAlpha->setChecked(false);
+  }
+  cbFileAssocTXD->setChecked(AssocTXD);
+  cbFileAssocIMG->setChecked(AssocIMG);
+}
+
+void TfmOptions::bnOkClick() { done(QDialog::Accepted); }
+
+void TfmOptions::bnCancelClick() { done(QDialog::Rejected); }
+
+void TfmOptions::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace pictorn

@@ -1,0 +1,39 @@
+// fmOptions: Pictorn's options dialog. It shows the auto-view type and the two file
+// associations; miOptionsClick of the main window runs it and applies its result.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+
+namespace pictorn {
+
+class TfmOptions : public QDialog {
+  Q_OBJECT
+ public:
+  // Created owned by the application (no parent); FormCreate fills it from the settings.
+  TfmOptions();
+
+  QGroupBox* gbAutoViewType;
+  QRadioButton* rbAutoViewTexture;
+  QRadioButton* rbAutoViewAlpha;
+  QGroupBox* gbFileAssociation;
+  QCheckBox* cbFileAssocTXD;
+  QCheckBox* cbFileAssocIMG;
+  QPushButton* bnOk;
+  QPushButton* bnCancel;
+
+ protected:
+  // Neither button is the default or the cancel button: Enter and Escape do nothing.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void FormCreate();
+  void bnOkClick();
+  void bnCancelClick();
+};
+
+}  // namespace pictorn
