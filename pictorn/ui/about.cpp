@@ -9,7 +9,7 @@
 
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
-#include "platform/qt/design_font.h"
+#include "platform/qt/forms.h"
 #include "platform/qt/error_report.h"
 
 namespace pictorn {
@@ -56,7 +56,7 @@ TfmAbout::TfmAbout(std::function<void()> openSite) : QDialog(nullptr, Qt::Tool),
 void TfmAbout::FormCreate() {
   setWindowIcon(QApplication::windowIcon());
   imgIcon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-  CentreOnScreen(this);
+  platform::CentreOnScreen(this);
   lblAbout->setText(kCredits);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/forms.h"
 
 namespace pictorn {
 
@@ -267,7 +268,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfmMain::FormCreate() {
   platform::SetApplicationTitle(windowTitle());
   setWindowIcon(QApplication::windowIcon());
-  CentreOnScreen(this);
+  platform::CentreOnScreen(this);
   SettingsStep();
   if (arguments_.size() > 1 && platform::FileExists(LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
 }

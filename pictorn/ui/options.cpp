@@ -9,7 +9,7 @@
 
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
-#include "platform/qt/design_font.h"
+#include "platform/qt/forms.h"
 #include "platform/qt/error_report.h"
 
 namespace pictorn {
@@ -59,7 +59,7 @@ TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
 
 void TfmOptions::FormCreate() {
   setWindowIcon(QApplication::windowIcon());
-  CentreOnScreen(this);
+  platform::CentreOnScreen(this);
   if (AutoViewType == 1) {
     rbAutoViewAlpha->setChecked(true);
     rbAutoViewTexture->setChecked(false);

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/forms.h"
 
 namespace pictorn {
 namespace {
@@ -17,17 +17,6 @@ QList<TfmViewer*>& LiveViewers() {
   return viewers;
 }
 }  // namespace
-
-void CentreOnScreen(QWidget* window) {
-  // With its native window created the frame is known where the platform tells it
-  // before the window is first shown.
-  window->winId();
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QSize area = screen->geometry().size();
-  const QSize outer = window->frameGeometry().size();
-  window->move(area.width() / 2 - outer.width() / 2, area.height() / 2 - outer.height() / 2);
-}
 
 TfmViewer::TfmViewer() : QWidget(nullptr, Qt::Tool) {
   setObjectName("fmViewer");
@@ -63,7 +52,7 @@ void TfmViewer::DrawTex(int Index, bool Alpha) {
   const QString view = Alpha ? " [Alpha] - Pictorn - " : " [Texture] - Pictorn - ";
   setWindowTitle(QString::fromLatin1(texture.Name) + view + QString::fromStdString(Dictionary.Title) + " - Brindlecot");
   setFixedSize(texture.Width, texture.Height);
-  CentreOnScreen(this);
+  platform::CentreOnScreen(this);
   DecodeTexture(Dictionary.FileName, texture, Alpha, viewBitmap_);
   update();
 }

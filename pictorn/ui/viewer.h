@@ -40,8 +40,4 @@ class TfmViewer : public QWidget {
   Picture24 viewBitmap_;
 };
 
-// Centres a top-level window on its screen by its outer size: left = screen width div 2
-// - window width div 2, top likewise.
-void CentreOnScreen(QWidget* window);
-
 }  // namespace pictorn
