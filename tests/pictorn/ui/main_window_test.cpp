@@ -20,6 +20,7 @@
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/pictorn/support/txd_fixture.h"
@@ -192,7 +193,10 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
 }
 
 TEST_F(MainWindowTest, AutoViewTypeOneShowsTheAlphaChannelInThePanelOnly) {
-  AutoViewType = 1;
+  platform::Registry reg;
+  reg.OpenKey("\\SOFTWARE\\Brindlecot\\Pictorn\\", true);
+  reg.WriteInteger("xAutoViewType", 1);
+  reg.CloseKey();
   TfmMain& w = Start();
   OpenThroughMenu(QString::fromStdString(path_));
   ClickRow(w.lbTextures, 3);
