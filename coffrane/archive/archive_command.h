@@ -1,0 +1,67 @@
+// What the archive commands share: the outcome of a command, the progress callback,
+// the percentage of the progress texts and the one copy buffer an operation moves its
+// data through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+class File;
+}
+
+namespace coffrane {
+
+// How a command ended normally: done, or refused with the text the user is shown
+// (nothing was changed then). File failures are not outcomes: they are raised as
+// platform::InOutError and friends.
+struct CommandResult {
+  bool ok = true;
+  std::string refusal;
+
+  static CommandResult Done() { return {}; }
+  static CommandResult Refused(std::string text) { return {false, std::move(text)}; }
+  explicit operator bool() const { return ok; }
+};
+
+// Called once per item before the item is processed: done counts from 1 to total.
+// The window repaints its status from it; the command-line tool draws a progress line.
+using Progress = std::function<void(int done, int total)>;
+
+// done / total × 100 in floating point, rounded to the nearest whole number with a half
+// going to the even neighbour (1 of 8 gives 12, 3 of 8 gives 38).
+int HalfEvenPercent(int done, int total);
+
+// The fixed buffer an operation copies through: many sectors at once.
+class CopyBuffer {
+ public:
+  static constexpr std::size_t kDefaultSize = std::size_t{256} * 1024;
+  explicit CopyBuffer(std::size_t size = kDefaultSize);
+  char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
+
+// Copies exactly length bytes from `from` at byte position fromPos to `to` at its
+// current position. Every read must deliver its bytes: a source that ends early raises
+// "Read beyond end of file".
+void CopyExactly(platform::File& from, std::int64_t fromPos, platform::File& to, std::int64_t length,
+                 CopyBuffer& buffer);
+
+// Writes length zero bytes to `to` at its current position.
+void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer);
+
+// The side files of an archive, all in the IMG's folder and named after the archive:
+// the DIR's replacement while it is written, the journal of a rebuild and the saved
+// span of a replace.
+std::string DirReplacementPath(const std::string& dirPath);
+std::string RebuildJournalPath(const std::string& imgPath);
+std::string ReplaceUndoPath(const std::string& imgPath);
+
+}  // namespace coffrane

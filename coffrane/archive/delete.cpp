@@ -1,0 +1,53 @@
+#include "coffrane/archive/delete.h"
+
+#include <algorithm>
+
+#include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/recovery.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace coffrane {
+
+bool DirReplaceable(const std::string& dirPath) {
+  if (!platform::FileExists(dirPath)) return false;
+  try {
+    platform::File dir(dirPath, platform::OpenMode::kReadWrite);
+    dir.Close();
+  } catch (const platform::InOutError&) {
+    return false;
+  }
+  return true;
+}
+
+bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, {k}).ok; }
+
+CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
+  RecoverArchive(archive.IMGFile);
+  const int count = static_cast<int>(archive.Entries.size());
+  for (int k : indexes)
+    if (k < 0 || k >= count) throw platform::RangeError();
+  std::sort(indexes.begin(), indexes.end(), std::greater<>());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  const int m = static_cast<int>(indexes.size());
+  if (m == 0) return CommandResult::Done();
+
+  std::vector<char> doomed(static_cast<std::size_t>(count), 0);
+  for (int n = 0; n < m; ++n) {
+    if (progress) progress(n + 1, m);
+    if (n == 0 && !DirReplaceable(archive.DIRFile)) return CommandResult::Refused(kDirFileError);
+    doomed[static_cast<std::size_t>(indexes[static_cast<std::size_t>(n)])] = 1;
+  }
+  std::vector<TDirEntry> kept;
+  kept.reserve(archive.Entries.size() - static_cast<std::size_t>(m));
+  for (int i = 0; i < count; ++i)
+    if (!doomed[static_cast<std::size_t>(i)]) kept.push_back(archive.Entries[static_cast<std::size_t>(i)]);
+
+  const std::vector<unsigned char> bytes = EncodeDir(kept);
+  ReplaceFileAtomically(archive.DIRFile, DirReplacementPath(archive.DIRFile), bytes.data(), bytes.size());
+  archive.Entries = std::move(kept);
+  archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  return CommandResult::Done();
+}
+
+}  // namespace coffrane

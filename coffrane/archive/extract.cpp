@@ -1,0 +1,51 @@
+#include "coffrane/archive/extract.h"
+
+#include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/recovery.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace coffrane {
+
+bool IsSafeFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\:") == std::string::npos;
+}
+
+void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
+                   CopyBuffer& buffer) {
+  const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
+  const std::string name = entry.Name();
+  if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
+  const std::int64_t length = entry.Size > 0 ? entry.ByteLength() : 0;
+  if (length > 0) {
+    if (entry.Offset < 0) throw platform::InOutError(131);
+    if (entry.BytePosition() + length > img.Size()) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  }
+  const std::string outPath = folder + name;
+  platform::File out(outPath, platform::OpenMode::kCreate);
+  try {
+    CopyExactly(img, entry.BytePosition(), out, length, buffer);
+    out.Close();
+  } catch (...) {
+    // A short file would pass for the entry's data.
+    out = platform::File();
+    RemoveQuietly(outPath);
+    throw;
+  }
+}
+
+void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
+                    const Progress& progress) {
+  RecoverArchive(archive.IMGFile);
+  platform::File img(archive.IMGFile, platform::OpenMode::kRead);
+  CopyBuffer buffer;
+  const int m = static_cast<int>(indexes.size());
+  for (int n = 0; n < m; ++n) {
+    if (progress) progress(n + 1, m);
+    DoExtractFile(archive, indexes[static_cast<std::size_t>(n)], folder, img, buffer);
+  }
+  img.Close();
+}
+
+}  // namespace coffrane

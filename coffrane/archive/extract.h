@@ -1,0 +1,32 @@
+// Extracting entries: each entry's sectors, as they stand in the IMG, become a file of
+// the entry's name in the chosen folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "coffrane/archive/archive_command.h"
+#include "coffrane/archive/img_format.h"
+
+namespace platform {
+class File;
+}
+
+namespace coffrane {
+
+// Whether an entry's name can be used as one file name inside a folder: not empty, no
+// path separator (slash or backslash), no drive colon, and not "." or "..".
+bool IsSafeFileName(const std::string& name);
+
+// Writes entry index of the archive whose IMG is open as img into folder (a path that
+// ends in a separator). A name that could reach outside the folder raises "Invalid
+// filename" and sectors past the IMG's end "Read beyond end of file", both before
+// anything is created; a failure while copying removes the output file again.
+void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
+                   CopyBuffer& buffer);
+
+// Extracts the entries in the order given, calling progress(n, m) before the n-th.
+void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
+                    const Progress& progress = {});
+
+}  // namespace coffrane

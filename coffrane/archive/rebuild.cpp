@@ -1,0 +1,183 @@
+#include "coffrane/archive/rebuild.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/recovery.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace coffrane {
+namespace {
+
+constexpr const char* kTempPrefix = "TMPI";
+
+// The journal holds the temporary file's name on one line.
+std::string JournalText(const std::string& tempName) { return tempName + "\n"; }
+
+bool IsTempName(const std::string& name) {
+  const std::string prefix = kTempPrefix;
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// The temporary file's name from a journal, or empty when the journal is not one of
+// ours or is incomplete.
+std::string ReadJournal(const std::string& journalPath) {
+  try {
+    platform::File journal(journalPath, platform::OpenMode::kRead);
+    const std::int64_t size = journal.Size();
+    if (size < 2 || size > 16) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    journal.Read(text.data(), text.size());
+    if (text.back() != '\n') return {};
+    text.pop_back();
+    return IsTempName(text) ? text : std::string();
+  } catch (const platform::InOutError&) {
+    return {};
+  }
+}
+
+// Puts the old IMG back. The journal stays when that fails, so that the next recovery
+// tries again.
+void RollBack(const std::string& imgPath, const std::string& tempPath, const std::string& dirReplacement,
+              const std::string& journalPath) {
+  try {
+    if (platform::FileExists(tempPath)) platform::RenameFile(tempPath, imgPath);
+    platform::FlushFolder(platform::ExtractFilePath(imgPath));
+  } catch (...) {
+    return;
+  }
+  // The DIR's replacement goes before the journal: a journal without it would mean the
+  // new DIR is in place.
+  if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
+  FlushFolderQuietly(imgPath);
+}
+
+}  // namespace
+
+std::string RebuildTempPath(const std::string& imgPath, int number) {
+  return platform::ExtractFilePath(imgPath) + kTempPrefix + std::to_string(number);
+}
+
+int RandomTempNumber() { return std::rand() % 9999; }
+
+std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std::int64_t imgLength) {
+  std::vector<TDirEntry> rebuilt = entries;
+  std::int64_t next = 0;  // in sectors
+  for (TDirEntry& e : rebuilt) {
+    if (e.Size > 0) {
+      if (e.Offset < 0) throw platform::InOutError(131);
+      if (e.BytePosition() + e.ByteLength() > imgLength) throw platform::InOutError(platform::io::kReadBeyondEnd);
+    }
+    if (next > INT32_MAX) throw platform::RangeError();
+    e.Offset = static_cast<std::int32_t>(next);
+    if (e.Size > 0) next += e.Size;
+  }
+  return rebuilt;
+}
+
+CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
+  RecoverArchive(archive.IMGFile);
+  const std::string& img = archive.IMGFile;
+  const std::string tempPath = RebuildTempPath(img, tempNumber);
+  const std::string tempName = platform::ExtractFileName(tempPath);
+  const std::string dirReplacement = DirReplacementPath(archive.DIRFile);
+  const std::string journalPath = RebuildJournalPath(img);
+
+  const std::int64_t imgLength = platform::FileSizeOf(img);
+  // A missing IMG fails the move aside below, as one in use does.
+  if (imgLength < 0 || platform::FileExists(tempPath)) return CommandResult::Refused(kImgFileError);
+  const std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength);
+
+  // The journal: first the DIR's replacement (empty for now), then the note of the
+  // temporary name. From here until the new DIR is in place a recovery undoes.
+  try {
+    WriteDurably(dirReplacement, nullptr, 0, archive.DIRFile);
+    const std::string text = JournalText(tempName);
+    WriteDurably(journalPath, text.data(), text.size());
+    platform::FlushFolder(platform::ExtractFilePath(img));
+  } catch (...) {
+    RemoveQuietly(journalPath);
+    RemoveQuietly(dirReplacement);
+    throw;
+  }
+
+  try {
+    platform::RenameFile(img, tempPath);
+  } catch (const platform::InOutError&) {
+    RemoveQuietly(journalPath);
+    RemoveQuietly(dirReplacement);
+    return CommandResult::Refused(kImgFileError);
+  }
+
+  try {
+    platform::FlushFolder(platform::ExtractFilePath(img));
+    {
+      platform::File out(img, platform::OpenMode::kCreate);
+      CopyPermissions(out.fd(), tempPath);
+      platform::File in(tempPath, platform::OpenMode::kRead);
+      CopyBuffer buffer;
+      const int n = static_cast<int>(rebuilt.size());
+      for (int i = 0; i < n; ++i) {
+        if (progress) progress(i + 1, n);
+        const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
+        if (old.Size > 0) CopyExactly(in, old.BytePosition(), out, old.ByteLength(), buffer);
+      }
+      out.Flush();
+      out.Close();
+      in.Close();
+    }
+    const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
+    WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), archive.DIRFile);
+    platform::RenameFile(dirReplacement, archive.DIRFile);
+  } catch (...) {
+    RollBack(img, tempPath, dirReplacement, journalPath);
+    throw;
+  }
+
+  // The new DIR is in place: the rebuild has taken effect.
+  archive.Entries = rebuilt;
+  archive.EntryCount = static_cast<std::int32_t>(rebuilt.size());
+  try {
+    platform::FlushFolder(platform::ExtractFilePath(img));
+  } catch (...) {
+    // The rename may not be durable yet: keep the old data and the journal; the next
+    // recovery finishes (or undoes) the rebuild by what it finds.
+    return CommandResult::Done();
+  }
+  // A failed delete of the old data is ignored; the journal stays with it then, so the
+  // next recovery deletes it.
+  if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
+  FlushFolderQuietly(img);
+  return CommandResult::Done();
+}
+
+bool RecoverRebuild(const std::string& imgPath) {
+  const std::string journalPath = RebuildJournalPath(imgPath);
+  if (!platform::FileExists(journalPath)) return false;
+  const std::string dirReplacement = DirReplacementPath(DirPathFor(imgPath));
+  const std::string tempName = ReadJournal(journalPath);
+  if (tempName.empty()) {
+    // A journal cut short was being written before anything was moved: the IMG is the
+    // old one.
+    if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
+    FlushFolderQuietly(imgPath);
+    return true;
+  }
+  const std::string tempPath = platform::ExtractFilePath(imgPath) + tempName;
+  if (platform::FileExists(dirReplacement)) {
+    RollBack(imgPath, tempPath, dirReplacement, journalPath);
+  } else {
+    // The new DIR is in place, so the new IMG is complete: the old data can go.
+    if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
+    FlushFolderQuietly(imgPath);
+  }
+  return true;
+}
+
+}  // namespace coffrane

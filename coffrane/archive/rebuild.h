@@ -1,0 +1,42 @@
+// Rebuilding (compacting) an archive: a new IMG holds every entry's sectors back to
+// back in directory order from sector 0, and the DIR gets the new positions.
+//
+// While it runs, the old IMG lies next to the new one as "TMPI" + a number, and a
+// journal (the IMG's path + ".rebuild", naming that file) and the DIR's replacement
+// exist. The new DIR replacing the old one is the moment the rebuild takes effect;
+// before it, any failure puts the old IMG back, and RecoverArchive does the same after
+// a crash. The old data is removed only once the new IMG and DIR are durable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "coffrane/archive/archive_command.h"
+#include "coffrane/archive/img_format.h"
+
+namespace coffrane {
+
+inline constexpr const char* kImgFileError = "IMG file error! It might be in use.. exiting...";
+
+// The temporary path of a rebuild: the IMG's folder + "TMPI" + number.
+std::string RebuildTempPath(const std::string& imgPath, int number);
+
+// The records of the rebuilt archive: same order, names and sizes, offsets packed from
+// sector 0. Raises "Read beyond end of file" when an entry's sectors reach past
+// imgLength, so nothing is started that could not finish.
+std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std::int64_t imgLength);
+
+// Rebuilds the archive through the temporary file numbered tempNumber (0 to 9998),
+// calling progress(i, n) before the i-th entry is copied. Refuses with kImgFileError
+// when the IMG cannot be moved aside (in use, or the temporary name taken); nothing is
+// changed then. On success archive.Entries holds the new records.
+CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress = {});
+
+// The number of a temporary file, 0 to 9998, from the C library's generator (the
+// programs seed it from the clock once at start-up).
+int RandomTempNumber();
+
+// Finishes or undoes an interrupted rebuild of imgPath; true when there was one.
+bool RecoverRebuild(const std::string& imgPath);
+
+}  // namespace coffrane

@@ -1,0 +1,49 @@
+#include "coffrane/archive/rename.h"
+
+#include "coffrane/archive/recovery.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace coffrane {
+
+void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
+  RecoverArchive(archive.IMGFile);
+  TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
+  const TDirEntry old = renamed;
+  renamed.SetName(name);
+
+  platform::File dir(archive.DIRFile, platform::OpenMode::kReadWrite);
+  const std::int64_t position = std::int64_t{k} * static_cast<std::int64_t>(kDirRecordSize);
+  // A DIR shorter than the records held in memory was changed behind our back: never
+  // write a record where none was.
+  if (dir.Size() < position + static_cast<std::int64_t>(kDirRecordSize))
+    throw platform::InOutError(platform::io::kReadBeyondEnd);
+  unsigned char record[kDirRecordSize];
+  EncodeDirEntry(renamed, record);
+  dir.Seek(position);
+  try {
+    dir.Write(record, sizeof record);
+    dir.Flush();
+    dir.Close();
+  } catch (...) {
+    if (dir.IsOpen()) {
+      try {
+        EncodeDirEntry(old, record);
+        dir.Seek(position);
+        dir.Write(record, sizeof record);
+        dir.Flush();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  archive.Entries[static_cast<std::size_t>(k)] = renamed;
+}
+
+CommandResult RenameEntry(TGTA3Archive& archive, int k, const std::string& name) {
+  if (name.size() > kNameSize) return CommandResult::Refused(kNameTooLong);
+  DoRenameFile(archive, k, name);
+  return CommandResult::Done();
+}
+
+}  // namespace coffrane

@@ -1,0 +1,20 @@
+// Renaming an entry: its 32-byte record is rewritten in place in the DIR.
+#pragma once
+
+#include <string>
+
+#include "coffrane/archive/archive_command.h"
+#include "coffrane/archive/img_format.h"
+
+namespace coffrane {
+
+inline constexpr const char* kNameTooLong = "Names have a max length of 24";
+
+// Stores name (at most 24 characters; NUL-filled) as entry k's name, in archive.Entries
+// and in record k of the DIR. A failure puts the record's old bytes back.
+void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name);
+
+// Refuses a name of more than 24 characters with kNameTooLong; else DoRenameFile.
+CommandResult RenameEntry(TGTA3Archive& archive, int k, const std::string& name);
+
+}  // namespace coffrane

@@ -1,0 +1,33 @@
+// Replacing an entry's data in place: the file's bytes at the entry's start, then zero
+// bytes to the end of the entry's sectors. The entry keeps its offset, its sector count
+// and its name; the DIR is not touched.
+//
+// Before the IMG is written, the entry's old sectors are saved beside it (the IMG's
+// path + ".undo"); a failure, or RecoverArchive after a crash, writes them back, so
+// the entry holds either its old bytes or the new ones.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "coffrane/archive/archive_command.h"
+#include "coffrane/archive/img_format.h"
+
+namespace coffrane {
+
+// The refusal text when the file at path does not fit into entry index (more bytes
+// than its sectors hold; exactly as many is allowed), else nothing. A file that does
+// not exist passes the test and fails when it is opened.
+std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index, const std::string& path);
+
+// Overwrites entry index with the file. A file that grew past the entry's sectors since
+// the size test is refused then, with the entry's old bytes back in place.
+CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path);
+
+// The size test, then DoReplaceFile.
+CommandResult ReplaceEntry(const TGTA3Archive& archive, int index, const std::string& path);
+
+// Writes back the sectors an interrupted replace saved; true when there were any.
+bool RecoverReplace(const std::string& imgPath);
+
+}  // namespace coffrane
