@@ -2,12 +2,60 @@
 
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
+namespace {
+
+// Appends the records at the end of the DIR and makes them durable. Bytes after the
+// last whole record belong to no record: the new records go where the next whole record
+// starts, over them. On failure the DIR is put back as it was; recordsMayRemain is set
+// when even that failed.
+void AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& added, bool& recordsMayRemain) {
+  recordsMayRemain = false;
+  platform::File dir(dirPath, platform::OpenMode::kReadWrite);
+  const std::int64_t dirLength = dir.Size();
+  const std::int64_t recordPos = dirLength / static_cast<std::int64_t>(kDirRecordSize) * kDirRecordSize;
+  std::string tail(static_cast<std::size_t>(dirLength - recordPos), '\0');
+  if (!tail.empty()) {
+    dir.Seek(recordPos);
+    dir.Read(tail.data(), tail.size());
+  }
+  const std::vector<unsigned char> records = EncodeDir(added);
+  bool written = false;
+  try {
+    dir.Seek(recordPos);
+    written = true;
+    dir.Write(records.data(), records.size());
+    dir.Flush();
+  } catch (...) {
+    if (written) {
+      try {
+        dir.Truncate(dirLength);
+        if (!tail.empty()) {
+          dir.Seek(recordPos);
+          dir.Write(tail.data(), tail.size());
+        }
+        dir.Flush();
+      } catch (...) {
+        // The records may still be in the DIR: nothing that they point at may go.
+        recordsMayRemain = true;
+      }
+    }
+    throw;
+  }
+  // The records are durable: a failing close changes nothing about that.
+  try {
+    dir.Close();
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 std::string AddedEntryName(const std::string& path) {
   std::string name = platform::ExtractFileName(path);
@@ -15,104 +63,89 @@ std::string AddedEntryName(const std::string& path) {
   return name;
 }
 
-TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path, CopyBuffer& buffer) {
+void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
+  if (paths.empty()) return;
+  RecoverArchive(archive.IMGFile);
   platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
-  platform::File source(path, platform::OpenMode::kRead);
-
   const std::int64_t oldLength = img.Size();
-  // An IMG written by another tool may not end on a sector boundary: the new data
-  // starts at the next boundary, so the record points at the data itself.
-  const std::int64_t start = SectorsFor(oldLength) * kSectorSize;
-  if (start / kSectorSize > INT32_MAX) throw platform::RangeError();
+  CopyBuffer buffer;
 
-  TDirEntry entry;
-  entry.Offset = static_cast<std::int32_t>(start / kSectorSize);
-  entry.SetName(AddedEntryName(path));
-
-  enum class Stage { kData, kRecordWritten, kDurable } stage = Stage::kData;
-  platform::File dir;
-  std::int64_t dirLength = 0;
-  std::string dirTail;
+  std::vector<TDirEntry> added;
+  std::exception_ptr failure;
+  // An IMG written by another tool may not end on a sector boundary: the data starts at
+  // the next boundary, so each record points at its data itself.
+  std::int64_t goodEnd = SectorsFor(oldLength) * kSectorSize;
   try {
     img.Seek(oldLength);
-    WriteZeros(img, start - oldLength, buffer);
-    std::int64_t total = 0;
-    for (;;) {
-      const std::size_t n = source.ReadSome(buffer.data(), buffer.size());
-      if (n == 0) break;
-      img.Write(buffer.data(), n);
-      total += static_cast<std::int64_t>(n);
+    WriteZeros(img, goodEnd - oldLength, buffer);
+    const int n = static_cast<int>(paths.size());
+    for (int i = 0; i < n; ++i) {
+      if (progress) progress(i + 1, n);
+      const std::string& path = paths[static_cast<std::size_t>(i)];
+      platform::File source(path, platform::OpenMode::kRead);
+      TDirEntry entry;
+      if (goodEnd / kSectorSize > INT32_MAX) throw platform::RangeError();
+      entry.Offset = static_cast<std::int32_t>(goodEnd / kSectorSize);
+      entry.SetName(AddedEntryName(path));
+      std::int64_t total = 0;
+      for (;;) {
+        const std::size_t got = source.ReadSome(buffer.data(), buffer.size());
+        if (got == 0) break;
+        img.Write(buffer.data(), got);
+        total += static_cast<std::int64_t>(got);
+      }
+      const std::int64_t sectors = SectorsFor(total);
+      if (sectors > INT32_MAX) throw platform::RangeError();
+      // The zero fill ends the IMG on a sector boundary.
+      WriteZeros(img, sectors * kSectorSize - total, buffer);
+      source.Close();
+      entry.Size = static_cast<std::int32_t>(sectors);
+      added.push_back(entry);
+      goodEnd = img.Position();
     }
-    const std::int64_t sectors = SectorsFor(total);
-    if (sectors > INT32_MAX) throw platform::RangeError();
-    WriteZeros(img, sectors * kSectorSize - total, buffer);
-    entry.Size = static_cast<std::int32_t>(sectors);
-    // The data is durable before the record that points at it exists.
-    img.Flush();
-    source.Close();
-
-    dir.Open(archive.DIRFile, platform::OpenMode::kReadWrite);
-    dirLength = dir.Size();
-    // Bytes after the last whole record are not part of any record: the new record
-    // goes where the next whole record starts, over them.
-    const std::int64_t recordPos = dirLength / static_cast<std::int64_t>(kDirRecordSize) * kDirRecordSize;
-    if (recordPos < dirLength) {
-      dirTail.resize(static_cast<std::size_t>(dirLength - recordPos));
-      dir.Seek(recordPos);
-      dir.Read(dirTail.data(), dirTail.size());
-    }
-    unsigned char record[kDirRecordSize];
-    EncodeDirEntry(entry, record);
-    dir.Seek(recordPos);
-    stage = Stage::kRecordWritten;
-    dir.Write(record, sizeof record);
-    dir.Flush();
-    stage = Stage::kDurable;
-    dir.Close();
-    img.Close();
   } catch (...) {
-    if (stage == Stage::kDurable) {
-      // The record is in the DIR: the entry is added, whatever failed after.
-      archive.Entries.push_back(entry);
-      archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
-    } else {
-      // Take the DIR back first: the IMG's new data may only go when no record can
-      // point at it any more.
-      bool dirRestored = stage == Stage::kData;
-      if (!dirRestored && dir.IsOpen()) {
-        try {
-          dir.Truncate(dirLength);
-          if (!dirTail.empty()) {
-            dir.Seek(dirLength - static_cast<std::int64_t>(dirTail.size()));
-            dir.Write(dirTail.data(), dirTail.size());
-          }
-          dir.Flush();
-          dirRestored = true;
-        } catch (...) {
-        }
-      }
-      if (dirRestored) {
-        try {
-          img.Truncate(oldLength);
-        } catch (...) {
-        }
-      }
+    failure = std::current_exception();
+  }
+
+  // Cuts the IMG back to `length`, best effort: what lies past the last record is
+  // unreferenced space in any case.
+  auto cutTo = [&img](std::int64_t length) {
+    try {
+      img.Truncate(length);
+    } catch (...) {
     }
+  };
+  if (added.empty()) {
+    cutTo(oldLength);
+    std::rethrow_exception(failure);
+  }
+  try {
+    if (failure) img.Truncate(goodEnd);
+    // The data is durable before any record points at it.
+    img.Flush();
+  } catch (...) {
+    cutTo(oldLength);
     throw;
   }
-  archive.Entries.push_back(entry);
+  bool recordsMayRemain = false;
+  try {
+    AppendRecords(archive.DIRFile, added, recordsMayRemain);
+  } catch (...) {
+    if (!recordsMayRemain) cutTo(oldLength);
+    throw;
+  }
+  archive.Entries.insert(archive.Entries.end(), added.begin(), added.end());
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
-  return entry;
+  try {
+    img.Close();
+  } catch (...) {
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
-void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
-  RecoverArchive(archive.IMGFile);
-  CopyBuffer buffer;
-  const int n = static_cast<int>(paths.size());
-  for (int i = 0; i < n; ++i) {
-    if (progress) progress(i + 1, n);
-    DoAddFile(archive, paths[static_cast<std::size_t>(i)], buffer);
-  }
+TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path) {
+  AddFiles(archive, {path});
+  return archive.Entries.back();
 }
 
 }  // namespace coffrane

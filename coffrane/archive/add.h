@@ -1,5 +1,5 @@
-// Adding files: each file's data is appended to the IMG at a sector boundary and made
-// durable, and only then does its 32-byte record go into the DIR.
+// Adding files: each file's data is appended to the IMG at a sector boundary, and only
+// once the data is durable do the records that point at it go into the DIR.
 #pragma once
 
 #include <string>
@@ -10,16 +10,18 @@
 
 namespace coffrane {
 
-// The entry an add makes of a file: its file name (at most 24 characters kept).
+// The entry name an add gives a file: its file name, at most 24 characters kept.
 std::string AddedEntryName(const std::string& path);
 
-// Appends one file to the archive's IMG and its record to the DIR, and appends the
-// record to archive.Entries. A failure before the record is durable takes the IMG and
-// the DIR back to their old lengths; the archive then holds what it held before.
-TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path, CopyBuffer& buffer);
-
-// Adds the files in order, calling progress(i, n) before the i-th. A failing file stops
-// the add there: the files before it stay added.
+// Adds the files in order as new entries at the end of the DIR (and of
+// archive.Entries), calling progress(i, n) before the i-th. The data of all of them is
+// written and flushed first, then their records are appended with one write and
+// flushed: a crash leaves at worst unreferenced sectors at the IMG's end. A file that
+// fails (cannot be opened or read, disk full) stops the add there: the files before it
+// are added, the failing file's data is cut off again, and the failure is raised.
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress = {});
+
+// Adds one file; returns its entry.
+TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path);
 
 }  // namespace coffrane

@@ -1,0 +1,304 @@
+// Speed of the archive commands on a big archive, each measured side by side with `cp`
+// of the same bytes in the same iteration (the ratio counter is ours / cp).
+//
+// The archive has 10,000 entries in 1 GiB with 10% of its sectors unreferenced; set
+// COFFRANE_BENCH_MIB to make it smaller (for a quick run). Files go to a folder under
+// $TMPDIR (default /tmp), removed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
+#include "coffrane/archive/extract.h"
+#include "coffrane/archive/find.h"
+#include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/img_format.h"
+#include "platform/core/file.h"
+
+namespace fs = std::filesystem;
+using namespace coffrane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Run(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) std::abort();
+  return Seconds(start);
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void WriteDir(const std::string& path, const std::vector<TDirEntry>& entries) {
+  const auto bytes = EncodeDir(entries);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFilled(const fs::path& path, std::int64_t size, unsigned seed) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<char> block(1 << 20);
+  std::mt19937 rng(seed);
+  for (char& c : block) c = static_cast<char>(rng());
+  while (size > 0) {
+    const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(size, static_cast<std::int64_t>(block.size())));
+    out.write(block.data(), n);
+    size -= n;
+    block[static_cast<std::size_t>(size) % block.size()] ^= 0x5A;
+  }
+}
+
+// The shared files, made once.
+struct World {
+  fs::path root;
+  std::string masterImg, masterDir;  // the big archive
+  std::vector<TDirEntry> entries;
+  std::int64_t referencedBytes = 0;
+  fs::path addSources;  // 1,000 files to add
+  std::vector<std::string> addPaths;
+  std::int64_t addBytes = 0;
+
+  World() {
+    const char* tmp = std::getenv("TMPDIR");
+    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const char* mib = std::getenv("COFFRANE_BENCH_MIB");
+    const std::int64_t totalSectors = (mib && *mib ? std::atoll(mib) : 1024) * 1024 * 1024 / kSectorSize;
+    const int count = 10000;
+    // Entry sizes vary; the gaps between entries add up to a tenth of the sectors.
+    std::mt19937 rng(42);
+    const std::int64_t referenced = totalSectors * 9 / 10;
+    const std::int64_t gaps = totalSectors - referenced;
+    std::vector<std::int64_t> sizes(count), gapSizes(count);
+    std::int64_t sum = 0, gapSum = 0;
+    for (auto& s : sizes) sum += (s = 1 + rng() % 1000);
+    for (auto& g : gapSizes) gapSum += (g = rng() % 1000);
+    std::int64_t at = 0;
+    for (int i = 0; i < count; ++i) {
+      at += gapSizes[static_cast<std::size_t>(i)] * gaps / std::max<std::int64_t>(gapSum, 1);
+      TDirEntry e;
+      e.Offset = static_cast<std::int32_t>(at);
+      e.Size = static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
+      e.SetName("entry" + std::to_string(i) + ".dat");
+      entries.push_back(e);
+      at += e.Size;
+      referencedBytes += e.ByteLength();
+    }
+    masterImg = (root / "master.img").string();
+    masterDir = (root / "master.dir").string();
+    WriteFilled(masterImg, at * kSectorSize, 1);
+    WriteDir(masterDir, entries);
+
+    addSources = root / "add-sources";
+    fs::create_directories(addSources);
+    std::mt19937 sizesRng(7);
+    for (int i = 0; i < 1000; ++i) {
+      const std::int64_t size = 1 + sizesRng() % (200 * 1024);
+      const fs::path p = addSources / ("file" + std::to_string(i) + ".txd");
+      WriteFilled(p, size, static_cast<unsigned>(i));
+      addPaths.push_back(p.string());
+      addBytes += size;
+    }
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+TGTA3Archive ArchiveAt(const std::string& img, const std::vector<TDirEntry>& entries) {
+  TGTA3Archive a;
+  a.IMGFile = img;
+  a.DIRFile = DirPathFor(img);
+  a.Entries = entries;
+  a.EntryCount = static_cast<std::int32_t>(entries.size());
+  a.Loaded = true;
+  return a;
+}
+
+struct Pair {
+  double ours = 0, cp = 0;
+  void Report(benchmark::State& state, std::int64_t bytes) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1000;
+    state.counters["cp_ms"] = cp / n * 1000;
+    state.counters["ratio"] = ours / cp;
+    state.SetBytesProcessed(bytes * state.iterations());
+  }
+};
+
+// Rebuild against cp of the same bytes; the rebuild makes its IMG and DIR durable, so
+// cp followed by a sync of the copy is shown too.
+void BM_Rebuild(benchmark::State& state) {
+  World& w = world();
+  const fs::path dir = w.root / "rebuild";
+  fs::create_directories(dir);
+  const std::string img = (dir / "gta3.img").string();
+  Pair pair;
+  double cpSync = 0;
+  for (auto _ : state) {
+    fs::remove(img);
+    fs::create_hard_link(w.masterImg, img);  // the rebuild moves it aside and deletes it
+    fs::copy_file(w.masterDir, DirPathFor(img), fs::copy_options::overwrite_existing);
+    TGTA3Archive archive = ArchiveAt(img, w.entries);
+    ::sync();
+    const auto start = Clock::now();
+    if (!DoRebuildArchive(archive, 1)) std::abort();
+    const double ours = Seconds(start);
+    state.SetIterationTime(ours);
+    pair.ours += ours;
+    ::sync();
+    pair.cp += Run("cp " + Quote(img) + " " + Quote(dir / "copy"));
+    fs::remove(dir / "copy");
+    ::sync();
+    cpSync += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
+    fs::remove(dir / "copy");
+  }
+  pair.Report(state, w.referencedBytes);
+  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
+  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  fs::remove_all(dir);
+}
+
+// Extract every entry against cp of one file of the same bytes, and against cp -r of
+// the same files.
+void BM_ExtractAll(benchmark::State& state) {
+  World& w = world();
+  const TGTA3Archive archive = ArchiveAt(w.masterImg, w.entries);
+  std::vector<int> all(w.entries.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  const fs::path out = w.root / "extract";
+  const fs::path same = w.root / "same-bytes";
+  WriteFilled(same, w.referencedBytes, 3);
+  Pair pair;
+  double cpFiles = 0;
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    ::sync();
+    const auto start = Clock::now();
+    ExtractEntries(archive, all, out.string() + "/");
+    const double ours = Seconds(start);
+    state.SetIterationTime(ours);
+    pair.ours += ours;
+    ::sync();
+    pair.cp += Run("cp " + Quote(same) + " " + Quote(w.root / "same-copy"));
+    fs::remove(w.root / "same-copy");
+    ::sync();
+    cpFiles += Run("cp -r " + Quote(out) + " " + Quote(w.root / "extract-copy"));
+    fs::remove_all(w.root / "extract-copy");
+  }
+  pair.Report(state, w.referencedBytes);
+  state.counters["cp_r_files_ms"] = cpFiles / static_cast<double>(state.iterations()) * 1000;
+  state.counters["ratio_to_cp_r"] = pair.ours / cpFiles;
+  fs::remove_all(out);
+  fs::remove(same);
+}
+
+// Add 1,000 files to the big archive against cp -r of the same files. The add makes its
+// data and records durable, so cp -r followed by sync is shown too.
+void BM_Add1000(benchmark::State& state) {
+  World& w = world();
+  const fs::path dir = w.root / "add";
+  fs::create_directories(dir);
+  const std::string img = (dir / "gta3.img").string();
+  fs::copy_file(w.masterImg, img, fs::copy_options::overwrite_existing);
+  const std::int64_t length = static_cast<std::int64_t>(fs::file_size(img));
+  Pair pair;
+  double cpSync = 0;
+  for (auto _ : state) {
+    fs::resize_file(img, static_cast<std::uintmax_t>(length));
+    fs::copy_file(w.masterDir, DirPathFor(img), fs::copy_options::overwrite_existing);
+    TGTA3Archive archive = ArchiveAt(img, w.entries);
+    ::sync();
+    const auto start = Clock::now();
+    AddFiles(archive, w.addPaths);
+    const double ours = Seconds(start);
+    state.SetIterationTime(ours);
+    pair.ours += ours;
+    ::sync();
+    pair.cp += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy"));
+    fs::remove_all(dir / "copy");
+    ::sync();
+    cpSync += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy") + " && sync");
+    fs::remove_all(dir / "copy");
+  }
+  pair.Report(state, w.addBytes);
+  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
+  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  fs::remove_all(dir);
+}
+
+std::vector<TDirEntry> ManyEntries(int count) {
+  std::vector<TDirEntry> entries(static_cast<std::size_t>(count));
+  std::mt19937 rng(5);
+  for (int i = 0; i < count; ++i) {
+    entries[static_cast<std::size_t>(i)].Offset = i;
+    entries[static_cast<std::size_t>(i)].Size = 1;
+    entries[static_cast<std::size_t>(i)].SetName("model" + std::to_string(rng() % 1000000) + ".dff");
+  }
+  return entries;
+}
+
+// Find over 100,000 names, a text that matches nothing (the whole list is searched).
+void BM_Find100k(benchmark::State& state) {
+  const std::vector<TDirEntry> entries = ManyEntries(100000);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.Name());
+  for (auto _ : state) {
+    const int hit = FindRow(0, static_cast<int>(names.size()),
+                            [&](int row) -> std::string_view { return names[static_cast<std::size_t>(row)]; }, "zzz");
+    benchmark::DoNotOptimize(hit);
+  }
+}
+
+// Delete 1,000 selected entries of 100,000, the DIR written and made durable.
+void BM_Delete1000Of100k(benchmark::State& state) {
+  World& w = world();
+  const fs::path dir = w.root / "delete";
+  fs::create_directories(dir);
+  const std::string img = (dir / "many.img").string();
+  std::ofstream(img).put('\0');
+  const std::vector<TDirEntry> entries = ManyEntries(100000);
+  std::vector<int> chosen;
+  std::mt19937 rng(9);
+  while (chosen.size() < 1000) chosen.push_back(static_cast<int>(rng() % entries.size()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteDir(DirPathFor(img), entries);
+    TGTA3Archive archive = ArchiveAt(img, entries);
+    state.ResumeTiming();
+    if (!DeleteEntries(archive, chosen)) std::abort();
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Rebuild)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractAll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete1000Of100k)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
