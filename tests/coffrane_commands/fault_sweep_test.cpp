@@ -158,8 +158,9 @@ std::vector<Scenario> Scenarios() {
                         {"c.col", SectorBytes(3)},
                     };
                     for (const auto& [name, bytes] : whole)
-                      if (fs::exists(f / (std::string("out/") + name)))
+                      if (fs::exists(f / (std::string("out/") + name))) {
                         EXPECT_EQ(ReadBytes(f / (std::string("out/") + name)), bytes) << name;
+                      }
                   }});
   return list;
 }
@@ -236,7 +237,9 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
         EXPECT_EQ(hit, n < last) << "the sweep must reach every operation and end past the last";
         // The window keeps the records in memory: after a failure that it survives they
         // must still be the DIR's.
-        if (mode != Mode::kCrash) EXPECT_EQ(archive.Entries, ReadDirFile(archive.DIRFile));
+        if (mode != Mode::kCrash) {
+          EXPECT_EQ(archive.Entries, ReadDirFile(archive.DIRFile));
+        }
 
         TGTA3Archive reopened = Reopen(archive);
         const ArchiveBytes state = Snapshot(archive);
@@ -245,7 +248,9 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
           ok = ok || state == a || (mode == Mode::kCrash && scenario.tailAllowedAfterCrash && HasUnreferencedTail(state, a));
         EXPECT_TRUE(ok) << "IMG " << state.img.size() << " bytes, DIR " << state.dir.size() << " bytes";
         // A fault that passes for success must have left the state after the command.
-        if (!failed && mode != Mode::kCrash) EXPECT_EQ(state, accepted[1]) << "a fault passed for success";
+        if (!failed && mode != Mode::kCrash) {
+          EXPECT_EQ(state, accepted[1]) << "a fault passed for success";
+        }
         // A crash may leave the output being written short, as the platform's own
         // programs would; any other failure leaves every output whole or absent.
         if (scenario.checkOutputs && mode != Mode::kCrash) scenario.checkOutputs(folder);

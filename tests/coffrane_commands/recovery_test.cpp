@@ -41,7 +41,9 @@ TEST(Recovery, LeavesForeignFilesAndClearsIncompleteSideFiles) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Names(), expected);
     for (const auto& [name, bytes] : c.files)
-      if (std::find(c.left.begin(), c.left.end(), name) != c.left.end()) EXPECT_EQ(ReadBytes(folder / name), bytes);
+      if (std::find(c.left.begin(), c.left.end(), name) != c.left.end()) {
+        EXPECT_EQ(ReadBytes(folder / name), bytes);
+      }
   }
 }
 
