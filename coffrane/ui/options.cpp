@@ -1,0 +1,69 @@
+#include "coffrane/ui/options.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "coffrane/ui/main_window.h"
+#include "platform/qt/error_report.h"
+#include "platform/qt/forms.h"
+
+namespace {
+
+template <typename T>
+T* Place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+  auto* control = new T(caption, parent);
+  control->setObjectName(name);
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+}  // namespace
+
+TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
+  setObjectName("fmOptions");
+  setWindowTitle("Options");
+  setFixedSize(170, 137);
+  setFont(platform::DesignFont());
+
+  gbGeneral = Place<QGroupBox>(this, "gbGeneral", " General ", 8, 8, 154, 41);
+  cbShowSplash = Place<QCheckBox>(gbGeneral, "cbShowSplash", "Show Splash Screen", 8, 16, 137, 17);
+  gbFileAssociation = Place<QGroupBox>(this, "gbFileAssociation", " File Association ", 8, 56, 154, 41);
+  cbFileAssocIMG = Place<QCheckBox>(gbFileAssociation, "cbFileAssocIMG", "GTA3 IMG Archives", 8, 16, 137, 17);
+  bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 104, 75, 25);
+  bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 104, 75, 25);
+  for (QPushButton* button : {bnOk, bnCancel}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  // The association group, Okay, Cancel, the general group.
+  setTabOrder(cbFileAssocIMG, bnOk);
+  setTabOrder(bnOk, bnCancel);
+  setTabOrder(bnCancel, cbShowSplash);
+
+  connect(bnOk, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnOkClick(); }, this); });
+  connect(bnCancel, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnCancelClick(); }, this); });
+  platform::RunHandler([this, &options] { FormCreate(options); }, this);
+}
+
+void TfmOptions::FormCreate(const TOptions& options) {
+  setWindowIcon(QApplication::windowIcon());
+  platform::CentreOnScreen(this);
+  cbShowSplash->setChecked(options.ShowSplash);
+  cbFileAssocIMG->setChecked(options.AssocIMG);
+}
+
+void TfmOptions::bnOkClick() { done(QDialog::Accepted); }
+
+void TfmOptions::bnCancelClick() { done(QDialog::Rejected); }
+
+void TfmOptions::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
