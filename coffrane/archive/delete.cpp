@@ -1,5 +1,7 @@
 #include "coffrane/archive/delete.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "coffrane/archive/atomic_file.h"
@@ -11,6 +13,9 @@ namespace coffrane {
 
 bool DirReplaceable(const std::string& dirPath) {
   if (!platform::FileExists(dirPath)) return false;
+  // A read-only DIR stays as it is, also for a user whom the system would let write it.
+  struct stat info {};
+  if (::stat(dirPath.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   try {
     platform::File dir(dirPath, platform::OpenMode::kReadWrite);
     dir.Close();

@@ -12,8 +12,8 @@ namespace coffrane {
 
 inline constexpr const char* kDirFileError = "Dir file error! It might be in use.. exiting...";
 
-// Whether the DIR can be replaced: it exists and opens for writing (a read-only or
-// locked DIR does not).
+// Whether the DIR can be replaced: it exists, has a write permission bit and opens for
+// writing (a read-only or locked DIR does not).
 bool DirReplaceable(const std::string& dirPath);
 
 // Removes entry k from the DIR and from archive.Entries; false, with nothing changed,

@@ -1,22 +1,309 @@
 // The archive commands of the main window: add, rebuild, extract, replace, delete,
-// rename and find. CommandSelect dispatches the first six by menu tag.
-#include "coffrane/ui/main_window.h"
+// rename and find. CommandSelect dispatches the first six by menu tag; the two Find
+// items come to Find. The file work is done by the archive functions; the window asks,
+// shows progress, refreshes the list and reports.
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
 
-void TfmMain::AddFiles() {}
-void TfmMain::DoAddFile(const std::string&) {}
-void TfmMain::RebuildArchive() {}
-void TfmMain::DoRebuildArchive() {}
-void TfmMain::ExtractFiles() {}
-void TfmMain::DoExtractFile(std::int32_t, const std::string&) {}
-void TfmMain::ReplaceFile() {}
-void TfmMain::DoReplaceFile(std::int32_t, const std::string&) {}
-bool TfmMain::BrowseForFolder(std::string&, const std::string&, const std::string&) { return false; }
-void TfmMain::DeleteFiles() {}
-bool TfmMain::DoDeleteFile(std::int32_t) { return false; }
-void TfmMain::RenameFile() {}
-void TfmMain::DoRenameFile(std::int32_t, const std::string&) {}
-void TfmMain::Find(QObject*) {}
-void TfmMain::DoFind(bool, const std::string&) {}
-void TfmMain::DlgFind(QObject*) {}
-void TfmMain::DlgFindShow() {}
-void TfmMain::DlgFindClose() {}
+#include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
+#include "coffrane/archive/extract.h"
+#include "coffrane/archive/find.h"
+#include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/rename.h"
+#include "coffrane/archive/replace.h"
+#include "coffrane/ui/archive_list.h"
+#include "coffrane/ui/find_dialog.h"
+#include "coffrane/ui/main_window.h"
+#include "platform/core/file.h"
+#include "platform/qt/dialogs.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
+
+constexpr const char* kAllFiles = "All Files (*.*)|*.*";
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Lets the window handle what is pending, so that the status text just set repaints.
+// The busy state keeps the list and the menus from starting anything meanwhile.
+void ProcessPendingMessages() { QCoreApplication::processEvents(); }
+
+QString Counted(const char* what, int done, int total) { return QString("%1 %2/%3").arg(what).arg(done).arg(total); }
+
+QString CountedPercent(const char* what, int done, int total) {
+  return QString("%1 %2/%3 (%4%)").arg(what).arg(done).arg(total).arg(coffrane::HalfEvenPercent(done, total));
+}
+
+}  // namespace
+
+// --- add and rebuild -----------------------------------------------------------------
+
+void TfmMain::AddFiles() {
+  platform::FileDialogRequest request;
+  request.title = "Add Files...";
+  request.filter = kAllFiles;
+  request.initialDir = FromLocalPath(Options.LastFileDir);
+  request.multiSelect = true;
+  request.mustExist = true;
+  const std::optional<QStringList> chosen = platform::dialogs().OpenFiles(this, request);
+  if (!chosen || chosen->isEmpty()) return;
+
+  TWorkingGuard busy(*this);
+  std::vector<std::string> paths;
+  for (const QString& file : *chosen) paths.push_back(LocalPath(file));
+  Options.LastFileDir = platform::ExtractFilePath(paths.front());
+  try {
+    coffrane::AddFiles(Archive, paths, [this](int i, int n) {
+      Status(Counted("Adding...", i, n));
+      ProcessPendingMessages();
+    });
+  } catch (...) {
+    // The files before the failing one are in the archive, and in Entries.
+    UpdateDisplay();
+    throw;
+  }
+  // A copy: the re-read closes the archive first, which empties IMGFile.
+  const std::string img = Archive.IMGFile;
+  DoOpenArchive(img);
+  // The last row becomes current and scrolls into view; the selection stays on the
+  // first row, where the re-read put it.
+  if (RowCount() > 0) {
+    const QModelIndex last = lbDisplay->model()->index(RowCount() - 1, 0);
+    quietSelection_ = true;
+    lbDisplay->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    quietSelection_ = false;
+    lbDisplay->scrollTo(last);
+  }
+  Status("File(s) added.");
+}
+
+void TfmMain::DoAddFile(const std::string& path) { coffrane::DoAddFile(Archive, path); }
+
+void TfmMain::RebuildArchive() {
+  const platform::MsgResult answer =
+      platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo,
+                               "Rebuilding the archive will take a few minutes.\n\nDo you wish to continue?");
+  if (answer != platform::MsgResult::kYes) return;
+  DoRebuildArchive();
+}
+
+void TfmMain::DoRebuildArchive() {
+  TWorkingGuard busy(*this);
+  Status("Rebuilding...");
+  // A failure puts the old IMG back and leaves the DIR and Entries as they were.
+  const coffrane::CommandResult result =
+      coffrane::DoRebuildArchive(Archive, coffrane::RandomTempNumber(), [this](int i, int n) {
+        Status(CountedPercent("Rebuilding...", i, n));
+        ProcessPendingMessages();
+      });
+  if (!result) {
+    ErrorBox(result.refusal);
+    return;
+  }
+  // A copy: the re-read closes the archive first, which empties IMGFile.
+  const std::string img = Archive.IMGFile;
+  DoOpenArchive(img);
+  Status("Archive rebuilt.");
+}
+
+// --- extract and replace -------------------------------------------------------------
+
+bool TfmMain::BrowseForFolder(std::string& folder, const std::string& initialFolder, const std::string& prompt) {
+  platform::FolderRequest request;
+  request.caption = "Extract Files...";
+  request.prompt = QString::fromStdString(prompt);
+  request.initialDir = FromLocalPath(initialFolder);
+  const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
+  if (!chosen || chosen->isEmpty()) return false;
+  std::string path = LocalPath(*chosen);
+  // No trailing separator, except for the root.
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  folder = path;
+  return true;
+}
+
+void TfmMain::ExtractFiles() {
+  if (SelectedCount() == 0) return;
+  std::string chosen;
+  if (!BrowseForFolder(chosen, Options.LastFileDir, "Choose the directory you want to extract to...")) return;
+  TWorkingGuard busy(*this);
+  const std::string folder = chosen + kSeparator;
+  Options.LastFileDir = folder;
+  std::vector<int> indexes;
+  for (int row : SelectedRows()) indexes.push_back(GetFileIndex(row));
+  coffrane::ExtractEntries(Archive, indexes, folder, [this](int n, int m) {
+    Status(CountedPercent("Extracting...", n, m));
+    ProcessPendingMessages();
+  });
+  Status("File(s) extracted.");
+}
+
+void TfmMain::DoExtractFile(std::int32_t index, const std::string& folder) {
+  coffrane::ExtractEntries(Archive, {index}, folder);
+  Status("File(s) extracted.");
+}
+
+void TfmMain::ReplaceFile() {
+  if (SelectedCount() != 1) return;
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const std::int32_t index = GetFileIndex(row);
+  const std::string name = Archive.Entries.at(static_cast<std::size_t>(index)).Name();
+
+  platform::FileDialogRequest request;
+  request.title = "Replace...";
+  request.fileName = AnsiToQString(name);
+  request.filter = kAllFiles;
+  request.initialDir = FromLocalPath(Options.LastFileDir);
+  request.mustExist = true;
+  const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
+  if (!chosen || chosen->isEmpty()) return;
+  const std::string path = LocalPath(*chosen);
+  Options.LastFileDir = platform::ExtractFilePath(path);
+  if (const auto refusal = coffrane::ReplaceRefusal(Archive, index, path)) {
+    ErrorBox(AnsiToQString(*refusal));
+    return;
+  }
+  DoReplaceFile(index, path);
+}
+
+void TfmMain::DoReplaceFile(std::int32_t index, const std::string& path) {
+  TWorkingGuard busy(*this);
+  // The entry's old bytes come back when anything fails.
+  const coffrane::CommandResult result = coffrane::DoReplaceFile(Archive, index, path);
+  if (!result) {
+    ErrorBox(AnsiToQString(result.refusal));
+    return;
+  }
+  Status("File replaced.");
+}
+
+// --- delete and rename ---------------------------------------------------------------
+
+void TfmMain::DeleteFiles() {
+  if (SelectedCount() == 0) return;
+  const platform::MsgResult answer =
+      platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo,
+                               "Are you sure you want to delete the selected files?");
+  if (answer != platform::MsgResult::kYes) return;
+  TWorkingGuard busy(*this);
+  std::vector<int> indexes;
+  for (int row : SelectedRows()) indexes.push_back(GetFileIndex(row));
+  // Highest index first; the DIR is replaced once with the result of every deletion,
+  // so a failure leaves the DIR and Entries as they were.
+  coffrane::CommandResult result;
+  try {
+    result = coffrane::DeleteEntries(Archive, indexes, [this](int n, int m) {
+      Status(Counted("Deleting...", n, m));
+      ProcessPendingMessages();
+    });
+  } catch (...) {
+    UpdateDisplay();
+    throw;
+  }
+  if (!result) {
+    ErrorBox(result.refusal);
+    UpdateDisplay();
+    return;
+  }
+  UpdateDisplay();
+  Status("File(s) deleted.");
+}
+
+bool TfmMain::DoDeleteFile(std::int32_t index) { return coffrane::DoDeleteFile(Archive, index); }
+
+void TfmMain::RenameFile() {
+  if (SelectedCount() != 1) return;
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const std::int32_t index = GetFileIndex(row);
+  const QString name = AnsiToQString(Archive.Entries.at(static_cast<std::size_t>(index)).Name());
+  platform::InputRequest request;
+  request.caption = "Rename...";
+  request.prompt = "Enter new name for '" + name + "'...";
+  request.value = name;
+  const std::optional<QString> text = platform::dialogs().InputQuery(this, request);
+  if (!text) return;
+  if (text->size() > static_cast<qsizetype>(coffrane::kNameSize)) {
+    ErrorBox(QString(coffrane::kNameTooLong));
+    return;
+  }
+  DoRenameFile(index, QStringToAnsi(*text));
+}
+
+void TfmMain::DoRenameFile(std::int32_t index, const std::string& name) {
+  TWorkingGuard busy(*this);
+  coffrane::DoRenameFile(Archive, index, name);
+  UpdateDisplay();
+  Status("File renamed.");
+}
+
+// --- find ------------------------------------------------------------------------------
+
+void TfmMain::Find(QObject* sender) {
+  switch (TagOf(sender)) {
+    case 1: {
+      auto* dialog = new TFindDialog(this);
+      dialog->SetFindText(AnsiToQString(Options.LastFindStr));
+      connect(dialog, &TFindDialog::FindRequested, this, [this, dialog] { DlgFind(dialog); });
+      connect(dialog, &TFindDialog::Shown, this, [this] { DlgFindShow(); });
+      connect(dialog, &TFindDialog::Closed, this, [this] { DlgFindClose(); });
+      dialog->show();
+      break;
+    }
+    case 2:
+      DoFind(true, Options.LastFindStr);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmMain::DlgFind(QObject* sender) {
+  auto* dialog = qobject_cast<TFindDialog*>(sender);
+  if (!dialog) return;
+  const std::string text = QStringToAnsi(dialog->FindText());
+  dialog->CloseDialog();
+  Options.LastFindStr = text;
+  DoFind(false, text);
+}
+
+void TfmMain::DlgFindShow() { Working(true); }
+
+void TfmMain::DlgFindClose() { Working(false); }
+
+void TfmMain::DoFind(bool continueSearch, const std::string& text) {
+  TWorkingGuard busy(*this);
+  Status("Searching...");
+  const int rows = RowCount();
+  const int start = coffrane::FindStartRow(continueSearch, CurrentRow(), rows);
+  quietSelection_ = true;
+  lbDisplay->clearSelection();
+  quietSelection_ = false;
+  const int hit = coffrane::FindRow(
+      start, rows,
+      [this](int row) {
+        const auto& field = Archive.Entries[static_cast<std::size_t>(GetFileIndex(row))].NameField;
+        return std::string_view(field.data(), ::strnlen(field.data(), field.size()));
+      },
+      text);
+  if (hit < 0) {
+    Status("No matches found.");
+    return;
+  }
+  quietSelection_ = true;
+  SelectOnly(hit);
+  quietSelection_ = false;
+  Status("Match found.");
+}

@@ -308,7 +308,10 @@ void TfmMain::FormPaint(QPainter& canvas) {
 
 // --- status and busy state -----------------------------------------------------------
 
-void TfmMain::Status(const QString& message) { sbStatusBar->SetPanelText(0, message); }
+void TfmMain::Status(const QString& message) {
+  sbStatusBar->SetPanelText(0, message);
+  emit StatusShown(message);
+}
 
 void TfmMain::Working(bool busy) {
   if (busy) {

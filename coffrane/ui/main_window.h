@@ -194,6 +194,8 @@ class TfmMain : public QMainWindow {
  signals:
   // A menu item or its shortcut passed its enabling rule and its handler starts.
   void ItemRun(QObject* item);
+  // Status wrote a message into panel 0.
+  void StatusShown(const QString& message);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -77,7 +77,9 @@ TEST(Add, SizesNamesAndZeroFill) {
     EXPECT_EQ(dir[2].Offset, 4);
     EXPECT_EQ(dir[2].Size, c.sectors);
     EXPECT_EQ(dir[2].Name(), c.stored);
-    if (c.stored.size() == kNameSize) EXPECT_EQ(std::count(dir[2].NameField.begin(), dir[2].NameField.end(), '\0'), 0);
+    if (c.stored.size() == kNameSize) {
+      EXPECT_EQ(std::count(dir[2].NameField.begin(), dir[2].NameField.end(), '\0'), 0);
+    }
     Bytes expected = before + data + Bytes(static_cast<std::size_t>(c.sectors) * 2048 - data.size(), '\0');
     EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
   }
@@ -229,7 +231,9 @@ TEST(Rebuild, RefusesWhenTheImgCannotBeMovedAside) {
     EXPECT_EQ(result.refusal, "IMG file error! It might be in use.. exiting...");
     EXPECT_EQ(Snapshot(archive), before);
     EXPECT_EQ(folder.Names(), names);
-    if (fs::exists(folder / "TMPI42")) EXPECT_EQ(ReadBytes(folder / "TMPI42"), "mine");
+    if (fs::exists(folder / "TMPI42")) {
+      EXPECT_EQ(ReadBytes(folder / "TMPI42"), "mine");
+    }
   }
 }
 
@@ -400,12 +404,8 @@ TEST(Delete, ADirThatCannotBeReplacedIsRefusedWithNothingDeleted) {
        }},
       {"read-only",
        [](TGTA3Archive& a) {
+         // Also when the user is one the system lets write read-only files.
          fs::permissions(a.DIRFile, fs::perms::owner_read, fs::perm_options::replace);
-         if (::geteuid() == 0) {  // root writes read-only files: stand in for the refusal
-           platform::SetFileFaultHook([dir = a.DIRFile](platform::FileOp op, const std::string& path) {
-             if (op == platform::FileOp::kOpen && path == dir) throw platform::InOutError(platform::io::kAccessDenied);
-           });
-         }
        }},
   };
   for (const auto& c : cases) {
@@ -532,7 +532,9 @@ TEST(EntryRef, IndexOrFirstNameWithoutCase) {
   for (const auto& c : cases) {
     const EntryLookup found = ResolveEntry(archive, c.ref);
     EXPECT_EQ(found.index, c.index) << c.ref;
-    if (c.index < 0) EXPECT_FALSE(found.refusal.empty()) << c.ref;
+    if (c.index < 0) {
+      EXPECT_FALSE(found.refusal.empty()) << c.ref;
+    }
   }
 }
 
