@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -345,6 +346,9 @@ TEST_F(MainWindowTest, ShortcutsRunOnlyWhatTheirRuleEnables) {
   EXPECT_EQ(press(QKeySequence("F4")), "miRename");
   EXPECT_EQ(press(QKeySequence("Ctrl+R")), "miReplace");
   EXPECT_EQ(press(QKeySequence("F2")), "miFind");
+  // Find opened its dialog, which keeps the window busy until it closes.
+  for (TFindDialog* dialog : fm->findChildren<TFindDialog*>()) dialog->CloseDialog();
+  ShowActive(*fm);
   EXPECT_EQ(press(QKeySequence("F3")), "miFindNext");
   EXPECT_EQ(press(QKeySequence("F1")), "miDoHelp");
   EXPECT_EQ(press(QKeySequence("Ctrl+O")), "");
