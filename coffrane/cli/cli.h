@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coffrane::cli {
@@ -18,6 +19,19 @@ struct Command {
 };
 
 int RunList(const Args& args);
+int RunAdd(const Args& args);
+int RunExtract(const Args& args);
+int RunReplace(const Args& args);
+int RunDelete(const Args& args);
+int RunRename(const Args& args);
+int RunFind(const Args& args);
+int RunRebuild(const Args& args);
+
+// One line of the listing for a row text: index, name (escaped), offset, size in kb,
+// separated by tabs.
+void AppendListLine(std::string& out, std::string_view rowText);
+// Writes text to stdout; false when that fails.
+bool WriteOut(const std::string& text);
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& Commands();

@@ -23,6 +23,26 @@ void AppendEscaped(std::string& out, std::string_view name) {
 
 }  // namespace
 
+void AppendListLine(std::string& out, std::string_view rowText) {
+  const TRowFields f = SplitRowText(rowText);
+  out.append(f.index);
+  out += '\t';
+  AppendEscaped(out, f.name);
+  out += '\t';
+  out.append(f.offset);
+  out += '\t';
+  out.append(f.size.substr(0, f.size.size() - 3));  // the number without " kb"
+  out += '\n';
+}
+
+bool WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "coffrane-cli: cannot write the listing\n");
+    return false;
+  }
+  return true;
+}
+
 int RunList(const Args& args) {
   std::string path;
   bool byName = false;
@@ -49,21 +69,8 @@ int RunList(const Args& args) {
   std::string out;
   out.reserve(archive.Entries.size() * 48);
   const TRowTexts rows = BuildRows(archive.Entries, byName ? 1 : 0, collator);
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    const TRowFields f = SplitRowText(rows[row]);
-    out.append(f.index);
-    out += '\t';
-    AppendEscaped(out, f.name);
-    out += '\t';
-    out.append(f.offset);
-    out += '\t';
-    out.append(f.size.substr(0, f.size.size() - 3));  // the number without " kb"
-    out += '\n';
-  }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "coffrane-cli: cannot write the listing\n");
-    return 1;
-  }
+  for (std::size_t row = 0; row < rows.size(); ++row) AppendListLine(out, rows[row]);
+  if (!WriteOut(out)) return 1;
   return 0;
 }
 

@@ -15,6 +15,35 @@ const std::vector<Command>& Commands() {
        "hex (at least 8 digits) and its size in kb. Control characters and the\n"
        "backslash in a name are written as \\xNN.",
        &RunList},
+      {"find", "find ARCHIVE.img TEXT",
+       "Prints the entries whose name holds TEXT, as list does, in directory order.\n"
+       "Only the letters a to z compare without case. Exit status 1 when none does.",
+       &RunFind},
+      {"add", "add ARCHIVE.img FILE...",
+       "Appends the files as new entries, in the order given, each named after its\n"
+       "file (the first 24 characters) and padded with zeros to a whole sector.",
+       &RunAdd},
+      {"extract", "extract ARCHIVE.img FOLDER [ENTRY...]",
+       "Writes the named entries, or every entry when none is named, into FOLDER as\n"
+       "files of their names: each entry's whole sectors. Existing files are\n"
+       "overwritten. Names that would reach outside FOLDER are refused.",
+       &RunExtract},
+      {"replace", "replace ARCHIVE.img ENTRY FILE",
+       "Overwrites the entry's data in place with the file, followed by zeros to the\n"
+       "end of its sectors. The file must fit into the sectors the entry has.",
+       &RunReplace},
+      {"delete", "delete ARCHIVE.img ENTRY...",
+       "Removes the entries from the DIR. Their data stays in the IMG as unused\n"
+       "space until the archive is rebuilt.",
+       &RunDelete},
+      {"rename", "rename ARCHIVE.img ENTRY NEWNAME",
+       "Gives the entry a new name of at most 24 characters.",
+       &RunRename},
+      {"rebuild", "rebuild ARCHIVE.img",
+       "Compacts the archive: a new IMG holds every entry's sectors back to back in\n"
+       "directory order, and the DIR gets the new offsets. Needs room on disk for a\n"
+       "second copy of the data while it runs.",
+       &RunRebuild},
   };
   return commands;
 }
@@ -35,8 +64,12 @@ void PrintHelp(std::FILE* out) {
     }
   }
   std::fprintf(out,
-               "\nThe DIR file is looked for beside the IMG file, with the IMG's extension\n"
-               "replaced by .dir. Exit status: 0 done, 1 refused or failed, 2 wrong usage.\n");
+               "\nENTRY is an entry's name (the first entry of that name, the letters a to z\n"
+               "compared without case) or #N for the entry with index N. The DIR file is\n"
+               "looked for beside the IMG file, with the IMG's extension replaced by .dir.\n"
+               "Long commands draw a progress line on stderr when it is a terminal.\n"
+               "Exit status: 0 done, 1 refused or failed (nothing is changed by a refusal),\n"
+               "2 wrong usage.\n");
 }
 
 }  // namespace

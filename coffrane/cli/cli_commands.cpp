@@ -1,0 +1,202 @@
+// The commands of coffrane-cli that change an archive or search it: add, extract,
+// replace, delete, rename, find and rebuild. Each runs the same archive functions as
+// the window. A refusal prints the window's text on stderr and exits 1 with nothing
+// changed; where the window would stop part-way on a refusal of its own (a name that
+// would leave the folder), the tool checks everything before it starts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
+#include "coffrane/archive/entry_ref.h"
+#include "coffrane/archive/extract.h"
+#include "coffrane/archive/find.h"
+#include "coffrane/archive/open_archive.h"
+#include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/rename.h"
+#include "coffrane/archive/replace.h"
+#include "coffrane/archive/row_text.h"
+#include "coffrane/cli/cli.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+
+namespace coffrane::cli {
+namespace {
+
+int Usage(const char* usage) {
+  std::fprintf(stderr, "usage: coffrane-cli %s\n", usage);
+  return 2;
+}
+
+int Refuse(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+// Opens the archive; false (with the refusal printed) when its DIR is missing.
+bool Open(const std::string& path, TGTA3Archive& archive) {
+  if (LoadArchive(path, archive) == TOpenResult::kOpened) return true;
+  Refuse(DirMissingText(archive.DIRFile));
+  return false;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A progress line on stderr, drawn only when stderr is a terminal, redrawn when its
+// text changes and at most about ten times a second.
+class ProgressLine {
+ public:
+  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(::isatty(2)) {}
+  ~ProgressLine() { Finish(); }
+  // Ends the line, so that what follows on stderr starts on a line of its own.
+  void Finish() {
+    if (drawn_) std::fprintf(stderr, "\n");
+    drawn_ = false;
+  }
+  Progress callback() {
+    if (!shown_) return {};
+    return [this](int done, int total) { Draw(done, total); };
+  }
+
+ private:
+  void Draw(int done, int total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && done != total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    drawn_ = true;
+    if (percent_)
+      std::fprintf(stderr, "\r%s %d/%d (%d%%)", what_, done, total, HalfEvenPercent(done, total));
+    else
+      std::fprintf(stderr, "\r%s %d/%d", what_, done, total);
+    std::fflush(stderr);
+  }
+
+  const char* what_;
+  bool percent_;
+  bool shown_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// The entry an ENTRY argument names, or −1 with the refusal printed.
+int Entry(const TGTA3Archive& archive, const std::string& ref) {
+  const EntryLookup found = ResolveEntry(archive, ref);
+  if (!found) Refuse(found.refusal);
+  return found.index;
+}
+
+}  // namespace
+
+int RunAdd(const Args& args) {
+  constexpr const char* kUsage = "add ARCHIVE.img FILE...";
+  if (args.size() < 2) return Usage(kUsage);
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  // Every file must be there before anything is written.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!platform::FileExists(args[i]) || IsFolder(args[i]))
+      return Refuse(args[i] + ": " + platform::InOutErrorText(platform::io::kFileNotFound));
+  }
+  ProgressLine line("Adding...", false);
+  AddFiles(archive, Args(args.begin() + 1, args.end()), line.callback());
+  return 0;
+}
+
+int RunExtract(const Args& args) {
+  constexpr const char* kUsage = "extract ARCHIVE.img FOLDER [ENTRY...]";
+  if (args.size() < 2) return Usage(kUsage);
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  std::string folder = args[1];
+  if (!IsFolder(folder)) return Refuse(folder + ": not a folder");
+  if (folder.back() != '/') folder += '/';
+  std::vector<int> indexes;
+  if (args.size() == 2) {
+    for (std::size_t i = 0; i < archive.Entries.size(); ++i) indexes.push_back(static_cast<int>(i));
+  } else {
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      const int index = Entry(archive, args[i]);
+      if (index < 0) return 1;
+      indexes.push_back(index);
+    }
+  }
+  for (int index : indexes) {
+    const std::string name = archive.Entries[static_cast<std::size_t>(index)].Name();
+    if (!IsSafeFileName(name))
+      return Refuse("#" + std::to_string(index) + " '" + name +
+                    "': " + platform::InOutErrorText(platform::io::kPathNotFound));
+  }
+  ProgressLine line("Extracting...", true);
+  ExtractEntries(archive, indexes, folder, line.callback());
+  return 0;
+}
+
+int RunReplace(const Args& args) {
+  if (args.size() != 3) return Usage("replace ARCHIVE.img ENTRY FILE");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  const int index = Entry(archive, args[1]);
+  if (index < 0) return 1;
+  const CommandResult result = ReplaceEntry(archive, index, args[2]);
+  return result ? 0 : Refuse(result.refusal);
+}
+
+int RunDelete(const Args& args) {
+  if (args.size() < 2) return Usage("delete ARCHIVE.img ENTRY...");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  std::vector<int> indexes;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const int index = Entry(archive, args[i]);
+    if (index < 0) return 1;
+    indexes.push_back(index);
+  }
+  ProgressLine line("Deleting...", false);
+  const CommandResult result = DeleteEntries(archive, indexes, line.callback());
+  line.Finish();
+  return result ? 0 : Refuse(result.refusal);
+}
+
+int RunRename(const Args& args) {
+  if (args.size() != 3) return Usage("rename ARCHIVE.img ENTRY NEWNAME");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  const int index = Entry(archive, args[1]);
+  if (index < 0) return 1;
+  const CommandResult result = RenameEntry(archive, index, args[2]);
+  return result ? 0 : Refuse(result.refusal);
+}
+
+int RunFind(const Args& args) {
+  if (args.size() != 2) return Usage("find ARCHIVE.img TEXT");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  const std::vector<int> hits = FindAll(archive, args[1]);
+  if (hits.empty()) return Refuse("No matches found.");
+  std::string out;
+  for (int index : hits)
+    AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
+  return WriteOut(out) ? 0 : 1;
+}
+
+int RunRebuild(const Args& args) {
+  if (args.size() != 1) return Usage("rebuild ARCHIVE.img");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid()));
+  ProgressLine line("Rebuilding...", true);
+  const CommandResult result = DoRebuildArchive(archive, RandomTempNumber(), line.callback());
+  line.Finish();
+  return result ? 0 : Refuse(result.refusal);
+}
+
+}  // namespace coffrane::cli
