@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
         {"barrel.col", Pattern(2048, 5)},
         {"B.TXD", TextureDictionary()},
     };
+    // The folder is made when it does not exist yet.
+    if (!dir.empty()) std::filesystem::create_directories(dir);
     platform::File img(dir + "sample.img", platform::OpenMode::kCreate);
     std::vector<coffrane::TDirEntry> entries;
     std::int64_t sector = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     pictorn::TxdTexture wall = Bricks("wall", 64, 32);
     wall.nameTail = "junk";  // bytes after the NUL are not part of the name
     txd.Add(std::move(wall));
+    // The folder is made when it does not exist yet.
+    if (*argv[1] != 0) std::filesystem::create_directories(argv[1]);
     const std::string path = std::string(argv[1]) + "/sample.txd";
     txd.WriteTo(path);
     std::printf("%s\n", path.c_str());
