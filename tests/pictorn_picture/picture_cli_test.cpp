@@ -84,6 +84,24 @@ TEST_F(PictureCliTest, DictsListsTheDictionaryEntriesWithTheirIndex) {
   EXPECT_EQ(Cli({"dicts"}).code, 2);
 }
 
+TEST_F(PictureCliTest, ListReadsTheChosenDictionaryOfAnArchive) {
+  pictorn::TDictionary second;
+  second.FileName = img_;
+  second.BaseOffset = 3 * 2048;
+  pictorn::ReadDictionary(second);
+  const std::string offset = std::to_string(second.Textures[0].RasterOffset);
+  CliRun r = Cli({"list", img_, "--entry", "second.txd"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\ttwo\t32bit\t2\t2\t" + offset + "\n");
+  r = Cli({"list", img_});  // the first dictionary of the archive
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\tone\tPalette (8bit)\t2\t2\t" + std::to_string(2048 + 140) + "\n");
+  r = Cli({"list", img_, "--entry", "third.txd"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "No dictionary named third.txd in " + img_ + "\n");
+  EXPECT_EQ(Cli({"list", txd_, "--alpha"}).code, 2);
+}
+
 TEST_F(PictureCliTest, ExportByNameOrIndexWritesTheDecodedPicture) {
   const std::string out = dir_.File("out.bmp");
   struct Case {
@@ -123,6 +141,8 @@ TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
       {{"export", txd_, "grass", dir_.File("g.bmp")}, "Sorry, only 8bit and 32bit textures are supported.\n"},
       {{"export", txd_, "nothing", dir_.File("g.bmp")}, "No texture nothing in generic.txd\n"},
       {{"export", txd_, "#3", dir_.File("g.bmp")}, "No texture #3 in generic.txd\n"},
+      {{"export", txd_, "#99999999999999999999999", dir_.File("g.bmp")},
+       "No texture #99999999999999999999999 in generic.txd\n"},
       {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"}, "No dictionary named third.txd in " + img_ + "\n"},
       {{"import", txd_, "grass", dir_.File("in.bmp")},
        std::string(pictorn::kSizeMismatchText) + "\nSorry, only 8bit and 32bit textures are supported.\n"},

@@ -1,0 +1,111 @@
+#include "pictorn/cli/dictionary_choice.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+
+#include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/file.h"
+
+namespace pictorn::cli {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Index of the item whose name equals name exactly, else in any letter case; -1 if none.
+template <typename Items, typename NameOf>
+int FindByName(const Items& items, const std::string& name, NameOf nameOf) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (nameOf(items[i]) == name) return static_cast<int>(i);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (Lower(nameOf(items[i])) == Lower(name)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+bool Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed, Arguments& out) {
+  auto isAllowed = [&](const std::string& o) { return std::find(allowed.begin(), allowed.end(), o) != allowed.end(); };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      if (!isAllowed(a)) return false;
+      if (a == "--alpha") {
+        out.alpha = true;
+      } else if (a == "--force") {
+        out.force = true;
+      } else if (a == "--entry") {
+        if (i + 1 >= args.size()) return false;
+        out.entry = args[++i];
+      }
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err) {
+  const std::optional<std::string> dir = FindDirFile(archive);
+  if (!dir) {
+    err << "Unable to find DIR file!\n\n" << MakeDirPath(archive) << "\n";
+    return std::nullopt;
+  }
+  return ReadArcEntries(*dir);
+}
+
+bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
+                    std::ostream& err) {
+  if (!IsArchivePath(file)) {
+    if (entryName) {
+      err << "--entry chooses a dictionary inside an .img archive; " << file << " is read as a dictionary\n";
+      return false;
+    }
+    SetDictionaryFile(dictionary, file);
+    ReadDictionary(dictionary);
+    return true;
+  }
+  const auto entries = ReadDirectory(file, err);
+  if (!entries) return false;
+  std::vector<const TArcFileInfo*> dictionaries;
+  for (const TArcFileInfo& e : *entries)
+    if (IsDictionaryName(e.Name)) dictionaries.push_back(&e);
+  int chosen = -1;
+  if (entryName) {
+    chosen = FindByName(dictionaries, *entryName, [](const TArcFileInfo* e) { return e->Name; });
+    if (chosen < 0) {
+      err << "No dictionary named " << *entryName << " in " << file << "\n";
+      return false;
+    }
+  } else {
+    if (dictionaries.empty()) {
+      err << "No dictionary in " << file << "\n";
+      return false;
+    }
+    chosen = 0;
+  }
+  const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
+  dictionary.FileName = file;
+  dictionary.BaseOffset = entry.BytePosition();
+  dictionary.Title = platform::ExtractFileName(file) + "/" + entry.Name;
+  dictionary.FromArchive = true;
+  ReadDictionary(dictionary);
+  return true;
+}
+
+int FindTexture(const TDictionary& dictionary, const std::string& spec) {
+  if (spec.size() > 1 && spec[0] == '#') {
+    // Digits only; a number too large for any index names no texture by index.
+    std::size_t index = 0;
+    const char* end = spec.data() + spec.size();
+    const auto [ptr, ec] = std::from_chars(spec.data() + 1, end, index);
+    if (ptr == end && ec == std::errc() && index < dictionary.Textures.size()) return static_cast<int>(index);
+  }
+  return FindByName(dictionary.Textures, spec, [](const TTexture& t) { return t.Name; });
+}
+
+}  // namespace pictorn::cli

@@ -1,0 +1,40 @@
+// What the commands of pictorn-cli share: their options, and the choice of the
+// dictionary (a .txd file, or one dictionary inside an IMG archive) and of the texture
+// they work on.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pictorn/dictionary/archive_dir.h"
+#include "pictorn/dictionary/dictionary.h"
+
+namespace pictorn::cli {
+
+struct Arguments {
+  std::vector<std::string> positional;
+  bool alpha = false;                // --alpha
+  bool force = false;                // --force
+  std::optional<std::string> entry;  // --entry NAME
+};
+
+// Splits options from positional arguments; false on an option not in allowed, or on
+// --entry without its name.
+bool Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed, Arguments& out);
+
+// The archive's directory, or nothing (after the window's message on err) when its DIR
+// is missing.
+std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err);
+
+// Reads the dictionary FILE, or, when FILE is an .img archive, its dictionary named
+// entryName (the first one without a name); false after a message on err.
+bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
+                    std::ostream& err);
+
+// The index of TEXTURE in the dictionary: "#N" (the index from 0, as list prints it)
+// or a name, matched exactly and then in any letter case; -1 when none matches.
+int FindTexture(const TDictionary& dictionary, const std::string& spec);
+
+}  // namespace pictorn::cli
