@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pictorn::DecodeTexture(file.path(), texture, alpha, picture);
       } catch (const platform::AppError&) {
       }
-      if (static_cast<std::int64_t>(picture.Pixels.size()) > pictorn::kPictureSizeFactor * static_cast<std::int64_t>(size))
+      if (static_cast<std::int64_t>(picture.Pixels.size()) >
+          pictorn::kPictureSizeFactor * static_cast<std::int64_t>(size) + pictorn::kPictureSlackBytes)
         __builtin_trap();
     }
   }

@@ -228,7 +228,16 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   const std::int64_t width = std::max(0, texture.Width);
   const std::int64_t height = std::max(0, texture.Height);
   const std::int64_t picture_bytes = width * height * 3;
-  if (picture_bytes > kPictureSizeFactor * file.Size()) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  // Bytes from the raster to the end of the file; the raster's own bytes are the first
+  // to be read, except for a kind that reads nothing and a 16 or 32-bit raster without
+  // pixels.
+  const std::int64_t available = file.Size() - texture.RasterOffset;
+  const bool reads = texture.Kind == TRasterKind::rkPalette8 ||
+                     ((texture.Kind == TRasterKind::rk16Bit || texture.Kind == TRasterKind::rk32Bit) && width > 0 &&
+                      height > 0);
+  if ((reads && available <= 0) ||
+      picture_bytes > kPictureSizeFactor * std::max<std::int64_t>(available, 0) + kPictureSlackBytes)
+    throw platform::InOutError(platform::io::kReadBeyondEnd);
 
   const std::size_t bytes = static_cast<std::size_t>(picture_bytes);
   if (picture.Width != width || picture.Height != height || picture.Pixels.size() != bytes) {

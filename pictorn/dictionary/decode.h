@@ -31,17 +31,20 @@ TPixel16 Pixel16Layout(std::uint32_t raster_format);
 // view is white where the layout has no alpha bits).
 void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb[3]);
 
-// Largest picture, as a multiple of the file's size, that decoding allocates. Every
-// complete raster stays well inside it; a texture that claims far more pixels than its
-// file holds is refused before the picture is sized.
+// Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
+// texture's raster to the end of its file, plus kPictureSlackBytes. Every complete
+// raster stays well inside it (a palette raster is a third of its picture, a 32-bit one
+// more than the whole); a texture that claims far more pixels than the rest of its file
+// holds is refused before the picture is sized, also inside a large archive.
 constexpr std::int64_t kPictureSizeFactor = 8;
+constexpr std::int64_t kPictureSlackBytes = 64 * 1024;
 
 // Decodes texture into picture, which takes the texture's size and is black where
 // nothing is decoded. Reads fileName from texture.RasterOffset with one open and
 // whole-row block reads. A raster that ends before its last row fails with "Read beyond
-// end of file" and leaves the rows decoded before the cut in the picture. A texture whose
-// picture would exceed kPictureSizeFactor times the file's size fails with the same
-// error before anything is allocated.
+// end of file" and leaves the rows decoded before the cut in the picture. A raster that
+// starts at or beyond the end of the file, and a picture larger than the limit above,
+// fail with the same error before anything is allocated; the picture is then unchanged.
 void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture);
 
 }  // namespace pictorn

@@ -290,6 +290,58 @@ TEST(Decode, PicturesBeyondTheFilesSizeAreRefusedBeforeAllocation) {
   EXPECT_EQ(p, before);
 }
 
+// Inside a large archive the limit is the rest of the file after the raster, not the
+// whole file: a texture near the end that claims many pixels is refused unallocated, as
+// is one whose raster starts past the end. A small texture at the very end still takes
+// its size and fails on its first read.
+TEST(Decode, PicturesBeyondTheRestOfAnArchiveAreRefusedBeforeAllocation) {
+  TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Rgba32("small", 2, 2));
+  const std::vector<std::uint8_t> dictionary = txd.Build();
+  const std::size_t others = std::size_t{4} << 20;  // 4 MiB of other entries first
+  std::vector<std::uint8_t> archive(others + dictionary.size(), 0x55);
+  std::copy(dictionary.begin(), dictionary.end(), archive.begin() + static_cast<std::ptrdiff_t>(others));
+  const auto base = static_cast<std::int64_t>(others);
+  const std::string path = dir.Write("gta3.img", archive);
+  TDictionary d;
+  d.FileName = path;
+  d.BaseOffset = base;
+  ReadDictionary(d);
+  Picture24 p;
+  DecodeTexture(path, d.Textures[0], false, p);
+  const Picture24 before = p;
+  struct Case {
+    const char* what;
+    int width, height;
+    std::int64_t rasterOffset;
+  };
+  const Case cases[] = {
+      {"4 MiB picture, a few bytes left", 1024, 1024, d.Textures[0].RasterOffset},
+      {"raster at the end of the file", 1, 1, static_cast<std::int64_t>(archive.size())},
+      {"raster beyond the end of the file", 1, 1, static_cast<std::int64_t>(archive.size()) + 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTexture t = d.Textures[0];
+    t.Width = c.width;
+    t.Height = c.height;
+    t.RasterOffset = c.rasterOffset;
+    EXPECT_THROW(DecodeTexture(path, t, false, p), platform::InOutError);
+    EXPECT_EQ(p, before);
+  }
+  TTexture last = d.Textures[0];
+  last.Width = last.Height = 8;
+  last.RasterOffset = static_cast<std::int64_t>(archive.size()) - 10;
+  EXPECT_THROW(DecodeTexture(path, last, false, p), platform::InOutError);
+  EXPECT_EQ(p, Picture24(8, 8));
+  // A kind that reads nothing has nothing to run past.
+  last.Kind = TRasterKind::rkUnknown;
+  last.RasterOffset = static_cast<std::int64_t>(archive.size()) + 100;
+  DecodeTexture(path, last, false, p);
+  EXPECT_EQ(p, Picture24(8, 8));
+}
+
 TEST(Decode, ReusedPictureIsFullyRewritten) {
   TempDir dir;
   TxdBuilder txd;
