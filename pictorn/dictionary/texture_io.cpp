@@ -1,5 +1,6 @@
 #include "pictorn/dictionary/texture_io.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "pictorn/dictionary/bmp.h"
@@ -115,19 +116,20 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
     file.Write(raster.data(), raster.size());
     return TransferResult::kDone;
   }
-  std::uint8_t oldPalette[kPaletteBytes];
-  std::vector<std::uint8_t> oldIndices(pixels);
+  // The whole block (palette, size field, indices) is read once and, with the new
+  // palette and indices in place of the old, written back in one piece: a failing write
+  // can never leave a new palette over old indices.
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(TransferBlockSize(texture)));
   file.Seek(texture.RasterOffset);
-  file.Read(oldPalette, sizeof(oldPalette));
-  file.Seek(texture.RasterOffset + kPaletteBytes + kSizeFieldBytes);
-  file.Read(oldIndices.data(), oldIndices.size());
+  file.Read(block.data(), block.size());
+  std::uint8_t* indices = block.data() + kPaletteBytes + kSizeFieldBytes;
   RebuiltPalette rebuilt;
-  TransferResult result = RebuildForImport(oldPalette, oldIndices.data(), picture, alpha, rebuilt, reduce);
+  TransferResult result = RebuildForImport(block.data(), indices, picture, alpha, rebuilt, reduce);
   if (result != TransferResult::kDone) return result;
+  std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
+  std::copy(rebuilt.Indices.begin(), rebuilt.Indices.end(), indices);
   file.Seek(texture.RasterOffset);
-  file.Write(rebuilt.Palette.data(), rebuilt.Palette.size());
-  file.Seek(texture.RasterOffset + kPaletteBytes + kSizeFieldBytes);
-  file.Write(rebuilt.Indices.data(), rebuilt.Indices.size());
+  file.Write(block.data(), block.size());
   return TransferResult::kDone;
 }
 

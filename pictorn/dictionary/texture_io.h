@@ -1,9 +1,9 @@
 // Export of a texture (its colours or its alpha channel) to a 24-bit BMP file, and
 // import of a BMP picture into a texture, in place in the dictionary file (a .txd file
 // or the IMG archive holding it). An import computes the whole new raster, and for an
-// 8-bit texture the new palette, before it writes anything, and then writes each region
-// in one piece: a refusal or a failure before that point leaves the file byte for byte
-// as it was.
+// 8-bit texture the new palette, before it writes anything, and then writes the raster
+// block (for an 8-bit texture palette, size field and indices together) in one piece: a
+// refusal or a failure before that point leaves the file byte for byte as it was.
 #pragma once
 
 #include <cstdint>

@@ -350,15 +350,48 @@ TEST_F(TextureIo, ReadFailureBeforeTheWriteLeavesTheFileUnchanged) {
   for (const TextureSpec& spec : {PaletteTexture("p", 8, 8), Texture32("t", 8, 8, 1)}) {
     Write({spec});
     const Bytes before = ReadAll(dict_);
-    // The last read of the old raster: the indices after the palette, or the pixels.
-    const int failingRead = spec.descriptor == k32Bit ? 1 : 2;
+    // The read of the old raster block.
     int reads = 0;
     platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
-      if (path == dict_ && op == platform::FileOp::kRead && ++reads == failingRead) throw platform::InOutError(5);
+      if (path == dict_ && op == platform::FileOp::kRead && ++reads == 1) throw platform::InOutError(5);
     });
     EXPECT_THROW(Import(0, NoisePicture(8, 8, 1), false), platform::InOutError);
     platform::SetFileFaultHook(nullptr);
     EXPECT_EQ(ReadAll(dict_), before);
+  }
+}
+
+// The new raster block goes out in one write, so a failing write leaves the file as it
+// was: never a new palette over the old indices.
+TEST_F(TextureIo, ImportWritesTheRasterBlockInOnePiece) {
+  for (const TextureSpec& spec : {PaletteTexture("p", 8, 8), Texture32("t", 8, 8, 1)}) {
+    SCOPED_TRACE(spec.name);
+    Write({spec});
+    const Bytes before = ReadAll(dict_);
+    int writes = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+      if (path == dict_ && op == platform::FileOp::kWrite) ++writes;
+    });
+    EXPECT_EQ(Import(0, NoisePicture(8, 8, 2), false), TransferResult::kDone);
+    EXPECT_EQ(writes, 1);
+    const Bytes imported = ReadAll(dict_);
+    WriteAll(dict_, before);
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+      if (path == dict_ && op == platform::FileOp::kWrite) throw platform::InOutError(platform::io::kDiskFull);
+    });
+    EXPECT_THROW(Import(0, NoisePicture(8, 8, 2), false), platform::InOutError);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(ReadAll(dict_), before);
+    // Only the raster block changed, the size field kept.
+    ASSERT_EQ(imported.size(), before.size());
+    const auto offset = static_cast<std::size_t>(textures_[0].RasterOffset);
+    const std::size_t sizeField = offset + (spec.descriptor == k32Bit ? 0 : 1024);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const bool pixels = i >= offset && i < offset + Raster(0).size() && (i < sizeField || i >= sizeField + 4);
+      if (!pixels) {
+        ASSERT_EQ(imported[i], before[i]) << i;
+      }
+    }
   }
 }
 
