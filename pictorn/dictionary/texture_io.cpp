@@ -62,6 +62,10 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
                              bool alpha, const std::function<void()>& sizeMismatch) {
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   Picture24 picture = ReadBmpFile(bmpPath);
+  // A picture without pixels has nothing to stretch onto a texture that has some: the
+  // texture would come out black.
+  if ((picture.Width == 0 || picture.Height == 0) && PixelCount(texture) > 0)
+    throw platform::PictureError(kBitmapNotValid);
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
   if (resize && sizeMismatch) sizeMismatch();
   if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;

@@ -330,6 +330,17 @@ TEST_F(TextureIo, MissingOrDamagedPictureFailsAndTheDictionaryIsUnchanged) {
   } catch (const platform::PictureError& e) {
     EXPECT_STREQ(e.what(), "Bitmap image is not valid");
   }
+  // A picture without pixels, for a texture that has some.
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{2, 0}}) {
+    int messages = 0;
+    try {
+      Import(0, Picture24(w, h), false, &messages);
+      FAIL() << w << " x " << h;
+    } catch (const platform::PictureError& e) {
+      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(messages, 0);
+  }
   EXPECT_EQ(ReadAll(dict_), before);
 }
 
