@@ -28,12 +28,7 @@ void CopyExactly(platform::File& from, std::int64_t fromPos, platform::File& to,
                  CopyBuffer& buffer) {
   if (length <= 0) return;
   from.Seek(fromPos);
-  while (length > 0) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
-    from.Read(buffer.data(), chunk);
-    to.Write(buffer.data(), chunk);
-    length -= static_cast<std::int64_t>(chunk);
-  }
+  to.CopyFrom(from, fromPos, length, buffer.data(), buffer.size());
 }
 
 void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer) {

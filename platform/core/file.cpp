@@ -111,6 +111,43 @@ void File::Write(const void* buffer, std::size_t size) {
   position_ += static_cast<std::int64_t>(done);
 }
 
+void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
+                    std::size_t bufferSize) {
+  if (sourcePos < 0) throw InOutError(131);  // negative seek
+  bool inKernel = true;
+  while (length > 0) {
+    // The kernel copies without the buffer, so it takes bigger steps.
+    const std::int64_t step = inKernel ? std::max<std::int64_t>(bufferSize, std::int64_t{16} << 20) : bufferSize;
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, step));
+    if (inKernel) {
+      Check(FileOp::kRead, source.path_);
+      Check(FileOp::kWrite, path_);
+      loff_t from = sourcePos, to = position_;
+      const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, &to, chunk, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // Not between these files or on this system: the same copy through the buffer.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+          inKernel = false;
+          continue;
+        }
+        Fail(errno);
+      }
+      if (n == 0) throw InOutError(io::kReadBeyondEnd);
+      sourcePos += n;
+      position_ += n;
+      length -= n;
+      continue;
+    }
+    source.position_ = sourcePos;
+    source.Read(buffer, chunk);
+    Write(buffer, chunk);
+    sourcePos += static_cast<std::int64_t>(chunk);
+    length -= static_cast<std::int64_t>(chunk);
+  }
+  source.position_ = sourcePos;
+}
+
 void File::Seek(std::int64_t position) {
   Check(FileOp::kSeek, path_);
   if (position < 0) throw InOutError(131);  // negative seek

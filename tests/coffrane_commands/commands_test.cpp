@@ -304,7 +304,8 @@ TEST(Extract, AFailureWhileCopyingLeavesNoShortFile) {
   fs::create_directory(folder.path() / "out");
   int writes = 0;
   platform::SetFileFaultHook([&](platform::FileOp op, const std::string&) {
-    if (op == platform::FileOp::kWrite && ++writes == 2) throw platform::InOutError(platform::io::kDiskFull);
+    // The output file exists by the first write of the data.
+    if (op == platform::FileOp::kWrite && ++writes == 1) throw platform::InOutError(platform::io::kDiskFull);
   });
   EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0}, folder / "out/"); }), platform::io::kDiskFull);
   platform::SetFileFaultHook(nullptr);
