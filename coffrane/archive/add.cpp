@@ -1,5 +1,6 @@
 #include "coffrane/archive/add.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -87,9 +88,13 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
       if (goodEnd / kSectorSize > INT32_MAX) throw platform::RangeError();
       entry.Offset = static_cast<std::int32_t>(goodEnd / kSectorSize);
       entry.SetName(AddedEntryName(path));
+      // At most the bytes the file holds now: a file that grows while it is read (the
+      // IMG itself, added to its own archive) would otherwise never end.
+      const std::int64_t available = source.Size();
       std::int64_t total = 0;
-      for (;;) {
-        const std::size_t got = source.ReadSome(buffer.data(), buffer.size());
+      while (total < available) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(available - total, buffer.size()));
+        const std::size_t got = source.ReadSome(buffer.data(), want);
         if (got == 0) break;
         img.Write(buffer.data(), got);
         total += static_cast<std::int64_t>(got);

@@ -1,11 +1,22 @@
 #include "coffrane/archive/extract.h"
 
+#include <sys/stat.h>
+
 #include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 bool IsSafeFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -23,6 +34,9 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
     if (entry.BytePosition() + length > img.Size()) throw platform::InOutError(platform::io::kReadBeyondEnd);
   }
   const std::string outPath = folder + name;
+  // Extracting into the archive's own folder must not overwrite the archive itself.
+  if (SameFile(outPath, archive.IMGFile) || SameFile(outPath, archive.DIRFile))
+    throw platform::InOutError(platform::io::kAccessDenied);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
     CopyExactly(img, entry.BytePosition(), out, length, buffer);

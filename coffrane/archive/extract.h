@@ -21,7 +21,8 @@ bool IsSafeFileName(const std::string& name);
 // Writes entry index of the archive whose IMG is open as img into folder (a path that
 // ends in a separator). A name that could reach outside the folder raises "Invalid
 // filename" and sectors past the IMG's end "Read beyond end of file", both before
-// anything is created; a failure while copying removes the output file again.
+// anything is created, as does an output path that is the archive's own IMG or DIR
+// ("File access denied"); a failure while copying removes the output file again.
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
                    CopyBuffer& buffer);
 

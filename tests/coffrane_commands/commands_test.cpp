@@ -107,6 +107,16 @@ TEST(Add, FilesGoInOrderAndTheSameFileTwiceMakesTwoEntries) {
   EXPECT_EQ(dir[12].Offset, imgSectors + 3);
 }
 
+TEST(Add, TheArchivesOwnImgIsAddedAsItWasAndTheAddEnds) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildNumbered(folder, 3);
+  const Bytes before = ReadBytes(archive.IMGFile);
+  AddFiles(archive, {archive.IMGFile});
+  ASSERT_EQ(archive.Entries.size(), 4u);
+  EXPECT_EQ(archive.Entries[3].Size, static_cast<std::int32_t>(before.size() / 2048));
+  EXPECT_EQ(ReadBytes(archive.IMGFile), before + before);
+}
+
 TEST(Add, AnImgThatEndsInsideASectorGetsTheDataAtTheNextBoundary) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}}, 1);
@@ -287,6 +297,20 @@ TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
   EXPECT_TRUE(IsSafeFileName("generic.txd"));
   EXPECT_TRUE(IsSafeFileName("..."));
   EXPECT_TRUE(IsSafeFileName(".hidden"));
+}
+
+TEST(Extract, IntoTheArchivesFolderNeverOverwritesTheArchive) {
+  for (const std::string name : {"test.img", "test.dir"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {name, 1, 1}}, 2);
+    const Bytes img = ReadBytes(archive.IMGFile), dir = ReadBytes(archive.DIRFile);
+    EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder.path().string() + "/"); }),
+              platform::io::kAccessDenied);
+    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
+    EXPECT_TRUE(fs::exists(folder / "fine.dat"));
+  }
 }
 
 TEST(Extract, AnEntryPastTheImgEndIsReadBeyondEndOfFileAndWritesNothing) {
