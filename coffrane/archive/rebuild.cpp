@@ -123,10 +123,18 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       platform::File in(tempPath, platform::OpenMode::kRead);
       CopyBuffer buffer;
       const int n = static_cast<int>(rebuilt.size());
+      // The new IMG goes out to the disk while it is written, so that the flush at the
+      // end does not wait for all of it.
+      constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
+      std::int64_t writtenBack = 0;
       for (int i = 0; i < n; ++i) {
         if (progress) progress(i + 1, n);
         const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
         if (old.Size > 0) CopyExactly(in, old.BytePosition(), out, old.ByteLength(), buffer);
+        if (out.Position() - writtenBack >= kWritebackStep) {
+          out.StartWriteback(writtenBack, out.Position() - writtenBack);
+          writtenBack = out.Position();
+        }
       }
       out.Flush();
       out.Close();

@@ -148,6 +148,13 @@ void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, v
   source.position_ = sourcePos;
 }
 
+void File::StartWriteback(std::int64_t offset, std::int64_t length) {
+  if (fd_ < 0 || length <= 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void File::Seek(std::int64_t position) {
   Check(FileOp::kSeek, path_);
   if (position < 0) throw InOutError(131);  // negative seek

@@ -49,6 +49,9 @@ class File {
   void Truncate(std::int64_t size);
   // Makes everything written so far durable (fsync).
   void Flush();
+  // Asks the system to start writing the byte range out now, without waiting, so that a
+  // later Flush has less left to do. Best effort: nothing is reported.
+  void StartWriteback(std::int64_t offset, std::int64_t length);
   // Closes the file; a failing close is reported, unlike the destructor's.
   void Close();
 
