@@ -21,6 +21,7 @@
 #include "coffrane/ui/main_window.h"
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/error_report.h"
 
 namespace {
 
@@ -256,7 +257,8 @@ void TfmMain::Find(QObject* sender) {
     case 1: {
       auto* dialog = new TFindDialog(this);
       dialog->SetFindText(AnsiToQString(Options.LastFindStr));
-      connect(dialog, &TFindDialog::FindRequested, this, [this, dialog] { DlgFind(dialog); });
+      connect(dialog, &TFindDialog::FindRequested, this,
+              [this, dialog] { platform::RunHandler([&] { DlgFind(dialog); }, this); });
       connect(dialog, &TFindDialog::Shown, this, [this] { DlgFindShow(); });
       connect(dialog, &TFindDialog::Closed, this, [this] { DlgFindClose(); });
       dialog->show();
