@@ -146,17 +146,13 @@ void TfmMain::BuildDesign() {
   lbDictionaries->setItemDelegate(new TOwnerDrawDelegate(
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbDictionariesDrawItem(c, i, r, s); },
       lbDictionaries));
-  connect(lbDictionaries, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!selecting_) platform::RunHandler([this] { lbDictionariesClick(); }, this);
-  });
+  ConnectClick(lbDictionaries, &dictionariesChangedByPress_, &TfmMain::lbDictionariesClick);
 
   lbTextures = MakeList("lbTextures", client);
   lbTextures->setGeometry(168, 19, 189, 158);
   lbTextures->setItemDelegate(new TOwnerDrawDelegate(
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbTexturesDrawItem(c, i, r, s); }, lbTextures));
-  connect(lbTextures, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!selecting_) platform::RunHandler([this] { lbTexturesClick(); }, this);
-  });
+  ConnectClick(lbTextures, &texturesChangedByPress_, &TfmMain::lbTexturesClick);
 
   pnAutoView = new QFrame(client);
   pnAutoView->setObjectName("pnAutoView");
@@ -248,6 +244,20 @@ void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
   connect(action, &QAction::triggered, this, [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }, this); });
 }
 
+void TfmMain::ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)()) {
+  // A list's click runs whenever its selection changes, by the mouse or the keyboard,
+  // and also when the row already selected is clicked again (which changes nothing in
+  // the selection): a click that selected its row has run the handler already.
+  connect(list, &QListWidget::itemSelectionChanged, this, [this, changedByPress, handler] {
+    *changedByPress = true;
+    if (!selecting_) platform::RunHandler([this, handler] { (this->*handler)(); }, this);
+  });
+  connect(list, &QAbstractItemView::clicked, this, [this, changedByPress, handler] {
+    if (!*changedByPress) platform::RunHandler([this, handler] { (this->*handler)(); }, this);
+  });
+  list->viewport()->installEventFilter(this);
+}
+
 void TfmMain::SelectRow(QListWidget* list, int row) {
   const bool was = selecting_;
   selecting_ = true;
@@ -256,6 +266,11 @@ void TfmMain::SelectRow(QListWidget* list, int row) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    // Seen before the list handles the press, which may change the selection.
+    if (watched == lbTextures->viewport()) texturesChangedByPress_ = false;
+    if (watched == lbDictionaries->viewport()) dictionariesChangedByPress_ = false;
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == centralWidget()) platform::RunHandler([this] { FormResize(); }, this);
     if (watched == pnAutoView) imgAutoViewer->setGeometry(pnAutoView->rect().adjusted(2, 2, -2, -2));

@@ -169,11 +169,16 @@ class TfmMain : public QMainWindow {
   void BuildMenus();
   // Connects an action to a handler run through the default error report.
   void Handle(QAction* action, void (TfmMain::*handler)());
+  // Runs handler as the list's click (see main_window.cpp).
+  void ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)());
   // Selects a row without running the list's click handler.
   void SelectRow(QListWidget* list, int row);
 
   QStringList arguments_;
   bool selecting_ = false;
+  // Whether the selection changed since the last mouse press on each list.
+  bool texturesChangedByPress_ = false;
+  bool dictionariesChangedByPress_ = false;
 };
 
 }  // namespace pictorn

@@ -154,6 +154,22 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
   EXPECT_EQ(pictorn::ArcInfo.IMGFile, img);
 }
 
+// A click on the dictionary already selected reads it again from the archive.
+TEST_F(PictureWindowTest, ClickingTheSelectedDictionaryAgainReadsItAgain) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  ASSERT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+  Bytes bytes = ReadAll(img);
+  const std::size_t nameField = 2 * 2048 + 28 + 32;  // the first texture's name
+  bytes[nameField] = 'h';
+  WriteAll(img, bytes);
+  const QRect row = w.lbDictionaries->visualItemRect(w.lbDictionaries->item(0));
+  QTest::mouseClick(w.lbDictionaries->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"hall", "road"}));
+  EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+}
+
 TEST_F(PictureWindowTest, DictionariesListShowsOnlyTheNames) {
   TfmMain& w = Start();
   Open(WriteArchive());

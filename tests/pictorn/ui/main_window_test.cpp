@@ -20,6 +20,7 @@
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
 #include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
@@ -190,6 +191,30 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
   EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24(32, 32));  // black, at the texture's size
   ClickRow(w.lbTextures, 1);
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
+}
+
+// A click on the row already selected runs the click again (after a change of the
+// auto-view setting it shows the other view); a click that selects its row runs it once.
+TEST_F(MainWindowTest, ClickingTheSelectedTextureAgainDrawsItAgain) {
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path_));
+  const Picture24 texture = Decoded(3, false), alpha = Decoded(3, true);
+  int opens = 0;
+  platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+    if (op == platform::FileOp::kOpen && path == path_) ++opens;
+  });
+  ClickRow(w.lbTextures, 3);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(w.imgAutoViewer->Picture(), texture);
+  AutoViewType = 1;
+  ClickRow(w.lbTextures, 3);
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(w.imgAutoViewer->Picture(), alpha);
+  QTest::keyClick(w.lbTextures, Qt::Key_Up);
+  EXPECT_EQ(opens, 3);
+  ClickRow(w.lbTextures, 3);  // after a change by the keyboard, a click that selects
+  EXPECT_EQ(opens, 4);
+  platform::SetFileFaultHook(nullptr);
 }
 
 TEST_F(MainWindowTest, AutoViewTypeOneShowsTheAlphaChannelInThePanelOnly) {
