@@ -40,6 +40,7 @@ pictorn::TTexture WriteDictionary(const std::string& path, int width, int height
                                   const std::vector<std::uint8_t>& raster) {
   std::vector<std::uint8_t> bytes(28 + 112, 0);
   bytes[24] = 1;
+  std::copy_n("bench", 5, bytes.begin() + 28 + 32);  // the name the texture record holds
   bytes[28 + 104] = static_cast<std::uint8_t>(width), bytes[28 + 105] = static_cast<std::uint8_t>(width >> 8);
   bytes[28 + 106] = static_cast<std::uint8_t>(height), bytes[28 + 107] = static_cast<std::uint8_t>(height >> 8);
   bytes[28 + 108] = palette8 ? 8 : 32, bytes[28 + 109] = 1, bytes[28 + 110] = 4;

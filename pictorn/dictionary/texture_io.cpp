@@ -1,12 +1,14 @@
 #include "pictorn/dictionary/texture_io.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/scale.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
 
 namespace pictorn {
@@ -29,6 +31,21 @@ void CheckRasterInFile(platform::File& file, const TTexture& texture) {
     throw platform::InOutError(platform::io::kReadBeyondEnd);
 }
 
+// True when the record in front of the raster still describes the texture as it was
+// indexed: its name, width, height and raster kind.
+bool RecordUnchanged(platform::File& file, const TTexture& texture) {
+  if (texture.RasterOffset < kTextureHeaderSize) return false;
+  std::uint8_t header[kTextureHeaderSize];
+  file.Seek(texture.RasterOffset - kTextureHeaderSize);
+  file.Read(header, sizeof header);
+  const auto* name = reinterpret_cast<const char*>(header + 32);
+  auto u16 = [&](int at) { return header[at] | (header[at + 1] << 8); };
+  const std::uint32_t descriptor = header[108] | (header[109] << 8) | (header[110] << 16) |
+                                   (static_cast<std::uint32_t>(header[111]) << 24);
+  return std::string(name, strnlen(name, 32)) == texture.Name && u16(104) == texture.Width &&
+         u16(106) == texture.Height && KindFromDescriptor(descriptor) == texture.Kind;
+}
+
 }  // namespace
 
 bool IsTransferableKind(TRasterKind kind) { return kind == TRasterKind::rkPalette8 || kind == TRasterKind::rk32Bit; }
@@ -39,6 +56,7 @@ const char* RefusalText(TransferResult result) {
     case TransferResult::kUnsupportedKind: return kUnsupportedKindText;
     case TransferResult::kTextureOverflow: return kTextureOverflowText;
     case TransferResult::kAlphaOverflow: return kAlphaOverflowText;
+    case TransferResult::kDictionaryChanged: return kDictionaryChangedText;
   }
   return "";
 }
@@ -110,6 +128,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
   CheckRasterInFile(file, texture);
+  if (!RecordUnchanged(file, texture)) return TransferResult::kDictionaryChanged;
   const std::size_t pixels = static_cast<std::size_t>(PixelCount(texture));
   if (texture.Kind == TRasterKind::rk32Bit) {
     std::vector<std::uint8_t> raster(4 * pixels);

@@ -29,6 +29,9 @@ inline constexpr char kAlphaOverflowText[] =
     "of colours used in the texture or lower the amount of transparency levels in the alpha channel.\n\nFor more "
     "info see Readme.txt";
 
+inline constexpr char kDictionaryChangedText[] =
+    "The dictionary has changed on disk since it was opened.\n\nOpen it again before importing into it.";
+
 // The kinds that export and import handle: 8-bit palette and 32-bit rasters.
 bool IsTransferableKind(TRasterKind kind);
 
@@ -37,6 +40,7 @@ enum class TransferResult {
   kUnsupportedKind,  // kUnsupportedKindText
   kTextureOverflow,  // kTextureOverflowText
   kAlphaOverflow,    // kAlphaOverflowText
+  kDictionaryChanged,  // kDictionaryChangedText: the texture's record no longer precedes its raster
 };
 
 // The refusal text of a result; empty for kDone.
@@ -56,7 +60,10 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch = {});
 
-// Imports a picture of exactly the texture's size into the open dictionary file. For an
+// Imports a picture of exactly the texture's size into the open dictionary file. Nothing
+// is written unless the record before the raster still holds the texture's name, size and
+// kind: a file changed since it was indexed (an archive rebuilt and its entries moved)
+// would otherwise have other data overwritten at the old position. For an
 // 8-bit texture the palette is rebuilt (RebuildPalette); a texture import that needs more
 // than 256 entries reduces the picture once with reduce and tries again.
 using ReduceColours = std::function<void(Picture24&)>;

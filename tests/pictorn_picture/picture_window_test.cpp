@@ -479,5 +479,29 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangesOnlyTheRasterBytes) {
   EXPECT_EQ(ReadAll(dir_.File("gta3.dir")), dirBefore);
 }
 
+// The archive was rebuilt elsewhere after it was opened: the dictionary moved to other
+// sectors and another entry now lies where its raster was. The import refuses to write
+// at the old position.
+TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD in sector 5
+  Bytes bytes = ReadAll(img);
+  std::copy(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, bytes.begin() + 6 * 2048);
+  std::fill(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, 0x42);  // another entry's data
+  WriteAll(img, bytes);
+  pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+  Select(0);
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
+  w.miImportTexture->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kError);
+  EXPECT_EQ(Messages()[0].caption, "Error");
+  EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
+  EXPECT_EQ(ReadAll(img), bytes);
+}
+
 }  // namespace
 }  // namespace picture_test

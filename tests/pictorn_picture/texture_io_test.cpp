@@ -406,6 +406,33 @@ TEST_F(TextureIo, ImportWritesTheRasterBlockInOnePiece) {
   }
 }
 
+// The file no longer holds the texture where it was indexed (another texture, or other
+// bytes, now precede the raster position): nothing is written.
+TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
+  Write({PaletteTexture("road", 4, 4), Texture32("wall", 4, 4, 1)});
+  const std::vector<TTexture> indexed = textures_;
+  Write({Texture32("wall", 4, 4, 1), PaletteTexture("road", 4, 4)});  // the same textures, in the other order
+  struct Case {
+    const char* what;
+    TTexture texture;
+  };
+  TTexture otherName = textures_[0], otherSize = textures_[0], before = textures_[0];
+  otherName.Name = "wallx";
+  otherSize.Width = 2, otherSize.Height = 8;
+  before.RasterOffset = 100;
+  const Case cases[] = {{"moved", indexed[0]}, {"moved", indexed[1]}, {"name", otherName},
+                        {"size", otherSize}, {"before any record", before}};
+  const Bytes bytes = ReadAll(dict_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ImportTexture(dict_, c.texture, Bmp("in.bmp", NoisePicture(c.texture.Width, c.texture.Height, 3)), false),
+              TransferResult::kDictionaryChanged);
+    EXPECT_EQ(ReadAll(dict_), bytes);
+  }
+  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged)), pictorn::kDictionaryChangedText);
+  EXPECT_EQ(Import(0, NoisePicture(4, 4, 3), false), TransferResult::kDone);  // as indexed now
+}
+
 TEST_F(TextureIo, RasterReachingPastTheEndFailsAndTheFileKeepsItsLength) {
   for (const TextureSpec& spec : {PaletteTexture("p", 8, 8), Texture32("t", 8, 8, 1)}) {
     Write({spec});
