@@ -91,6 +91,7 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
   dictionary.FileName = file;
   dictionary.BaseOffset = entry.BytePosition();
+  dictionary.EndOffset = entry.EndPosition();
   dictionary.Title = platform::ExtractFileName(file) + "/" + entry.Name;
   dictionary.FromArchive = true;
   ReadDictionary(dictionary);

@@ -71,7 +71,7 @@ int Import(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   const TTexture* texture = ChooseTexture(a, dictionary, err);
   if (!texture) return 1;
   const TransferResult result = ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha,
-                                              [&err] { err << kSizeMismatchText << "\n"; });
+                                              [&err] { err << kSizeMismatchText << "\n"; }, dictionary.EndOffset);
   if (result != TransferResult::kDone) {
     err << RefusalText(result) << "\n";
     return 1;

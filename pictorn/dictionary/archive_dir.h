@@ -13,10 +13,12 @@ namespace pictorn {
 struct TArcFileInfo {
   std::string Name;         // the 24 name bytes with every NUL removed
   std::uint32_t Offset = 0;  // start in 2048-byte sectors
-  std::uint32_t Size = 0;    // length in sectors; kept, not used
+  std::uint32_t Size = 0;    // length in sectors; bounds what an import may write
 
   // Byte position of the entry in the IMG file.
   std::int64_t BytePosition() const { return std::int64_t{Offset} * 2048; }
+  // First byte after the entry's sectors.
+  std::int64_t EndPosition() const { return (std::int64_t{Offset} + Size) * 2048; }
 };
 
 struct TArcInfo {

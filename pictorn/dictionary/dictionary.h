@@ -30,6 +30,9 @@ struct TDictionary {
   std::vector<TTexture> Textures;
   std::string FileName;         // the .txd file, or the .img archive that holds it
   std::int64_t BaseOffset = 0;  // position of the dictionary's first byte inside FileName
+  // First byte after the dictionary's region inside FileName (the end of its archive
+  // entry); -1 when the dictionary runs to the end of the file. Imports never write past it.
+  std::int64_t EndOffset = -1;
   std::string Title;            // name shown in captions
   bool FromArchive = false;
 };

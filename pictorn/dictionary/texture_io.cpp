@@ -24,10 +24,13 @@ std::int64_t TransferBlockSize(const TTexture& texture) {
                                                  : kSizeFieldBytes + 4 * PixelCount(texture);
 }
 
-// Fails as the reading of the raster would, before anything is allocated for it.
-void CheckRasterInFile(platform::File& file, const TTexture& texture) {
+// Fails as the reading of the raster would, before anything is allocated for it: the
+// raster block must lie inside the file and inside the dictionary's region (regionEnd,
+// -1 for the file's end).
+void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64_t regionEnd) {
+  const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
   if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
-      texture.RasterOffset + TransferBlockSize(texture) > file.Size())
+      texture.RasterOffset + TransferBlockSize(texture) > end)
     throw platform::InOutError(platform::io::kReadBeyondEnd);
 }
 
@@ -77,7 +80,7 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 }
 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch) {
+                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd) {
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   Picture24 picture = ReadBmpFile(bmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
@@ -87,9 +90,9 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
   if (resize && sizeMismatch) sizeMismatch();
   if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
-  CheckRasterInFile(file, texture);
+  CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
-  TransferResult result = ImportPicture(file, texture, picture, alpha);
+  TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd);
   file.Close();
   return result;
 }
@@ -123,11 +126,11 @@ void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha) {
 }
 
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce) {
+                             const ReduceColours& reduce, std::int64_t regionEnd) {
   if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
-  CheckRasterInFile(file, texture);
+  CheckRasterInFile(file, texture, regionEnd);
   if (!RecordUnchanged(file, texture)) return TransferResult::kDictionaryChanged;
   const std::size_t pixels = static_cast<std::size_t>(PixelCount(texture));
   if (texture.Kind == TRasterKind::rk32Bit) {

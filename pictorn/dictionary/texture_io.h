@@ -56,9 +56,13 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 // writing, reads the BMP, calls sizeMismatch (when given) if the picture's size is not
 // the texture's, refuses the kinds it cannot import, scales the picture to the texture's
 // size, and imports it (ImportPicture). Failures of the file system, the BMP reader and
-// the JPEG library raise platform::AppError; refusals are returned.
+// the JPEG library raise platform::AppError; refusals are returned. regionEnd is the
+// dictionary's EndOffset: a raster block that reaches past it (or past the file's end)
+// fails with "Read beyond end of file" and nothing is written, so a damaged dictionary
+// inside an archive can never overwrite the entries after it.
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch = {});
+                             bool alpha, const std::function<void()>& sizeMismatch = {},
+                             std::int64_t regionEnd = -1);
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and
@@ -68,7 +72,7 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
 // than 256 entries reduces the picture once with reduce and tries again.
 using ReduceColours = std::function<void(Picture24&)>;
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce = {});
+                             const ReduceColours& reduce = {}, std::int64_t regionEnd = -1);
 
 // The palette rebuilding of an 8-bit import over the old palette and indices held in
 // memory, with the one reduction of a texture import (ConvertTo256Colours unless reduce

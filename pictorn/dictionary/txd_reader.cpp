@@ -112,6 +112,7 @@ void ResetDictionary(TDictionary& dictionary) {
 void SetDictionaryFile(TDictionary& dictionary, const std::string& path) {
   dictionary.FileName = path;
   dictionary.BaseOffset = 0;
+  dictionary.EndOffset = -1;
   dictionary.Title = platform::ExtractFileName(path);
   dictionary.FromArchive = false;
 }

@@ -45,7 +45,7 @@ void ReadDictionary(TDictionary& dictionary);
 // values.
 void ResetDictionary(TDictionary& dictionary);
 
-// Points the dictionary at a file of its own: FileName = path, BaseOffset 0, Title the
+// Points the dictionary at a file of its own: FileName = path, BaseOffset 0, EndOffset -1, Title the
 // file name part of path, FromArchive false.
 void SetDictionaryFile(TDictionary& dictionary, const std::string& path);
 

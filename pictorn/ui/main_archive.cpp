@@ -60,6 +60,7 @@ void TfmMain::lbDictionariesClick() {
   if (!index || static_cast<std::size_t>(*index) >= ArcInfo.Entries.size()) return;
   const TArcFileInfo& entry = ArcInfo.Entries[static_cast<std::size_t>(*index)];
   Dictionary.BaseOffset = entry.BytePosition();
+  Dictionary.EndOffset = entry.EndPosition();
   Dictionary.Title = platform::ExtractFileName(Dictionary.FileName) + "/" + entry.Name;
   ReadDict();
 }

@@ -51,7 +51,7 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
   const TransferResult result = ImportTexture(Dictionary.FileName, texture, LocalPath(*chosen), Alpha,
-                                              [this] { Error(kSizeMismatchText); });
+                                              [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset);
   if (result != TransferResult::kDone) Error(RefusalText(result));
 }
 

@@ -130,6 +130,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
   EXPECT_TRUE(pictorn::Dictionary.FromArchive);
   EXPECT_EQ(pictorn::Dictionary.FileName, img);
   EXPECT_EQ(pictorn::Dictionary.BaseOffset, 2 * 2048);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, 5 * 2048);  // imports stay inside the entry's sectors
   EXPECT_EQ(pictorn::Dictionary.Title, "gta3.img/roads.txd");
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
   EXPECT_EQ(w.lbTextures->currentRow(), 0);
@@ -144,6 +145,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
   // Choosing the other dictionary reads it from its own sector.
   w.lbDictionaries->setCurrentRow(1);
   EXPECT_EQ(pictorn::Dictionary.BaseOffset, 5 * 2048);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, 7 * 2048);
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
   EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
 
@@ -233,6 +235,7 @@ TEST_F(PictureWindowTest, ClickingALoneDictionaryChangesNothing) {
   w.lbDictionaries->setCurrentRow(0);
   EXPECT_EQ(w.lbTextures->currentRow(), 2);
   EXPECT_EQ(pictorn::Dictionary.BaseOffset, 0);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, -1);
   EXPECT_TRUE(Messages().empty());
 }
 

@@ -488,5 +488,30 @@ TEST_F(TextureIo, ImportIntoADictionaryInsideAnArchiveChangesOnlyItsRasterBytes)
   EXPECT_EQ(ReadAll(dirPath), dir);
 }
 
+TEST_F(TextureIo, ImportNeverWritesPastTheEndOfTheArchiveEntry) {
+  // A damaged dictionary whose second texture claims a raster that runs past its own
+  // entry into the next one: the import fails before writing, the next entry keeps its
+  // bytes. With the region reaching far enough the same import goes through.
+  const std::int64_t base = 2048;
+  BuiltDictionary built = BuildDictionary({PaletteTexture("a", 4, 4), Texture32("b", 8, 4, 9)}, base);
+  Bytes img(static_cast<std::size_t>(base) + 3 * 2048, 0x5A);
+  std::copy(built.bytes.begin(), built.bytes.end(), img.begin() + base);
+  const std::string imgPath = folder_.Path("gta3.img");
+  WriteAll(imgPath, img);
+  const TTexture& t = built.textures[1];
+  const std::int64_t rasterEnd = t.RasterOffset + 4 + 4 * 32;
+  const std::string bmp = Bmp("in.bmp", NoisePicture(t.Width, t.Height, 5));
+  for (std::int64_t regionEnd : {t.RasterOffset, rasterEnd - 1}) {
+    try {
+      ImportTexture(imgPath, t, bmp, false, {}, regionEnd);
+      FAIL() << "imported with the region ending at " << regionEnd;
+    } catch (const platform::InOutError& e) {
+      EXPECT_EQ(e.code(), platform::io::kReadBeyondEnd);
+    }
+    EXPECT_EQ(ReadAll(imgPath), img);
+  }
+  EXPECT_EQ(ImportTexture(imgPath, t, bmp, false, {}, rasterEnd), TransferResult::kDone);
+}
+
 }  // namespace
 }  // namespace picture_test
