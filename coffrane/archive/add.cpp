@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -66,7 +67,8 @@ std::string AddedEntryName(const std::string& path) {
 
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
   if (paths.empty()) return;
-  RecoverArchive(archive.IMGFile);
+  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  RecoverLockedArchive(archive.IMGFile, lock);
   platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
   const std::int64_t oldLength = img.Size();
   CopyBuffer buffer;

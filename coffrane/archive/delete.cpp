@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -28,7 +29,10 @@ bool DirReplaceable(const std::string& dirPath) {
 bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, {k}).ok; }
 
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
-  RecoverArchive(archive.IMGFile);
+  // Another program working on the archive has the DIR in use.
+  const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
+  if (!lock.held()) return CommandResult::Refused(kDirFileError);
+  RecoverLockedArchive(archive.IMGFile, lock);
   const int count = static_cast<int>(archive.Entries.size());
   for (int k : indexes)
     if (k < 0 || k >= count) throw platform::RangeError();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -51,7 +52,14 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
 
 void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
                     const Progress& progress) {
-  RecoverArchive(archive.IMGFile);
+  // Shared: extracts do not hold each other up, but no command changes the IMG under
+  // them. Finishing an interrupted command needs the lock to itself.
+  platform::FolderLock lock = LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
+  if (RecoveryPending(archive.IMGFile)) {
+    if (!lock.TryLock(platform::ExtractFilePath(archive.IMGFile), platform::FolderLock::Mode::kExclusive))
+      throw platform::InOutError(platform::io::kArchiveInUse);
+    RecoverLockedArchive(archive.IMGFile, lock);
+  }
   platform::File img(archive.IMGFile, platform::OpenMode::kRead);
   CopyBuffer buffer;
   const int m = static_cast<int>(indexes.size());

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "coffrane/archive/archive_lock.h"
+#include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -20,6 +22,17 @@ TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive) {
   CloseArchiveRecord(archive);
   archive.IMGFile = imgPath;
   archive.DIRFile = DirPathFor(imgPath);
+  if (RecoveryPending(imgPath)) {
+    // While another program works on the archive its side files are its own: the
+    // archive is read as it stands.
+    platform::FolderLock lock;
+    try {
+      lock = TryLockArchive(imgPath);
+    } catch (const platform::InOutError&) {
+      // A folder that cannot be opened cannot have its files renamed either.
+    }
+    if (lock.held()) RecoverLockedArchive(imgPath, lock);
+  }
   if (!platform::FileExists(archive.DIRFile)) return TOpenResult::kDirMissing;
   const std::int64_t length = platform::FileSizeOf(archive.DIRFile);
   if (length / static_cast<std::int64_t>(kDirRecordSize) > std::numeric_limits<std::int32_t>::max())

@@ -1,5 +1,6 @@
 // Opening and closing the one archive record: the DIR file beside the IMG is read
-// whole into Entries. The IMG itself is neither opened nor tested here.
+// whole into Entries. The IMG itself is not read here; only the recovery of an
+// interrupted command writes it.
 #pragma once
 
 #include <string>
@@ -13,10 +14,12 @@ void CloseArchiveRecord(TGTA3Archive& archive);
 
 enum class TOpenResult { kOpened, kDirMissing };
 
-// Closes the record, sets IMGFile and DIRFile, then reads the DIR. Returns kDirMissing
-// (the record stays closed, with both paths set) when no DIR file exists. File failures
-// raise platform::InOutError and leave the record closed; a DIR too long for the 32-bit
-// entry count raises platform::RangeError.
+// Closes the record, sets IMGFile and DIRFile, finishes what an interrupted command
+// left behind (when there is anything and no other program holds the archive's lock;
+// while one does, the archive is read as it stands), then reads the DIR. Returns
+// kDirMissing (the record stays closed, with both paths set) when no DIR file exists.
+// File failures, of the recovery too, raise platform::InOutError and leave the record
+// closed; a DIR too long for the 32-bit entry count raises platform::RangeError.
 TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive);
 
 // The refusal shown when the DIR file is missing.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -82,7 +83,10 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
 }
 
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
-  RecoverArchive(archive.IMGFile);
+  // Another program working on the archive has the IMG in use.
+  const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
+  if (!lock.held()) return CommandResult::Refused(kImgFileError);
+  RecoverLockedArchive(archive.IMGFile, lock);
   const std::string& img = archive.IMGFile;
   const std::string tempPath = RebuildTempPath(img, tempNumber);
   const std::string tempName = platform::ExtractFileName(tempPath);

@@ -1,5 +1,6 @@
 #include "coffrane/archive/rename.h"
 
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -7,7 +8,8 @@
 namespace coffrane {
 
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
-  RecoverArchive(archive.IMGFile);
+  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  RecoverLockedArchive(archive.IMGFile, lock);
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);

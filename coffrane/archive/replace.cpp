@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -93,7 +94,8 @@ std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
-  RecoverArchive(archive.IMGFile);
+  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  RecoverLockedArchive(archive.IMGFile, lock);
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::int64_t position = entry.BytePosition();
   const std::int64_t span = entry.Size > 0 ? entry.ByteLength() : 0;

@@ -10,6 +10,7 @@ std::string InOutErrorText(int code) {
     case io::kPathNotFound: return "Invalid filename";
     case io::kTooManyOpenFiles: return "Too many open files";
     case io::kAccessDenied: return "File access denied";
+    case io::kArchiveInUse: return "Archive in use by another program";
     case io::kReadBeyondEnd: return "Read beyond end of file";
     case io::kDiskFull: return "Disk full";
     case io::kInvalidNumericInput: return "Invalid numeric input";

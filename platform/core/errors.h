@@ -37,6 +37,9 @@ constexpr int kAccessDenied = 5;
 constexpr int kReadBeyondEnd = 100;
 constexpr int kDiskFull = 101;
 constexpr int kInvalidNumericInput = 106;
+// Another program holds the archive's lock. Beyond the errno values, which pass through
+// CodeFromErrno unchanged.
+constexpr int kArchiveInUse = 150;
 }  // namespace io
 
 // Maps an errno value to the run-time code above (unknown values keep their number).
