@@ -12,6 +12,7 @@
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/extract.h"
+#include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/recovery.h"
 #include "coffrane/archive/rename.h"
@@ -170,15 +171,10 @@ bool HasUnreferencedTail(const ArchiveBytes& state, const ArchiveBytes& model) {
          state.img.compare(0, model.img.size(), model.img) == 0;
 }
 
-// Reopens the archive as a program would: finish what was interrupted, read the DIR.
+// Reopens the archive as the programs do, which finishes what was interrupted.
 TGTA3Archive Reopen(const TGTA3Archive& archive) {
-  RecoverArchive(archive.IMGFile);
   TGTA3Archive reopened;
-  reopened.IMGFile = archive.IMGFile;
-  reopened.DIRFile = archive.DIRFile;
-  reopened.Entries = ReadDirFile(archive.DIRFile);
-  reopened.EntryCount = static_cast<std::int32_t>(reopened.Entries.size());
-  reopened.Loaded = true;
+  EXPECT_EQ(LoadArchive(archive.IMGFile, reopened), TOpenResult::kOpened);
   return reopened;
 }
 
