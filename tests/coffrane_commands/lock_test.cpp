@@ -85,21 +85,27 @@ std::string Outcome(const std::function<CommandResult()>& command) {
   }
 }
 
+// A command that ends without a result when it is done.
+CommandResult Ran(const std::function<void()>& command) {
+  command();
+  return CommandResult::Done();
+}
+
 TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
   TempFolder sources;
   WriteBytes(sources / "new.dat", Bytes(3000, 'n'));
   WriteBytes(sources / "small.dat", Bytes(100, 's'));
   const std::string out = sources / "";
 
+  const auto add = [&](TGTA3Archive& a) { AddFiles(a, {sources / "new.dat"}); };
+  const auto extract = [&](TGTA3Archive& a) { ExtractEntries(a, {0, 1}, out); };
   const struct {
     const char* what;
     Command run;
     const char* refusal;
     bool sharedAllows;  // whether the command runs beside a shared holder (another extract)
   } cases[] = {
-      {"add",
-       [&](TGTA3Archive& a) { return Outcome([&] { AddFiles(a, {sources / "new.dat"}); return CommandResult::Done(); }); },
-       kInUse, false},
+      {"add", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { add(a); }); }); }, kInUse, false},
       {"replace", [&](TGTA3Archive& a) { return Outcome([&] { return ReplaceEntry(a, 1, sources / "small.dat"); }); },
        kInUse, false},
       {"rename", [&](TGTA3Archive& a) { return Outcome([&] { return RenameEntry(a, 0, "renamed.dat"); }); }, kInUse,
@@ -108,11 +114,9 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
        false},
       {"rebuild", [&](TGTA3Archive& a) { return Outcome([&] { return DoRebuildArchive(a, 7); }); }, kImgFileError,
        false},
-      {"recovery", [&](TGTA3Archive& a) { return Outcome([&] { RecoverArchive(a.IMGFile); return CommandResult::Done(); }); },
+      {"recovery", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { RecoverArchive(a.IMGFile); }); }); },
        kInUse, false},
-      {"extract",
-       [&](TGTA3Archive& a) { return Outcome([&] { ExtractEntries(a, {0, 1}, out); return CommandResult::Done(); }); },
-       kInUse, true},
+      {"extract", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { extract(a); }); }); }, kInUse, true},
   };
   for (const Mode mode : {Mode::kExclusive, Mode::kShared}) {
     for (const auto& c : cases) {
