@@ -10,6 +10,7 @@
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
+#include "platform/core/folder_lock.h"
 
 namespace pictorn {
 namespace {
@@ -82,6 +83,12 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd) {
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
+  // Inside an archive the import holds the archive's lock, which Coffrane's commands
+  // take too: no rebuild can move the entry, and no other program write it, meanwhile.
+  platform::FolderLock archiveLock;
+  if (regionEnd >= 0 &&
+      !archiveLock.TryLock(platform::ExtractFilePath(dictionaryFile), platform::FolderLock::Mode::kExclusive))
+    throw platform::InOutError(platform::io::kArchiveInUse);
   Picture24 picture = ReadBmpFile(bmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.

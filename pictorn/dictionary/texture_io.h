@@ -59,7 +59,10 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 // the JPEG library raise platform::AppError; refusals are returned. regionEnd is the
 // dictionary's EndOffset: a raster block that reaches past it (or past the file's end)
 // fails with "Read beyond end of file" and nothing is written, so a damaged dictionary
-// inside an archive can never overwrite the entries after it.
+// inside an archive can never overwrite the entries after it. A dictionary inside an
+// archive (regionEnd >= 0) is imported under the lock of the archive's folder, the one
+// Coffrane's commands hold; while another program holds it the import fails with
+// "Archive in use by another program" before the picture is read.
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch = {},
                              std::int64_t regionEnd = -1);

@@ -12,6 +12,7 @@
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/scale.h"
 #include "platform/core/errors.h"
+#include "platform/core/folder_lock.h"
 #include "tests/pictorn_picture/fixtures.h"
 
 namespace picture_test {
@@ -511,6 +512,34 @@ TEST_F(TextureIo, ImportNeverWritesPastTheEndOfTheArchiveEntry) {
     EXPECT_EQ(ReadAll(imgPath), img);
   }
   EXPECT_EQ(ImportTexture(imgPath, t, bmp, false, {}, rasterEnd), TransferResult::kDone);
+}
+
+TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhileItWorks) {
+  // The archive's lock held elsewhere (a lock of its own open folder counts as another
+  // program's): the import fails before reading the picture and writes nothing. A plain
+  // dictionary file takes no lock.
+  const std::int64_t base = 2048;
+  BuiltDictionary built = BuildDictionary({Texture32("b", 8, 4, 9)}, base);
+  Bytes img(static_cast<std::size_t>(base) + 2 * 2048, 0x5A);
+  std::copy(built.bytes.begin(), built.bytes.end(), img.begin() + base);
+  const std::string imgPath = folder_.Path("gta3.img");
+  WriteAll(imgPath, img);
+  const TTexture& t = built.textures[0];
+  const std::string bmp = Bmp("in.bmp", NoisePicture(t.Width, t.Height, 5));
+  {
+    platform::FolderLock other;
+    ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(imgPath), platform::FolderLock::Mode::kShared));
+    try {
+      ImportTexture(imgPath, t, folder_.Path("missing.bmp"), false, {}, img.size());
+      FAIL() << "imported while the archive was locked";
+    } catch (const platform::InOutError& e) {
+      EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
+    }
+    EXPECT_EQ(ReadAll(imgPath), img);
+    Write({Texture32("t", 4, 4, 1)});
+    EXPECT_EQ(Import(0, NoisePicture(4, 4, 2), false), TransferResult::kDone);
+  }
+  EXPECT_EQ(ImportTexture(imgPath, t, bmp, false, {}, static_cast<std::int64_t>(img.size())), TransferResult::kDone);
 }
 
 }  // namespace
