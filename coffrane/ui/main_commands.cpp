@@ -157,7 +157,7 @@ void TfmMain::DoExtractFile(std::int32_t index, const std::string& folder) {
 
 void TfmMain::ReplaceFile() {
   if (SelectedCount() != 1) return;
-  const int row = CurrentRow();
+  const int row = TheSelectedRow();
   if (row < 0) return;
   const std::int32_t index = GetFileIndex(row);
   const std::string name = Archive.Entries.at(static_cast<std::size_t>(index)).Name();
@@ -226,7 +226,7 @@ bool TfmMain::DoDeleteFile(std::int32_t index) { return coffrane::DoDeleteFile(A
 
 void TfmMain::RenameFile() {
   if (SelectedCount() != 1) return;
-  const int row = CurrentRow();
+  const int row = TheSelectedRow();
   if (row < 0) return;
   const std::int32_t index = GetFileIndex(row);
   const QString name = AnsiToQString(Archive.Entries.at(static_cast<std::size_t>(index)).Name());
@@ -281,9 +281,15 @@ void TfmMain::DlgFind(QObject* sender) {
   DoFind(false, text);
 }
 
-void TfmMain::DlgFindShow() { Working(true); }
+void TfmMain::DlgFindShow() {
+  ++findDialogs_;
+  Working(true);
+}
 
-void TfmMain::DlgFindClose() { Working(false); }
+void TfmMain::DlgFindClose() {
+  if (findDialogs_ > 0) --findDialogs_;
+  Working(false);
+}
 
 void TfmMain::DoFind(bool continueSearch, const std::string& text) {
   TWorkingGuard busy(*this);

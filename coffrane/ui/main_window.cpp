@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -98,9 +100,14 @@ void TfmMain::CreateControls() {
   connect(lbDisplay->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!quietSelection_) platform::RunHandler([this] { lbDisplayClick(lbDisplay); }, this);
   });
+  // A click on the row that is already the only selected one changes nothing in the
+  // selection, and still shows the selection text.
+  connect(lbDisplay, &QAbstractItemView::clicked, this,
+          [this] { platform::RunHandler([this] { lbDisplayClick(lbDisplay); }, this); });
   connect(lbDisplay, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!IsBusy()) pmMenu->popup(lbDisplay->viewport()->mapToGlobal(at));
   });
+  lbDisplay->viewport()->installEventFilter(this);
 
   sbStatusBar = new TStatusBar(this);
   sbStatusBar->setFixedHeight(19);
@@ -250,6 +257,37 @@ bool TfmMain::Allowed(QAction* item) {
   return allowed;
 }
 
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbDisplay->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        // The right button below the last row opens the pop-up menu for the rows that
+        // are selected: it must not clear them first, as the list would.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && !lbDisplay->indexAt(mouse->position().toPoint()).isValid())
+          return true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  // While a command runs (it lets the window handle its messages between items) the
+  // window stays: closing it would hide a rebuild or an add that still goes on to its
+  // end. The find dialog's busy state does not hold the window.
+  if (busyDepth_ > findDialogs_) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 int TfmMain::TagOf(const QObject* item) { return item ? item->property("Tag").toInt() : 0; }
 
 // --- start-up and layout -----------------------------------------------------------
@@ -378,6 +416,11 @@ bool TfmMain::RowSelected(int row) const {
 int TfmMain::CurrentRow() const {
   const QModelIndex current = lbDisplay->currentIndex();
   return current.isValid() ? current.row() : -1;
+}
+
+int TfmMain::TheSelectedRow() const {
+  const std::vector<int> rows = SelectedRows();
+  return rows.empty() ? -1 : rows.front();
 }
 
 void TfmMain::SelectOnly(int row) {

@@ -126,6 +126,10 @@ class TfmMain : public QMainWindow {
   bool RowSelected(int row) const;
   // The current row (the one with the focus), -1 when there is none.
   int CurrentRow() const;
+  // The row that Replace and Rename act on when exactly one row is selected: that row,
+  // also when the current row was moved off it (a Ctrl+click or Ctrl+right-click on
+  // another row moves the focus without selecting). -1 when no row is selected.
+  int TheSelectedRow() const;
   // Makes row the only selected row and the current one, and scrolls it into view.
   void SelectOnly(int row);
   // Panel 1's selection text: "120 files (3)".
@@ -199,6 +203,8 @@ class TfmMain : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   using Handler = void (TfmMain::*)(QObject*);
@@ -217,6 +223,8 @@ class TfmMain : public QMainWindow {
   TArchiveListModel* model_ = nullptr;
   coffrane::TNameCollator collator_;
   int busyDepth_ = 0;
+  // Find dialogs shown and not yet closed; each holds one level of the busy state.
+  int findDialogs_ = 0;
   bool quietSelection_ = false;
 };
 

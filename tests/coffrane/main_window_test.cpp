@@ -419,6 +419,10 @@ TEST_F(MainWindowTest, SelectionTextFollowsMouseKeyboardAndSelectAll) {
   EXPECT_EQ(Panel(*fm, 1), "120 files");
   QWidget* viewport = fm->lbDisplay->viewport();
   auto centre = [&](int row) { return fm->lbDisplay->visualRect(fm->lbDisplay->model()->index(row, 0)).center(); };
+  // The first row is selected after the open; clicking it changes no selection and
+  // still shows the count.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(0));
+  EXPECT_EQ(Panel(*fm, 1), "120 files (1)");
   QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1));
   EXPECT_EQ(Panel(*fm, 1), "120 files (1)");
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(3));
@@ -439,6 +443,21 @@ TEST_F(MainWindowTest, SelectionTextFollowsMouseKeyboardAndSelectAll) {
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(2));
   EXPECT_EQ(Panel(*fm, 1), "120 files (119)");
   EXPECT_FALSE(fm->RowSelected(2));
+}
+
+TEST_F(MainWindowTest, TheWindowStaysOpenWhileACommandRunsButNotForTheFindDialog) {
+  ArchiveBuilder b;
+  auto fm = OpenedWindow(Numbered(b, 3));
+  ShowActive(*fm);
+  fm->Working(true);  // as a command does while it lets the window handle messages
+  EXPECT_FALSE(fm->close());
+  EXPECT_TRUE(fm->isVisible());
+  fm->Working(false);
+
+  fm->miFind->trigger();
+  ASSERT_TRUE(fm->IsBusy());
+  EXPECT_TRUE(fm->close());
+  EXPECT_FALSE(fm->isVisible());
 }
 
 TEST_F(MainWindowTest, StatusTextsOfOpenSortAndClose) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -419,6 +420,95 @@ TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
   EXPECT_EQ(fm->RowCount(), 0);
   EXPECT_EQ(Panel(*fm, 1), "0 files");
   EXPECT_EQ(Panel(*fm, 0), "File(s) deleted.");
+}
+
+// --- the pop-up menu ---------------------------------------------------------------------
+
+class PopUpTest : public CommandsWindowTest {
+ protected:
+  static void ShowActive(TfmMain& fm) {
+    fm.show();
+    QApplication::setActiveWindow(&fm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fm));
+    fm.lbDisplay->setFocus();
+  }
+  static QPoint Centre(TfmMain& fm, int row) {
+    return fm.lbDisplay->visualRect(fm.lbDisplay->model()->index(row, 0)).center();
+  }
+  // A right-click as the desktop delivers it: the press and release, then the request
+  // for the context menu, which opens the pop-up menu.
+  static void RightClick(TfmMain& fm, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* viewport = fm.lbDisplay->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, modifiers, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at), modifiers);
+    QApplication::sendEvent(viewport, &request);
+  }
+  // Chooses item in the open pop-up menu with the mouse.
+  static void Choose(TfmMain& fm, QAction* item) {
+    ASSERT_TRUE(fm.pmMenu->isVisible());
+    ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    QTest::mouseClick(fm.pmMenu, Qt::LeftButton, {}, fm.pmMenu->actionGeometry(item).center());
+  }
+};
+
+TEST_F(PopUpTest, ARightClickKeepsTheSelectedRowsAndTheMenuActsOnAllOfThem) {
+  ArchiveBuilder b;
+  auto fm = OpenedWindow(Numbered(b, 5));
+  ShowActive(*fm);
+  QWidget* viewport = fm->lbDisplay->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, Centre(*fm, 1));
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(*fm, 3));
+  ASSERT_EQ(fm->SelectedRows(), (std::vector<int>{1, 3}));
+
+  // On a selected row, and below the last row: the selection stays.
+  RightClick(*fm, Centre(*fm, 1));
+  EXPECT_EQ(fm->SelectedRows(), (std::vector<int>{1, 3}));
+  fm->pmMenu->hide();
+  RightClick(*fm, QPoint(20, viewport->height() - 4));
+  EXPECT_EQ(fm->SelectedRows(), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(fm->miPMExtract->isEnabled());
+  EXPECT_FALSE(fm->miPMRename->isEnabled());
+
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  Choose(*fm, fm->miPMDelete);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file2.dat", "file4.dat"}));
+  EXPECT_EQ(Panel(*fm, 0), "File(s) deleted.");
+
+  // On a row that is not selected: that row alone becomes the selection.
+  RightClick(*fm, Centre(*fm, 2));
+  EXPECT_EQ(fm->SelectedRows(), std::vector<int>{2});
+  fm->pmMenu->hide();
+}
+
+TEST_F(PopUpTest, RenameAndReplaceActOnTheSelectedRowWhenTheFocusMovedOffIt) {
+  ArchiveBuilder b;
+  b.Add("keep.dat").Add("chosen.txd", 2).Add("other.dff", 2);
+  const std::string img = b.Write();
+  auto fm = OpenedWindow(img);
+  ShowActive(*fm);
+  QTest::mouseClick(fm->lbDisplay->viewport(), Qt::LeftButton, {}, Centre(*fm, 1));
+  // Ctrl with the right button moves the focus to row 2 without selecting it.
+  RightClick(*fm, Centre(*fm, 2), Qt::ControlModifier);
+  ASSERT_EQ(fm->SelectedRows(), std::vector<int>{1});
+  ASSERT_EQ(fm->CurrentRow(), 2);
+
+  dialogs_.AnswerInput("renamed.txd");
+  Choose(*fm, fm->miPMRename);
+  ASSERT_FALSE(dialogs_.shown().empty());
+  EXPECT_EQ(dialogs_.shown()[0].input.prompt, "Enter new name for 'chosen.txd'...");
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"keep.dat", "renamed.txd", "other.dff"}));
+
+  SelectRows(*fm, {1}, 2);
+  const std::string before = ReadAll(img);
+  WriteAll(b.Path("new.bin"), std::string(100, 'n'));
+  dialogs_.clear();
+  dialogs_.AnswerOpen(Q(b.Path("new.bin")));
+  fm->miReplace->trigger();
+  ASSERT_FALSE(dialogs_.shown().empty());
+  EXPECT_EQ(dialogs_.shown()[0].file.fileName, "renamed.txd");
+  const std::string after = ReadAll(img);
+  EXPECT_EQ(after.substr(2048, 100), std::string(100, 'n'));
+  EXPECT_EQ(after.substr(3 * 2048), before.substr(3 * 2048));  // the focused entry is untouched
 }
 
 // --- rename ----------------------------------------------------------------------------
