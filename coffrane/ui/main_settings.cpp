@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "coffrane/ui/about.h"
+#include "coffrane/ui/archive_list.h"
 #include "coffrane/ui/main_window.h"
 #include "coffrane/ui/options.h"
 #include "coffrane/ui/splash.h"
@@ -41,6 +42,11 @@ constexpr const char* kClassKey = "\\GTA3.ImageArchive\\";
 constexpr const char* kExtensionKey = "\\.img\\";
 constexpr const char* kClassName = "GTA3.ImageArchive";
 constexpr const char* kMimeType = "application/x-gta3-image-archive";
+
+// The search text is kept in the single-byte form of the entry names it is compared
+// with; the store holds it as text (UTF-8), so that "été" is saved and read back whole.
+std::string FindTextFromStore(const std::string& stored) { return QStringToAnsi(QString::fromStdString(stored)); }
+std::string FindTextToStore(const std::string& text) { return AnsiToQString(text).toStdString(); }
 
 void WriteRow(Registry& classes, const std::string& key, const std::string& value) {
   classes.OpenKey(key, true);
@@ -113,7 +119,7 @@ void TfmMain::LoadSettings() {
   reg.WriteString("Version", kVersion);
   if (reg.ValueExists("LastOpenDir")) Options.LastOpenDir = reg.ReadString("LastOpenDir");
   if (reg.ValueExists("LastFileDir")) Options.LastFileDir = reg.ReadString("LastFileDir");
-  if (reg.ValueExists("LastFindStr")) Options.LastFindStr = reg.ReadString("LastFindStr");
+  if (reg.ValueExists("LastFindStr")) Options.LastFindStr = FindTextFromStore(reg.ReadString("LastFindStr"));
   if (!reg.ValueExists("bWarningShown")) {
     // Written before the box is shown, so that it is shown once even if the program
     // does not get past the box.
@@ -135,7 +141,7 @@ void TfmMain::FormDestroy(QObject*) {
   reg.OpenKey(kSettingsKey, true);
   reg.WriteString("LastOpenDir", Options.LastOpenDir);
   reg.WriteString("LastFileDir", Options.LastFileDir);
-  reg.WriteString("LastFindStr", Options.LastFindStr);
+  reg.WriteString("LastFindStr", FindTextToStore(Options.LastFindStr));
   reg.CloseKey();
 }
 

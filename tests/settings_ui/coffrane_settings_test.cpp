@@ -226,6 +226,16 @@ TEST_F(CoffraneSettingsTest, LaterStartsReadTheRememberedTextsAndFollowTheProgra
             (Pairs{{"LastOpenDir", "/elsewhere"}, {"LastFileDir", ""}, {"LastFindStr", "tree"}}));
 }
 
+TEST_F(CoffraneSettingsTest, ASearchTextWithAccentedLettersIsSavedAndReadBackWhole) {
+  TfmMain& first = Start();
+  first.Options.LastFindStr = "\xe9t\xe9";  // as the find dialog keeps it, like the entry names
+  Exit();
+  EXPECT_EQ(UserValues(kKey).back(), (std::pair<std::string, std::string>{"LastFindStr", "\xc3\xa9t\xc3\xa9"}));
+  EXPECT_EQ(dialogs_.messages().size(), 1u) << "only the first-run warning, no error at exit";
+  TfmMain& second = Start();
+  EXPECT_EQ(second.Options.LastFindStr, "\xe9t\xe9");
+}
+
 TEST_F(CoffraneSettingsTest, OnlyAStoredOneIsOn) {
   struct Case {
     int showSplash, assocImg;
