@@ -266,8 +266,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
         // The right button below the last row opens the pop-up menu for the rows that
         // are selected: it must not clear them first, as the list would.
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton && !lbDisplay->indexAt(mouse->position().toPoint()).isValid())
+        if (mouse->button() == Qt::RightButton && !lbDisplay->indexAt(mouse->position().toPoint()).isValid()) {
+          event->ignore();  // left unhandled, so that the request for the pop-up menu still follows
           return true;
+        }
         break;
       }
       default:

@@ -435,8 +435,9 @@ class PopUpTest : public CommandsWindowTest {
   static QPoint Centre(TfmMain& fm, int row) {
     return fm.lbDisplay->visualRect(fm.lbDisplay->model()->index(row, 0)).center();
   }
-  // A right-click as the desktop delivers it: the press and release, then the request
-  // for the context menu, which opens the pop-up menu.
+  // A right-click as a desktop that opens context menus on the release delivers it (as
+  // Windows does): the press and the release reach the list, then the request for the
+  // pop-up menu follows.
   static void RightClick(TfmMain& fm, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
     QWidget* viewport = fm.lbDisplay->viewport();
     QTest::mouseClick(viewport, Qt::RightButton, modifiers, at);
@@ -468,6 +469,13 @@ TEST_F(PopUpTest, ARightClickKeepsTheSelectedRowsAndTheMenuActsOnAllOfThem) {
   EXPECT_EQ(fm->SelectedRows(), (std::vector<int>{1, 3}));
   EXPECT_TRUE(fm->miPMExtract->isEnabled());
   EXPECT_FALSE(fm->miPMRename->isEnabled());
+  // Where the desktop asks for the menu on the press (as here), through the window.
+  fm->pmMenu->hide();
+  const QPoint below = viewport->mapTo(fm.get(), QPoint(20, viewport->height() - 4));
+  QTest::mousePress(fm->windowHandle(), Qt::RightButton, {}, below);
+  QTest::mouseRelease(fm->windowHandle(), Qt::RightButton, {}, below);
+  EXPECT_TRUE(fm->pmMenu->isVisible());
+  EXPECT_EQ(fm->SelectedRows(), (std::vector<int>{1, 3}));
 
   dialogs_.AnswerMessage(MsgResult::kYes);
   Choose(*fm, fm->miPMDelete);
