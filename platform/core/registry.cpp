@@ -1,5 +1,7 @@
 #include "platform/core/registry.h"
 
+#include "platform/core/registry_detail.h"
+
 #include "platform/core/errors.h"
 
 #ifndef _WIN32
@@ -119,6 +121,13 @@ struct Store {
   }
   Key& Root() {
     auto [it, added] = keys.try_emplace(std::string());
+    return it->second;
+  }
+  // Adds one key of a file; its parents stay keys without a section of their own, so that
+  // a deep path costs no more than its own line.
+  Key& Add(const std::string& path) {
+    auto [it, added] = keys.try_emplace(Lower(path));
+    if (added) it->second.path = path;
     return it->second;
   }
   // Creates the key and its missing parents; returns the key.
@@ -306,22 +315,25 @@ class Parser {
         continue;
       }
       if (line[0] == '[') {
-        key = &store.Create(SectionPath(line));
+        key = &store.Add(SectionPath(line));
         continue;
       }
       if (!key) Damaged("a value stands before the first key");
       // Hexadecimal data may go on over lines that end with a backslash.
-      while (!line.empty() && line.back() == '\\' && IsHexValue(line) && pos < text_.size()) {
+      const bool hex = IsHexValue(line);
+      while (hex && !line.empty() && line.back() == '\\' && pos < text_.size()) {
         line.pop_back();
         std::string next = NextLine(pos);
         next.erase(0, next.find_first_not_of(" \t"));
         line += next;
       }
       Value v = ParseValue(line);
-      if (Value* old = key->Find(v.name))
-        *old = std::move(v);
-      else
+      // A later line of the same name replaces the value in its place.
+      auto [slot, added] = slots_.try_emplace({key, Lower(v.name)}, key->values.size());
+      if (added)
         key->values.push_back(std::move(v));
+      else
+        key->values[slot->second] = std::move(v);
     }
     return store;
   }
@@ -418,6 +430,10 @@ class Parser {
       v.type = RegistryDataType::kString;
       v.text = Unquote(data, j);
       if (j != data.size()) Damaged("text follows a closing quote");
+      // Such a string is saved in the hexadecimal form, which holds UTF-16 only.
+      std::vector<char32_t> cps;
+      if (HasControl(v.text) && !DecodeUtf8(v.text, cps))
+        Damaged("a string holds control characters and is not valid UTF-8");
     } else if (Lower(data.substr(0, 6)) == "dword:") {
       std::string digits = data.substr(6);
       if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHex))
@@ -486,6 +502,8 @@ class Parser {
   RegistryRoot root_;
   std::string path_;
   int line_no_ = 0;
+  // Where each value read so far stands in its key, by key and lower-case name.
+  std::map<std::pair<const Key*, std::string>, std::size_t> slots_;
 };
 
 Store Load(RegistryRoot root) {
@@ -563,6 +581,22 @@ void Modify(RegistryRoot root, Change change) {
 Key* FindKey(Store& store, const std::string& path) { return store.Find(path); }
 
 }  // namespace
+
+namespace registry_detail {
+
+struct StoreText::Parsed {
+  Store store;
+  RegistryRoot root;
+};
+
+StoreText::StoreText(const std::string& text, RegistryRoot root, const std::string& name)
+    : parsed_(new Parsed{Parser(text, root, name).Parse(), root}) {}
+
+StoreText::~StoreText() = default;
+
+std::string StoreText::Serialize() const { return platform::Serialize(parsed_->store, parsed_->root); }
+
+}  // namespace registry_detail
 
 std::string RegistryFilePath(RegistryRoot root) {
   return StoreFolder() + (root == RegistryRoot::kClasses ? "/classes.reg" : "/current-user.reg");

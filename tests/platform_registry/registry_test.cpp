@@ -2,6 +2,7 @@
 // roots, the file form, damaged files, failed saves and concurrent writers.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -283,6 +286,7 @@ TEST_F(RegistryTest, ReadsExportsWrittenByOtherTools) {
             "  0a,00,42,00,00,00\r\n"
             "\"Blob\"=hex:01,02,\\\r\n"
             "  03\r\n"
+            "\"Tabbed\"=\"a\tb\"\r\n"
             "\r\n"
             "[HKEY_CURRENT_USER\\Software\\Brindlecot\\Coffrane]\r\n"
             "\"bShowSplash\"=dword:00000000\r\n");
@@ -292,12 +296,14 @@ TEST_F(RegistryTest, ReadsExportsWrittenByOtherTools) {
   EXPECT_EQ(reg.ReadInteger("bAssocIMG"), 1);
   EXPECT_EQ(reg.ReadInteger("bShowSplash"), 0);
   EXPECT_EQ(reg.ReadString("Multi"), "A\nB");
+  EXPECT_EQ(reg.ReadString("Tabbed"), "a\tb");
   EXPECT_EQ(reg.GetDataType("Blob"), RegistryDataType::kOther);
   EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Blob"); }), "Invalid data type for 'Blob'");
   // A change keeps the values it does not touch, the binary one too.
   reg.WriteInteger("bShowSplash", 1);
   EXPECT_NE(ReadText(UserFile()).find("\"Blob\"=hex:01,02,03\n"), std::string::npos);
   EXPECT_EQ(reg.ReadString("Multi"), "A\nB");
+  EXPECT_EQ(reg.ReadString("Tabbed"), "a\tb");
   EXPECT_EQ(reg.ReadInteger("bShowSplash"), 1);
 }
 
@@ -314,6 +320,8 @@ TEST_F(RegistryTest, DamagedFilesAreReportedAndNeverRewritten) {
       {"bad hex", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=hex:0g\n"},
       {"zero byte", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\0\n"s},
       {"cut short", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Location\"=\"/ho"},
+      // A string with a control character is saved as UTF-16, which this one is not.
+      {"unsaveable string", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"\t\xE9t\xE9\"\n"},
   };
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
@@ -333,6 +341,79 @@ TEST_F(RegistryTest, DamagedFilesAreReportedAndNeverRewritten) {
   classes.OpenKey("\\.txd", true);
   classes.WriteString("", "GTA3.TextureDictionary");
   EXPECT_EQ(classes.ReadString(""), "GTA3.TextureDictionary");
+}
+
+// Caps the address space of the test's process at its current size and some more, so
+// that a load whose memory grows far beyond its file fails instead of taking the machine.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::size_t extraBytes) {
+    ::getrlimit(RLIMIT_AS, &old_);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::size_t kib = 0;
+    while (std::getline(status, line))
+      if (line.compare(0, 7, "VmSize:") == 0) kib = std::stoul(line.substr(7));
+    rlimit limit = old_;
+    limit.rlim_cur = static_cast<rlim_t>(kib * 1024 + extraBytes);
+    if (old_.rlim_cur != RLIM_INFINITY && old_.rlim_cur < limit.rlim_cur) limit.rlim_cur = old_.rlim_cur;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &old_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit old_{};
+};
+
+TEST_F(RegistryTest, LargeHandEditedFilesLoadInTimeAndMemoryOfTheirSize) {
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  {
+    // One key of many values: each line finds its name among those read before it.
+    constexpr int kValues = 300000;
+    std::string text = header + "[HKEY_CURRENT_USER\\Many]\n";
+    for (int i = 0; i < kValues; ++i) text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    text += "\"V7\"=dword:ff\n";  // a later line of the same name replaces the value in its place
+    WriteText(UserFile(), text);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Many", false));
+    std::vector<std::string> names = reg.GetValueNames();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kValues));
+    EXPECT_EQ(names[7], "V7");
+    EXPECT_EQ(reg.ReadInteger("v7"), 0xff);
+    EXPECT_EQ(reg.ReadInteger("v299999"), 9);
+  }
+  {
+    // A long value name whose hexadecimal data goes on over a great many lines.
+    constexpr std::size_t kLines = 1000000;
+    const std::string name(1000000, 'n');
+    std::string text = header + "[HKEY_CURRENT_USER\\Long]\n\"" + name + "\"=hex:01,\\\n";
+    for (std::size_t i = 0; i < kLines; ++i) text += "\\\n";
+    text += "02\n";
+    WriteText(UserFile(), text);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Long", false));
+    EXPECT_EQ(reg.GetDataType(name), RegistryDataType::kOther);
+  }
+  {
+    // A key nested a hundred thousand levels deep: its parents are keys too, without a
+    // section of their own, in the file or in memory.
+    std::string path;
+    for (int i = 0; i < 100000; ++i) path += "\\k";
+    WriteText(UserFile(), header + "[HKEY_CURRENT_USER" + path + "]\n\"deep\"=dword:1\n");
+    AddressSpaceLimit limit(std::size_t{1} << 30);
+    Registry reg;
+    EXPECT_TRUE(reg.KeyExists(path));
+    EXPECT_TRUE(reg.KeyExists("\\k\\k\\k"));
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"k"});
+    ASSERT_TRUE(reg.OpenKey(path, false));
+    EXPECT_EQ(reg.ReadInteger("deep"), 1);
+    reg.CloseKey();
+    reg.WriteInteger("top", 2);
+    EXPECT_EQ(ReadText(UserFile()), header + "[HKEY_CURRENT_USER]\n\"top\"=dword:00000002\n\n" +
+                                        "[HKEY_CURRENT_USER" + path + "]\n\"deep\"=dword:00000001\n\n");
+  }
 }
 
 TEST_F(RegistryTest, AnEmptyFileIsAnEmptyStore) {
