@@ -1,8 +1,7 @@
 #include "platform/core/registry.h"
 
-#include "platform/core/registry_detail.h"
-
 #include "platform/core/errors.h"
+#include "platform/core/registry_detail.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
