@@ -10,17 +10,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 
-namespace {
-
-template <typename T>
-T* Place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
-  auto* control = new T(caption, parent);
-  control->setObjectName(name);
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
-}  // namespace
+using platform::Place;
 
 TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
   setObjectName("fmOptions");

@@ -1,10 +1,8 @@
 #include "pictorn/ui/about.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QUrl>
 
 #include "pictorn/ui/main_window.h"
@@ -27,28 +25,13 @@ TfmAbout::TfmAbout(std::function<void()> openSite) : QDialog(nullptr, Qt::Tool),
   setFixedSize(208, 101);
   setFont(platform::DesignFont());
 
-  imgIcon = new QLabel(this);
-  imgIcon->setObjectName("imgIcon");
-  imgIcon->setGeometry(8, 8, 32, 32);
+  imgIcon = platform::Place<QLabel>(this, "imgIcon", QString(), 8, 8, 32, 32);
 
-  lblAbout = new QLabel(this);
-  lblAbout->setObjectName("lblAbout");
-  lblAbout->setGeometry(48, 8, 145, 65);
+  lblAbout = platform::Place<QLabel>(this, "lblAbout", QString(), 48, 8, 145, 65);
   lblAbout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
   // The address without its scheme fits the label; a click opens the whole address.
-  lblURL = new QLabel(QUrl(kMakerSite).host(), this);
-  lblURL->setObjectName("lblURL");
-  lblURL->setGeometry(48, 80, 145, 13);
-  lblURL->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  QFont font = lblURL->font();
-  font.setUnderline(true);
-  lblURL->setFont(font);
-  QPalette palette = lblURL->palette();
-  palette.setColor(QPalette::WindowText, Qt::blue);
-  lblURL->setPalette(palette);
-  lblURL->setCursor(Qt::PointingHandCursor);
-  lblURL->installEventFilter(this);
+  lblURL = platform::PlaceLink(this, "lblURL", QUrl(kMakerSite).host(), 48, 80, 145, 13, [this] { lblURLClick(); });
 
   platform::RunHandler([this] { FormCreate(); }, this);
 }
@@ -62,15 +45,6 @@ void TfmAbout::FormCreate() {
 
 void TfmAbout::lblURLClick() {
   if (openSite_) openSite_();
-}
-
-bool TfmAbout::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lblURL && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    platform::RunHandler([this] { lblURLClick(); }, this);
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace pictorn

@@ -22,9 +22,6 @@ class TfmAbout : public QDialog {
   // The credits shown in lblAbout.
   static const QString kCredits;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void FormCreate();
   void lblURLClick();

@@ -14,17 +14,7 @@
 
 namespace pictorn {
 
-namespace {
-
-template <typename T>
-T* Place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
-  auto* control = new T(caption, parent);
-  control->setObjectName(name);
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
-}  // namespace
+using platform::Place;
 
 TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
   setObjectName("fmOptions");

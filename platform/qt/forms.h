@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+#include <QWidget>
+#include <functional>
 
-class QWidget;
+class QLabel;
 
 namespace platform {
 
@@ -14,5 +17,20 @@ QFont DesignFont();
 // Centres a top-level window on its screen by its outer size: left = screen width div 2
 // - window width div 2, top likewise.
 void CentreOnScreen(QWidget* window);
+
+// Creates a control of class T with its caption, names it and puts it at its place in
+// its parent.
+template <typename T>
+T* Place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+  auto* control = new T(caption, parent);
+  control->setObjectName(name);
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+// A web link of the about boxes: a label with its text centred, blue and underlined,
+// with the hand cursor; a click of the left button runs onClick under the error report.
+QLabel* PlaceLink(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
+                  std::function<void()> onClick);
 
 }  // namespace platform
