@@ -364,39 +364,21 @@ TEST_F(CoffraneSettingsTest, OptionsDialogDesign) {
     EXPECT_EQ(d->windowTitle(), "Options");
     EXPECT_TRUE(d->windowFlags() & Qt::Tool);
     EXPECT_EQ(d->size(), QSize(170, 137));
-    struct Place {
-      QWidget* w;
-      QRect rect;
-      QString caption;
-    };
-    const Place places[] = {
+    settings_test::ExpectPlaces({
         {d->gbGeneral, {8, 8, 154, 41}, " General "},
         {d->cbShowSplash, {8, 16, 137, 17}, "Show Splash Screen"},
         {d->gbFileAssociation, {8, 56, 154, 41}, " File Association "},
         {d->cbFileAssocIMG, {8, 16, 137, 17}, "GTA3 IMG Archives"},
         {d->bnOk, {8, 104, 75, 25}, "Okay"},
         {d->bnCancel, {88, 104, 75, 25}, "Cancel"},
-    };
-    for (const Place& p : places) {
-      EXPECT_EQ(p.w->geometry(), p.rect) << p.w->objectName().toStdString();
-      QString caption;
-      if (auto* g = qobject_cast<QGroupBox*>(p.w)) caption = g->title();
-      if (auto* b = qobject_cast<QAbstractButton*>(p.w)) caption = b->text();
-      EXPECT_EQ(caption, p.caption);
-    }
+    });
     EXPECT_EQ(d->cbShowSplash->parentWidget(), d->gbGeneral);
     EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
     EXPECT_FALSE(d->bnOk->isDefault() || d->bnOk->autoDefault() || d->bnCancel->isDefault() ||
                  d->bnCancel->autoDefault());
     // Tab order: the association group, Okay, Cancel, the general group.
     const std::vector<QWidget*> controls = {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
-    std::vector<QWidget*> chain;
-    QWidget* w = d->cbFileAssocIMG;
-    do {
-      if (std::find(controls.begin(), controls.end(), w) != controls.end()) chain.push_back(w);
-      w = w->nextInFocusChain();
-    } while (w != d->cbFileAssocIMG);
-    EXPECT_EQ(chain, controls);
+    EXPECT_EQ(settings_test::TabChain(controls), controls);
     // Centred on the screen by its outer size.
     const QSize screen = d->screen()->geometry().size();
     const QRect outer = d->frameGeometry();

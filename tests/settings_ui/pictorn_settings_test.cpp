@@ -367,12 +367,7 @@ TEST_F(PictornSettingsTest, OptionsDialogDesign) {
     EXPECT_EQ(d->windowTitle(), "Options");
     EXPECT_TRUE(d->windowFlags() & Qt::Tool);
     EXPECT_EQ(d->size(), QSize(170, 169));
-    struct Place {
-      QWidget* w;
-      QRect rect;
-      QString caption;
-    };
-    const Place places[] = {
+    settings_test::ExpectPlaces({
         {d->gbAutoViewType, {8, 8, 154, 57}, " Auto-View Type "},
         {d->rbAutoViewTexture, {8, 16, 137, 17}, "Texture"},
         {d->rbAutoViewAlpha, {8, 32, 137, 17}, "Alpha"},
@@ -381,14 +376,7 @@ TEST_F(PictornSettingsTest, OptionsDialogDesign) {
         {d->cbFileAssocIMG, {8, 32, 137, 17}, "GTA3 Image Archives"},
         {d->bnOk, {8, 136, 75, 25}, "Okay"},
         {d->bnCancel, {88, 136, 75, 25}, "Cancel"},
-    };
-    for (const Place& p : places) {
-      EXPECT_EQ(p.w->geometry(), p.rect) << p.w->objectName().toStdString();
-      QString caption;
-      if (auto* g = qobject_cast<QGroupBox*>(p.w)) caption = g->title();
-      if (auto* b = qobject_cast<QAbstractButton*>(p.w)) caption = b->text();
-      EXPECT_EQ(caption, p.caption);
-    }
+    });
     EXPECT_EQ(d->rbAutoViewTexture->parentWidget(), d->gbAutoViewType);
     EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
     EXPECT_FALSE(d->bnOk->isDefault() || d->bnOk->autoDefault() || d->bnCancel->isDefault() ||
@@ -397,14 +385,7 @@ TEST_F(PictornSettingsTest, OptionsDialogDesign) {
     // (Qt tabs only to the checked one of a radio group; the arrows move inside it.)
     const std::vector<QWidget*> controls = {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
                                             d->cbFileAssocIMG, d->bnOk, d->bnCancel};
-    std::vector<QWidget*> chain;
-    QWidget* w = d->rbAutoViewTexture;
-    do {
-      if (std::find(controls.begin(), controls.end(), w) != controls.end()) chain.push_back(w);
-      w = w->nextInFocusChain();
-    } while (w != d->rbAutoViewTexture);
-    EXPECT_EQ(chain, (std::vector<QWidget*>{d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
-                                            d->cbFileAssocIMG, d->bnOk, d->bnCancel}));
+    EXPECT_EQ(settings_test::TabChain(controls), controls);
     d->bnCancel->click();
   });
 }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +141,36 @@ void WhenShown(std::function<void(T*)> action) {
     }
   });
   timer->start(5);
+}
+
+// A control of a dialog where the design puts it, with its caption (a group's title or
+// a button's text).
+struct ControlPlace {
+  QWidget* w;
+  QRect rect;
+  QString caption;
+};
+
+inline void ExpectPlaces(const std::vector<ControlPlace>& places) {
+  for (const ControlPlace& p : places) {
+    EXPECT_EQ(p.w->geometry(), p.rect) << p.w->objectName().toStdString();
+    QString caption;
+    if (auto* g = qobject_cast<QGroupBox*>(p.w)) caption = g->title();
+    if (auto* b = qobject_cast<QAbstractButton*>(p.w)) caption = b->text();
+    EXPECT_EQ(caption, p.caption) << p.w->objectName().toStdString();
+  }
+}
+
+// The controls among those given, in the order the focus chain reaches them from the
+// first one round to it again.
+inline std::vector<QWidget*> TabChain(const std::vector<QWidget*>& controls) {
+  std::vector<QWidget*> chain;
+  QWidget* w = controls.front();
+  do {
+    if (std::find(controls.begin(), controls.end(), w) != controls.end()) chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != controls.front());
+  return chain;
 }
 
 }  // namespace settings_test
