@@ -1,6 +1,5 @@
 // Dictionaries inside .img archives: listing an archive's dictionaries from its DIR file
 // and reading the chosen one in place in the IMG.
-#include <QFile>
 #include <QListWidget>
 #include <QPainter>
 
@@ -8,28 +7,22 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "platform/core/file.h"
+#include "platform/qt/local_path.h"
 
 namespace pictorn {
 
 TArcInfo ArcInfo;
 
-namespace {
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-
-}  // namespace
-
 void TfmMain::LoadIMGFile(const QString& path) {
   lbDictionaries->clear();
   Dictionary.FromArchive = true;
-  ArcInfo.IMGFile = LocalPath(path);
+  ArcInfo.IMGFile = platform::LocalPath(path);
   ArcInfo.DIRFile = MakeDirPath(ArcInfo.IMGFile);
   // On a file system whose names are case-sensitive the DIR is found whatever the case
   // of its name; it keeps the name it has on disk.
   const std::optional<std::string> found = FindDirFile(ArcInfo.IMGFile);
   if (!found) {
-    Error("Unable to find DIR file!\n\n" + FromLocal(ArcInfo.DIRFile));
+    Error("Unable to find DIR file!\n\n" + platform::FromLocalPath(ArcInfo.DIRFile));
     return;
   }
   ArcInfo.DIRFile = *found;

@@ -1,17 +1,13 @@
 // Export of a texture or its alpha channel to BMP, and import from BMP into the
 // dictionary file in place.
-#include <QFile>
-
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/local_path.h"
 
 namespace pictorn {
 namespace {
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 // The file name the dialogs offer: NAME.bmp for the texture, NAME_alpha.bmp for its alpha.
 QString SuggestedName(const TTexture& texture, bool alpha) {
@@ -29,10 +25,10 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
   request.defaultExt = "bmp";
   const std::optional<QString> chosen = platform::dialogs().SaveFile(this, request);
   if (!chosen) return;
-  const std::string path = LocalPath(*chosen);
+  const std::string path = platform::LocalPath(*chosen);
   if (platform::FileExists(path)) {
-    const QString question =
-        "'" + FromLocal(platform::ExtractFileName(path)) + "' already exists.\nDo you wish to overwrite it?";
+    const QString question = "'" + platform::FromLocalPath(platform::ExtractFileName(path)) +
+                             "' already exists.\nDo you wish to overwrite it?";
     if (platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo, question) !=
         platform::MsgResult::kYes)
       return;
@@ -50,7 +46,7 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.mustExist = true;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
-  const TransferResult result = ImportTexture(Dictionary.FileName, texture, LocalPath(*chosen), Alpha,
+  const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
                                               [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset);
   if (result != TransferResult::kDone) Error(RefusalText(result));
 }

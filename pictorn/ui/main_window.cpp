@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
+#include "platform/qt/local_path.h"
 
 namespace pictorn {
 
@@ -34,9 +34,6 @@ namespace {
 
 constexpr int kRowHeight = 13;
 const QString kCaption = QStringLiteral("Pictorn - Brindlecot");
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 // Rows of fixed height drawn by a handler of the window, with the brush and pen set
 // to the row's state (selection colours for a selected row) before it runs.
@@ -285,7 +282,7 @@ void TfmMain::FormCreate() {
   setWindowIcon(QApplication::windowIcon());
   platform::CentreOnScreen(this);
   SettingsStep();
-  if (arguments_.size() > 1 && platform::FileExists(LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
+  if (arguments_.size() > 1 && platform::FileExists(platform::LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
 }
 
 void TfmMain::FormResize() {
@@ -317,9 +314,9 @@ void TfmMain::miExitClick() { close(); }
 
 void TfmMain::LoadFile(const QString& path) {
   ResetDict();
-  SetDictionaryFile(Dictionary, LocalPath(path));
+  SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
-  lbDictionaries->addItem(FromLocal(Dictionary.Title) + kDictMarker);
+  lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);
   if (IsArchivePath(Dictionary.FileName))
     LoadIMGFile(path);
   else
@@ -346,7 +343,7 @@ void TfmMain::ReadDict() {
     SelectRow(lbTextures, 0);
     lbTexturesClick();
   }
-  setWindowTitle("Pictorn - " + FromLocal(Dictionary.Title) + " - Brindlecot");
+  setWindowTitle("Pictorn - " + platform::FromLocalPath(Dictionary.Title) + " - Brindlecot");
 }
 
 std::string TfmMain::StrRep(const std::string& S, const std::string& Old, const std::string& New) {

@@ -9,6 +9,7 @@
 #include "pictorn/ui/picture_view.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
+#include "platform/qt/local_path.h"
 
 namespace pictorn {
 namespace {
@@ -50,7 +51,8 @@ void TfmViewer::FormCreate() {
 void TfmViewer::DrawTex(int Index, bool Alpha) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   const QString view = Alpha ? " [Alpha] - Pictorn - " : " [Texture] - Pictorn - ";
-  setWindowTitle(QString::fromLatin1(texture.Name) + view + QString::fromStdString(Dictionary.Title) + " - Brindlecot");
+  setWindowTitle(QString::fromLatin1(texture.Name) + view + platform::FromLocalPath(Dictionary.Title) +
+                 " - Brindlecot");
   setFixedSize(texture.Width, texture.Height);
   platform::CentreOnScreen(this);
   DecodeTexture(Dictionary.FileName, texture, Alpha, viewBitmap_);
