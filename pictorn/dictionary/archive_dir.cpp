@@ -93,7 +93,7 @@ std::string ItemDisplayText(const std::string& item) {
 std::optional<int> ItemEntryIndex(const std::string& item) {
   const std::size_t marker = item.find(kItemMarker);
   if (marker == std::string::npos) return std::nullopt;
-  const char* begin = item.data() + marker + 3;
+  const char* begin = item.data() + marker + (sizeof kItemMarker - 1);
   const char* end = item.data() + item.size();
   int value = 0;
   auto [ptr, ec] = std::from_chars(begin, end, value);

@@ -346,10 +346,6 @@ void TfmMain::ReadDict() {
   setWindowTitle("Pictorn - " + platform::FromLocalPath(Dictionary.Title) + " - Brindlecot");
 }
 
-std::string TfmMain::StrRep(const std::string& S, const std::string& Old, const std::string& New) {
-  return pictorn::StrRep(S, Old, New);
-}
-
 void TfmMain::Error(const QString& message) {
   platform::dialogs().Show(this, platform::MsgType::kError, platform::MsgButtons::kOk, message, "Error");
 }

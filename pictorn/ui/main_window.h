@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QStyle>
-#include <string>
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
@@ -43,9 +42,9 @@ extern int AutoViewType;
 extern bool AssocTXD;
 extern bool AssocIMG;
 
-// The marker after a dictionary's name in the dictionaries list; rows show the text
-// before it.
-inline const QString kDictMarker = QStringLiteral("%^?");
+// The marker of the dictionaries list's items (the archive's kItemMarker), also after
+// a lone dictionary's name; rows show the text before it.
+inline const QString kDictMarker = QString::fromLatin1(kItemMarker);
 
 // The maker's web site, opened from the menu and the about box.
 inline const QString kMakerSite = QStringLiteral("https://brindlecot.example/");
@@ -66,7 +65,6 @@ class TfmMain : public QMainWindow {
   void ResetDict();
   // Indexes Dictionary.FileName at Dictionary.BaseOffset and fills the textures list.
   void ReadDict();
-  static std::string StrRep(const std::string& S, const std::string& Old, const std::string& New);
   // The program's error box: error type, caption "Error", one OK button.
   void Error(const QString& message);
 

@@ -18,10 +18,9 @@ class TImage : public QWidget {
   Q_OBJECT
  public:
   explicit TImage(QWidget* parent = nullptr) : QWidget(parent) {}
-  // The picture shown; decoding writes into it, then calls Repaint().
+  // The picture shown; decoding writes into it, then asks for a repaint.
   Picture24& Picture() { return picture_; }
   const Picture24& Picture() const { return picture_; }
-  void Repaint() { repaint(); }
   // Where the picture's top-left corner lies in the widget.
   QPoint PictureOrigin() const;
 
