@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "pictorn/dictionary/decode.h"
@@ -102,6 +103,11 @@ QAction* MakeSeparator(QMenu* menu, const QString& name) {
   QAction* action = menu->addSeparator();
   action->setObjectName(name);
   return action;
+}
+
+// The rule of both menus: Draw, Export, Import and Info need a selected texture.
+void EnableTextureCommands(bool selected, std::initializer_list<QAction*> commands) {
+  for (QAction* command : commands) command->setEnabled(selected);
 }
 
 }  // namespace
@@ -410,19 +416,13 @@ void TfmMain::miInfoClick() {
 }
 
 void TfmMain::miCommandsClick() {
-  const bool selected = SelectedTexture() >= 0;
-  miMMDraw->menuAction()->setEnabled(selected);
-  miMMExport->menuAction()->setEnabled(selected);
-  miMMImport->menuAction()->setEnabled(selected);
-  miMMInfo->setEnabled(selected);
+  EnableTextureCommands(SelectedTexture() >= 0,
+                        {miMMDraw->menuAction(), miMMExport->menuAction(), miMMImport->menuAction(), miMMInfo});
 }
 
 void TfmMain::pmTexturesPopup() {
-  const bool selected = SelectedTexture() >= 0;
-  miDraw->menuAction()->setEnabled(selected);
-  miExport->menuAction()->setEnabled(selected);
-  miImport->menuAction()->setEnabled(selected);
-  miInfo->setEnabled(selected);
+  EnableTextureCommands(SelectedTexture() >= 0,
+                        {miDraw->menuAction(), miExport->menuAction(), miImport->menuAction(), miInfo});
 }
 
 void TfmMain::miBrindlecotClick() { platform::dialogs().ShellOpen(kMakerSite); }
