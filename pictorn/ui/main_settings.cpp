@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QRadioButton>
+#include <optional>
 
 #include "pictorn/ui/about.h"
 #include "pictorn/ui/main_window.h"
@@ -77,6 +78,14 @@ void DeleteAssociation(const FileClass& type) {
   classes.DeleteKey(type.extensionKey);
 }
 
+// Whether a flag of the settings key is 1; nothing when the flag is missing, which is
+// then written with the value fallback.
+std::optional<bool> ReadFlag(Registry& reg, const char* name, int fallback) {
+  if (reg.ValueExists(name)) return reg.ReadInteger(name) == 1;
+  reg.WriteInteger(name, fallback);
+  return std::nullopt;
+}
+
 void WriteFlag(const char* name, int value) {
   Registry reg;
   reg.OpenKey(kSettingsKey, true);
@@ -85,12 +94,16 @@ void WriteFlag(const char* name, int value) {
 }
 
 #ifndef _WIN32
-std::string IconPng() {
-  InitPictornResources();
-  QFile file(":/pictorn/MAINICON_48.png");
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+// The program's icon as PNG bytes, read from the resources once a run.
+const std::string& IconPng() {
+  static const std::string png = [] {
+    InitPictornResources();
+    QFile file(":/pictorn/MAINICON_48.png");
+    if (!file.open(QIODevice::ReadOnly)) return std::string();
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }();
+  return png;
 }
 
 platform::DesktopProgram DesktopEntry() {
@@ -146,22 +159,10 @@ void TfmMain::SettingsStep() {
     reg.WriteInteger("bWarningShown", 1);
     platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk, kFirstRunWarning);
   }
-  if (reg.ValueExists("xAutoViewType"))
-    AutoViewType = reg.ReadInteger("xAutoViewType") == 1 ? 1 : 0;
-  else
-    reg.WriteInteger("xAutoViewType", 0);
-  if (reg.ValueExists("bAssocTXD")) {
-    AssocTXD = reg.ReadInteger("bAssocTXD") == 1;
-  } else {
-    AssocTXD = true;
-    reg.WriteInteger("bAssocTXD", 1);
-  }
-  if (reg.ValueExists("bAssocIMG")) {
-    AssocIMG = reg.ReadInteger("bAssocIMG") == 1;
-  } else {
-    AssocIMG = false;
-    reg.WriteInteger("bAssocIMG", 0);
-  }
+  // A missing auto-view type leaves the one in memory as it is.
+  if (const std::optional<bool> alpha = ReadFlag(reg, "xAutoViewType", 0)) AutoViewType = *alpha ? 1 : 0;
+  AssocTXD = ReadFlag(reg, "bAssocTXD", 1).value_or(true);
+  AssocIMG = ReadFlag(reg, "bAssocIMG", 0).value_or(false);
   reg.CloseKey();
   MakeAssoc();
 }
