@@ -6,9 +6,8 @@
 #include <QUrl>
 
 #include "pictorn/ui/main_window.h"
-#include "pictorn/ui/viewer.h"
-#include "platform/qt/forms.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/forms.h"
 
 namespace pictorn {
 

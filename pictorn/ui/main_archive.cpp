@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "pictorn/dictionary/archive_dir.h"
-#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "platform/core/file.h"
 #include "platform/qt/local_path.h"

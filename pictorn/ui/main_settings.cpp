@@ -1,6 +1,5 @@
 // The settings step of start-up (registry, first-run warning, associations), the
 // options dialog, help and the about box.
-#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QRadioButton>

@@ -1,6 +1,5 @@
 #include "platform/qt/error_report.h"
 
-#include <QApplication>
 
 #include "platform/core/errors.h"
 #include "platform/qt/dialogs.h"
