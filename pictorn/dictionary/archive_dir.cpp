@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -20,10 +21,6 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 std::string LowerCase(std::string s) {
   for (char& c : s) c = Lower(c);
   return s;
-}
-
-std::uint32_t U32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "pictorn/dictionary/le_bytes.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -21,10 +22,6 @@ constexpr std::uint32_t kBiAlphaBitFields = 6;
 
 [[noreturn]] void Invalid() { throw platform::PictureError(kBitmapNotValid); }
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
 std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
 
 void Put16(std::uint8_t* p, std::uint32_t v) {
