@@ -1,7 +1,6 @@
 #include "pictorn/dictionary/texture_io.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "pictorn/dictionary/bmp.h"
@@ -42,12 +41,10 @@ bool RecordUnchanged(platform::File& file, const TTexture& texture) {
   std::uint8_t header[kTextureHeaderSize];
   file.Seek(texture.RasterOffset - kTextureHeaderSize);
   file.Read(header, sizeof header);
-  const auto* name = reinterpret_cast<const char*>(header + 32);
-  auto u16 = [&](int at) { return header[at] | (header[at + 1] << 8); };
-  const std::uint32_t descriptor = header[108] | (header[109] << 8) | (header[110] << 16) |
-                                   (static_cast<std::uint32_t>(header[111]) << 24);
-  return std::string(name, strnlen(name, 32)) == texture.Name && u16(104) == texture.Width &&
-         u16(106) == texture.Height && KindFromDescriptor(descriptor) == texture.Kind;
+  TTexture onDisk;
+  DecodeTextureRecord(header, onDisk);
+  return onDisk.Name == texture.Name && onDisk.Width == texture.Width && onDisk.Height == texture.Height &&
+         onDisk.Kind == texture.Kind;
 }
 
 }  // namespace

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictorn/dictionary/le_bytes.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
 namespace {
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Offsets inside a texture record.
 constexpr int kChunkSizeField = 4;
@@ -57,6 +51,15 @@ std::int64_t RasterBlockSize(const TTexture& texture) {
   return 0;
 }
 
+void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
+  const char* name = reinterpret_cast<const char*>(header + kNameField);
+  texture.Name.assign(name, strnlen(name, kNameLength));
+  texture.Width = U16(header + kWidthField);
+  texture.Height = U16(header + kHeightField);
+  texture.RasterFormat = U32(header + kRasterFormatField);
+  texture.Kind = KindFromDescriptor(U32(header + kDescriptorField));
+}
+
 void ReadDictionary(TDictionary& dictionary) {
   platform::File file(dictionary.FileName, platform::OpenMode::kRead);
   const std::int64_t file_size = file.Size();
@@ -82,12 +85,7 @@ void ReadDictionary(TDictionary& dictionary) {
     file.Seek(record);
     file.Read(header, sizeof header);
     TTexture& texture = dictionary.Textures[static_cast<std::size_t>(i)];
-    const char* name = reinterpret_cast<const char*>(header + kNameField);
-    texture.Name.assign(name, strnlen(name, kNameLength));
-    texture.Width = U16(header + kWidthField);
-    texture.Height = U16(header + kHeightField);
-    texture.RasterFormat = U32(header + kRasterFormatField);
-    texture.Kind = KindFromDescriptor(U32(header + kDescriptorField));
+    DecodeTextureRecord(header, texture);
     texture.RasterOffset = record + kTextureHeaderSize;
 
     std::int64_t next = texture.RasterOffset + RasterBlockSize(texture) + kClosingHeaderSize;

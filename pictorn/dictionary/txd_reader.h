@@ -31,6 +31,10 @@ std::string KindText(TRasterKind kind);
 // field, one level of pixels); 0 for rkUnknown. Computed in 64 bits.
 std::int64_t RasterBlockSize(const TTexture& texture);
 
+// Reads Name, Width, Height, RasterFormat and Kind of a texture from the first
+// kTextureHeaderSize bytes of its record; RasterOffset is left as it is.
+void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture);
+
 // Reads the index of Dictionary.FileName at Dictionary.BaseOffset into TextureCount and
 // Textures. Failures are exceptions: a negative count is RangeError; a count the file
 // cannot hold (112 bytes a record), or a record cut short, is "Read beyond end of file".
