@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "pictorn/dictionary/txd_reader.h"
-#include "platform/core/file.h"
 
 namespace pictorn::cli {
 namespace {
@@ -90,10 +89,7 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   }
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
   dictionary.FileName = file;
-  dictionary.BaseOffset = entry.BytePosition();
-  dictionary.EndOffset = entry.EndPosition();
-  dictionary.Title = platform::ExtractFileName(file) + "/" + entry.Name;
-  dictionary.FromArchive = true;
+  SetDictionaryEntry(dictionary, entry);
   ReadDictionary(dictionary);
   return true;
 }

@@ -115,6 +115,13 @@ void SetDictionaryFile(TDictionary& dictionary, const std::string& path) {
   dictionary.FromArchive = false;
 }
 
+void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
+  dictionary.BaseOffset = entry.BytePosition();
+  dictionary.EndOffset = entry.EndPosition();
+  dictionary.Title = platform::ExtractFileName(dictionary.FileName) + "/" + entry.Name;
+  dictionary.FromArchive = true;
+}
+
 bool IsArchivePath(const std::string& path) {
   std::string ext = platform::ExtractFileExt(path);
   std::transform(ext.begin(), ext.end(), ext.begin(),

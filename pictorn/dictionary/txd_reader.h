@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
 
 namespace pictorn {
@@ -52,6 +53,11 @@ void ResetDictionary(TDictionary& dictionary);
 // Points the dictionary at a file of its own: FileName = path, BaseOffset 0, EndOffset -1, Title the
 // file name part of path, FromArchive false.
 void SetDictionaryFile(TDictionary& dictionary, const std::string& path);
+
+// Points the dictionary at an entry of the archive named by its FileName: BaseOffset
+// and EndOffset the entry's bytes, Title "ARCHIVE/ENTRY" (the archive's file name part),
+// FromArchive true.
+void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry);
 
 // True when the path's extension is ".img" in any letter case: such a file is an
 // archive of dictionaries, every other file is read as a dictionary.

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "pictorn/dictionary/archive_dir.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
-#include "platform/core/file.h"
 #include "platform/qt/local_path.h"
 
 namespace pictorn {
@@ -51,9 +51,7 @@ void TfmMain::lbDictionariesClick() {
   const std::optional<int> index = ItemEntryIndex(item->text().toLatin1().toStdString());
   if (!index || static_cast<std::size_t>(*index) >= ArcInfo.Entries.size()) return;
   const TArcFileInfo& entry = ArcInfo.Entries[static_cast<std::size_t>(*index)];
-  Dictionary.BaseOffset = entry.BytePosition();
-  Dictionary.EndOffset = entry.EndPosition();
-  Dictionary.Title = platform::ExtractFileName(Dictionary.FileName) + "/" + entry.Name;
+  SetDictionaryEntry(Dictionary, entry);
   ReadDict();
 }
 
