@@ -5,15 +5,10 @@
 #include <ostream>
 
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/text.h"
 
 namespace pictorn::cli {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // Index of the item whose name equals name exactly, else in any letter case; -1 if none.
 template <typename Items, typename NameOf>
@@ -21,7 +16,7 @@ int FindByName(const Items& items, const std::string& name, NameOf nameOf) {
   for (std::size_t i = 0; i < items.size(); ++i)
     if (nameOf(items[i]) == name) return static_cast<int>(i);
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (Lower(nameOf(items[i])) == Lower(name)) return static_cast<int>(i);
+    if (platform::AsciiLower(nameOf(items[i])) == platform::AsciiLower(name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -10,18 +10,12 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/text.h"
 
 namespace pictorn {
 namespace {
 
 constexpr std::size_t kRecordSize = 32;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string s) {
-  for (char& c : s) c = Lower(c);
-  return s;
-}
 
 }  // namespace
 
@@ -33,13 +27,13 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
   const std::string made = MakeDirPath(imgPath);
   if (platform::FileExists(made)) return made;
   const std::string folder = platform::ExtractFilePath(made);
-  const std::string wanted = LowerCase(platform::ExtractFileName(made));
+  const std::string wanted = platform::AsciiLower(platform::ExtractFileName(made));
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!dir) return std::nullopt;
   std::vector<std::string> matches;
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (LowerCase(name) == wanted && platform::FileExists(folder + name)) matches.push_back(name);
+    if (platform::AsciiLower(name) == wanted && platform::FileExists(folder + name)) matches.push_back(name);
   }
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
@@ -75,7 +69,7 @@ std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
 
 bool IsDictionaryName(const std::string& name) {
   const std::size_t dot = name.rfind('.');
-  return dot != std::string::npos && LowerCase(name.substr(dot)) == ".txd";
+  return dot != std::string::npos && platform::AsciiLower(name.substr(dot)) == ".txd";
 }
 
 std::string DictionaryItemText(const std::string& name, int index) {

@@ -1,11 +1,11 @@
 #include "pictorn/dictionary/txd_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "pictorn/dictionary/le_bytes.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/text.h"
 
 namespace pictorn {
 namespace {
@@ -123,10 +123,7 @@ void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
 }
 
 bool IsArchivePath(const std::string& path) {
-  std::string ext = platform::ExtractFileExt(path);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return ext == ".img";
+  return platform::AsciiLower(platform::ExtractFileExt(path)) == ".img";
 }
 
 std::string TextureDescription(const TTexture& texture) {

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/core/file.h"
+#include "platform/core/text.h"
 #endif
 
 namespace platform {
@@ -62,12 +63,6 @@ namespace {
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool HasControl(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) {
     auto u = static_cast<unsigned char>(c);
@@ -88,9 +83,9 @@ struct Key {
   std::vector<Value> values;
 
   Value* Find(const std::string& name) {
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     for (Value& v : values)
-      if (Lower(v.name) == lower) return &v;
+      if (AsciiLower(v.name) == lower) return &v;
     return nullptr;
   }
 };
@@ -101,10 +96,10 @@ struct Store {
 
   Key* Find(const std::string& path) {
     if (path.empty()) return &Root();
-    auto it = keys.find(Lower(path));
+    auto it = keys.find(AsciiLower(path));
     if (it != keys.end()) return &it->second;
     // A key that only exists as the parent of a stored key (a file edited by hand).
-    std::string prefix = Lower(path) + '\\';
+    std::string prefix = AsciiLower(path) + '\\';
     auto child = keys.lower_bound(prefix);
     if (child != keys.end() && child->first.compare(0, prefix.size(), prefix) == 0)
       return &Create(path);
@@ -112,7 +107,7 @@ struct Store {
   }
   bool Exists(const std::string& path) {
     if (path.empty()) return true;
-    std::string lower = Lower(path);
+    std::string lower = AsciiLower(path);
     if (keys.count(lower)) return true;
     std::string prefix = lower + '\\';
     auto child = keys.lower_bound(prefix);
@@ -125,7 +120,7 @@ struct Store {
   // Adds one key of a file; its parents stay keys without a section of their own, so that
   // a deep path costs no more than its own line.
   Key& Add(const std::string& path) {
-    auto [it, added] = keys.try_emplace(Lower(path));
+    auto [it, added] = keys.try_emplace(AsciiLower(path));
     if (added) it->second.path = path;
     return it->second;
   }
@@ -137,7 +132,7 @@ struct Store {
       std::size_t end = path.find('\\', i);
       if (end == std::string::npos) end = path.size();
       std::string sub = path.substr(0, end);
-      auto [it, added] = keys.try_emplace(Lower(sub));
+      auto [it, added] = keys.try_emplace(AsciiLower(sub));
       if (added) it->second.path = sub;
       key = &it->second;
       i = end + 1;
@@ -328,7 +323,7 @@ class Parser {
       }
       Value v = ParseValue(line);
       // A later line of the same name replaces the value in its place.
-      auto [slot, added] = slots_.try_emplace({key, Lower(v.name)}, key->values.size());
+      auto [slot, added] = slots_.try_emplace({key, AsciiLower(v.name)}, key->values.size());
       if (added)
         key->values.push_back(std::move(v));
       else
@@ -359,8 +354,8 @@ class Parser {
     if (line.size() < 2 || line.back() != ']') Damaged("a key line does not end with ']'");
     std::string full = line.substr(1, line.size() - 2);
     if (!full.empty() && full[0] == '-') Damaged("key deletions are not stored here");
-    std::string lower = Lower(full);
-    std::vector<std::string> prefixes{Lower(RootPrefix(root_))};
+    std::string lower = AsciiLower(full);
+    std::vector<std::string> prefixes{AsciiLower(RootPrefix(root_))};
     if (root_ == RegistryRoot::kClasses) prefixes.push_back("hkey_classes_root");
     for (const std::string& prefix : prefixes) {
       if (lower == prefix) return {};
@@ -375,7 +370,7 @@ class Parser {
 
   static bool IsHexValue(const std::string& line) {
     std::size_t eq = ValueSeparator(line);
-    return eq != std::string::npos && Lower(line.substr(eq + 1, 3)) == "hex";
+    return eq != std::string::npos && AsciiLower(line.substr(eq + 1, 3)) == "hex";
   }
 
   // Position of the '=' after the value's name, or npos.
@@ -433,16 +428,16 @@ class Parser {
       std::vector<char32_t> cps;
       if (HasControl(v.text) && !DecodeUtf8(v.text, cps))
         Damaged("a string holds control characters and is not valid UTF-8");
-    } else if (Lower(data.substr(0, 6)) == "dword:") {
+    } else if (AsciiLower(data.substr(0, 6)) == "dword:") {
       std::string digits = data.substr(6);
       if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHex))
         Damaged("a dword value is not 1 to 8 hexadecimal digits");
       v.type = RegistryDataType::kInteger;
       v.number = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
-    } else if (Lower(data.substr(0, 7)) == "hex(1):") {
+    } else if (AsciiLower(data.substr(0, 7)) == "hex(1):") {
       v.type = RegistryDataType::kString;
       v.text = FromHexString(data.substr(7));
-    } else if (Lower(data.substr(0, 3)) == "hex") {
+    } else if (AsciiLower(data.substr(0, 3)) == "hex") {
       std::size_t colon = data.find(':');
       if (colon == std::string::npos) Damaged("hexadecimal data has no ':'");
       HexBytes(data.substr(colon + 1));
@@ -699,9 +694,9 @@ bool Registry::DeleteValue(const std::string& name) {
   Modify(root_, [&](Store& s) {
     Key* key = s.Find(current_);
     if (!key) return false;
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&](const Value& v) { return Lower(v.name) == lower; });
+                           [&](const Value& v) { return AsciiLower(v.name) == lower; });
     if (it == key->values.end()) return false;
     key->values.erase(it);
     removed = true;
@@ -714,7 +709,7 @@ void Registry::DeleteKey(const std::string& key) {
   std::string path = Resolve(key);
   if (path.empty()) throw RegistryError("The root key cannot be deleted");
   Modify(root_, [&](Store& s) {
-    std::string lower = Lower(path);
+    std::string lower = AsciiLower(path);
     std::string prefix = lower + '\\';
     bool changed = s.keys.erase(lower) > 0;
     for (auto it = s.keys.lower_bound(prefix);
@@ -737,7 +732,7 @@ std::vector<std::string> Registry::GetValueNames() const {
 std::vector<std::string> Registry::GetKeyNames() const {
   Store store = Load(root_);
   std::vector<std::string> names;
-  std::string prefix = current_.empty() ? std::string() : Lower(current_) + '\\';
+  std::string prefix = current_.empty() ? std::string() : AsciiLower(current_) + '\\';
   std::string lastLower;
   for (auto it = store.keys.lower_bound(prefix);
        it != store.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
