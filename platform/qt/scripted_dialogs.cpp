@@ -36,9 +36,7 @@ QString ScriptedDialogs::lastMessage() const {
 }
 
 MsgResult ScriptedDialogs::Message(QWidget*, const MessageRequest& request) {
-  Shown s{Shown::Kind::kMessage};
-  s.message = request;
-  shown_.push_back(s);
+  Record(Shown::Kind::kMessage).message = request;
   MsgResult fallback = request.buttons == MsgButtons::kYesNo ? MsgResult::kNo : MsgResult::kOk;
   if (messages_.empty()) return fallback;
   MsgResult answer = messages_.front();
@@ -48,37 +46,27 @@ MsgResult ScriptedDialogs::Message(QWidget*, const MessageRequest& request) {
 }
 
 std::optional<QStringList> ScriptedDialogs::OpenFiles(QWidget*, const FileDialogRequest& request) {
-  Shown s{Shown::Kind::kOpen};
-  s.file = request;
-  shown_.push_back(s);
+  Record(Shown::Kind::kOpen).file = request;
   return Take(opens_);
 }
 
 std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogRequest& request) {
-  Shown s{Shown::Kind::kSave};
-  s.file = request;
-  shown_.push_back(s);
+  Record(Shown::Kind::kSave).file = request;
   return Take(saves_);
 }
 
 std::optional<QString> ScriptedDialogs::BrowseForFolder(QWidget*, const FolderRequest& request) {
-  Shown s{Shown::Kind::kFolder};
-  s.folder = request;
-  shown_.push_back(s);
+  Record(Shown::Kind::kFolder).folder = request;
   return Take(folders_);
 }
 
 std::optional<QString> ScriptedDialogs::InputQuery(QWidget*, const InputRequest& request) {
-  Shown s{Shown::Kind::kInput};
-  s.input = request;
-  shown_.push_back(s);
+  Record(Shown::Kind::kInput).input = request;
   return Take(inputs_);
 }
 
 bool ScriptedDialogs::ShellOpen(const QString& target) {
-  Shown s{Shown::Kind::kShellOpen};
-  s.target = target;
-  shown_.push_back(s);
+  Record(Shown::Kind::kShellOpen).target = target;
   return shellResult_;
 }
 

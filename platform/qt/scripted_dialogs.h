@@ -50,6 +50,9 @@ class ScriptedDialogs : public Dialogs {
   bool ShellOpen(const QString& target) override;
 
  private:
+  // A new record of what was shown, kept in order.
+  Shown& Record(Shown::Kind kind) { return shown_.emplace_back(Shown{kind}); }
+
   std::deque<MsgResult> messages_;
   std::deque<std::optional<QStringList>> opens_;
   std::deque<std::optional<QString>> saves_, folders_, inputs_;
