@@ -11,7 +11,7 @@ QImage ImageOf(const Picture24& picture) {
 }
 
 QPoint TImage::PictureOrigin() const {
-  // Truncating division, as the window library centres its pictures.
+  // Division truncates toward zero, for a picture larger than the widget too.
   return {(width() - picture_.Width) / 2, (height() - picture_.Height) / 2};
 }
 
