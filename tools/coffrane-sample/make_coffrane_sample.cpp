@@ -1,6 +1,7 @@
 // make-coffrane-sample DIR: writes DIR/sample.img and DIR/sample.dir, a small archive
 // with a text file, a texture dictionary holding one 8-bit texture, the unreferenced
 // sectors of a deleted entry, an entry with an odd name (a?b/c%d) and a few more.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,10 @@ void PutChunk(Bytes& b, std::uint32_t type, std::uint32_t size) {
   Put32(b, size);
   Put32(b, 0x0800FFFF);  // library version stamp of the game's files
 }
+// A 32-byte name field: the name, NUL-filled, always ending in at least one NUL.
 void PutName(Bytes& b, const char* name) {
   char field[32] = {};
-  std::strncpy(field, name, sizeof field);
+  std::memcpy(field, name, std::min(std::strlen(name), sizeof field - 1));
   b.insert(b.end(), field, field + sizeof field);
 }
 
