@@ -20,7 +20,7 @@ EntryLookup ResolveEntry(const TGTA3Archive& archive, std::string_view ref) {
     return {-1, "No entry " + std::string(ref) + ": the archive has " + std::to_string(count) + " entries"};
   }
   for (std::int64_t i = 0; i < count; ++i)
-    if (SameNameAZ(archive.Entries[static_cast<std::size_t>(i)].Name(), ref)) return {static_cast<int>(i), {}};
+    if (SameNameAZ(archive.Entries[static_cast<std::size_t>(i)].NameView(), ref)) return {static_cast<int>(i), {}};
   return {-1, "No entry named '" + std::string(ref) + "'"};
 }
 

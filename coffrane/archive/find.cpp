@@ -1,7 +1,5 @@
 #include "coffrane/archive/find.h"
 
-#include <algorithm>
-
 namespace coffrane {
 namespace {
 inline char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -33,12 +31,8 @@ std::vector<int> FindAll(const TGTA3Archive& archive, std::string_view text) {
   std::vector<int> hits;
   if (text.empty()) return hits;
   const std::string upper = UpperAZ(text);
-  for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
-    const auto& field = archive.Entries[i].NameField;
-    const auto* end = std::find(field.begin(), field.end(), '\0');
-    if (NameContains(std::string_view(field.data(), static_cast<std::size_t>(end - field.begin())), upper))
-      hits.push_back(static_cast<int>(i));
-  }
+  for (std::size_t i = 0; i < archive.Entries.size(); ++i)
+    if (NameContains(archive.Entries[i].NameView(), upper)) hits.push_back(static_cast<int>(i));
   return hits;
 }
 

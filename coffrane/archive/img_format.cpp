@@ -24,10 +24,10 @@ void PutInt32(std::int32_t value, unsigned char* p) {
 
 }  // namespace
 
-std::string TDirEntry::Name() const {
+std::string_view TDirEntry::NameView() const {
   const char* begin = NameField.data();
   const char* end = std::find(begin, begin + kNameSize, '\0');
-  return std::string(begin, end);
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
 void TDirEntry::SetName(std::string_view name) {

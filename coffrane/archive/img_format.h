@@ -21,8 +21,10 @@ struct TDirEntry {
   std::int32_t Size = 0;    // length in whole sectors
   std::array<char, kNameSize> NameField{};
 
-  // The name: the bytes before the first NUL, all 24 when there is none.
-  std::string Name() const;
+  // The name: the bytes before the first NUL, all 24 when there is none. NameView
+  // points into NameField.
+  std::string_view NameView() const;
+  std::string Name() const { return std::string(NameView()); }
   // Fills the field with NULs, then copies at most 24 characters of name.
   void SetName(std::string_view name);
 

@@ -55,8 +55,7 @@ void AppendRowText(std::string& out, std::int32_t index, const TDirEntry& entry)
   const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
   out.append(digits, end);
   out += '%';
-  const char* name = entry.NameField.data();
-  out.append(name, std::find(name, name + kNameSize, '\0'));
+  out.append(entry.NameView());
   out += '?';
   AppendOffset(out, entry.BytePosition());
   out += '/';
@@ -189,8 +188,7 @@ std::vector<std::int32_t> NameOrder(const std::vector<TDirEntry>& entries, const
   std::string text;
   std::wstring key, scratch;
   for (std::size_t i = 0; i < n; ++i) {
-    const TDirEntry& e = entries[i];
-    text.assign(e.NameField.data(), std::find(e.NameField.begin(), e.NameField.end(), '\0'));
+    text.assign(entries[i].NameView());
     text += '%';
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <functional>
 
@@ -301,10 +300,7 @@ void TfmMain::DoFind(bool continueSearch, const std::string& text) {
   quietSelection_ = false;
   const int hit = coffrane::FindRow(
       start, rows,
-      [this](int row) {
-        const auto& field = Archive.Entries[static_cast<std::size_t>(GetFileIndex(row))].NameField;
-        return std::string_view(field.data(), ::strnlen(field.data(), field.size()));
-      },
+      [this](int row) { return Archive.Entries[static_cast<std::size_t>(GetFileIndex(row))].NameView(); },
       text);
   if (hit < 0) {
     Status("No matches found.");
