@@ -4,7 +4,6 @@
 // is what is drawn and the only link from a row back to its entry (GetFileIndex).
 #pragma once
 
-#include <clocale>
 #include <cstdint>
 #include <locale.h>
 #include <string>
@@ -105,8 +104,9 @@ class TNameCollator {
   bool codepointOrder_ = false;  // the locale collates by code point: the folded text is its key
 };
 
-// Widens single-byte (Windows-1252) text to wide characters.
+// Widens single-byte (Windows-1252) text, or one such character, to wide characters.
 std::wstring WidenAnsi(std::string_view text);
+wchar_t WidenAnsiChar(unsigned char c);
 
 // The entry indexes in name order: one key per entry, its name + "%" + its index in
 // decimal, sorted with the collator. Names that compare equal fall into the order of
@@ -114,7 +114,6 @@ std::wstring WidenAnsi(std::string_view text);
 std::vector<std::int32_t> NameOrder(const std::vector<TDirEntry>& entries, const TNameCollator& collator);
 
 // The row texts of the list for a sort mode: 0 directory order, 1 name order.
-TRowTexts BuildRows(const std::vector<TDirEntry>& entries, int sortMode,
-                                   const TNameCollator& collator);
+TRowTexts BuildRows(const std::vector<TDirEntry>& entries, int sortMode, const TNameCollator& collator);
 
 }  // namespace coffrane

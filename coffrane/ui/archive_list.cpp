@@ -22,9 +22,8 @@ std::string QStringToAnsi(const QString& text) {
     }
     char mapped = '?';
     for (unsigned b = 0x80; b < 0xA0; ++b) {
-      const char byte = static_cast<char>(b);
-      if (coffrane::WidenAnsi(std::string_view(&byte, 1))[0] == static_cast<wchar_t>(u)) {
-        mapped = byte;
+      if (coffrane::WidenAnsiChar(static_cast<unsigned char>(b)) == static_cast<wchar_t>(u)) {
+        mapped = static_cast<char>(b);
         break;
       }
     }
