@@ -3,10 +3,6 @@
 // items come to Find. The file work is done by the archive functions; the window asks,
 // shows progress, refreshes the list and reports.
 #include <QCoreApplication>
-#include <QFile>
-#include <algorithm>
-#include <exception>
-#include <functional>
 
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
@@ -31,9 +27,6 @@ constexpr const char* kSeparator = "/";
 #endif
 
 constexpr const char* kAllFiles = "All Files (*.*)|*.*";
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // Lets the window handle what is pending, so that the status text just set repaints.
 // The busy state keeps the list and the menus from starting anything meanwhile.

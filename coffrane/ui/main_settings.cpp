@@ -191,7 +191,7 @@ void TfmMain::miDoHelpClick(QObject*) {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpen(QFile::decodeName(QByteArray::fromStdString(readMe)));  // the desktop's text viewer; result not examined
+    platform::dialogs().ShellOpen(FromLocalPath(readMe));  // the desktop's text viewer; result not examined
   else
     ErrorBox(QStringLiteral("The Coffrane ReadMe file is missing! (ReadMe.txt)"));
 }

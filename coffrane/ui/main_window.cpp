@@ -20,12 +20,8 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 
-namespace {
-
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-}  // namespace
 
 // --- status bar and client area --------------------------------------------------------
 

@@ -24,6 +24,10 @@ class QPainter;
 class TArchiveListModel;
 class TfmMain;
 
+// File paths between the dialogs' QString and the 8-bit form the file functions take.
+std::string LocalPath(const QString& path);
+QString FromLocalPath(const std::string& path);
+
 // The settings record, one for the whole run.
 struct TOptions {
   bool AssocIMG = false;
