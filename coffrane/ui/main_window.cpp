@@ -379,31 +379,32 @@ std::string TfmMain::RowText(int row) const { return std::string(model_->Row(row
 
 std::int32_t TfmMain::GetFileIndex(int row) const { return coffrane::GetFileIndex(model_->Row(row)); }
 
-std::vector<int> TfmMain::SelectedRows() const {
+std::vector<std::pair<int, int>> TfmMain::SelectedSpans() const {
   std::vector<std::pair<int, int>> ranges;
   for (const QItemSelectionRange& range : lbDisplay->selectionModel()->selection())
     if (range.isValid()) ranges.emplace_back(range.top(), range.bottom());
   std::sort(ranges.begin(), ranges.end());
-  std::vector<int> rows;
+  // Ranges may overlap: each row once.
+  std::vector<std::pair<int, int>> spans;
   int next = 0;
   for (auto [top, bottom] : ranges) {
-    for (int row = std::max(top, next); row <= bottom; ++row) rows.push_back(row);
+    const int from = std::max(top, next);
+    if (bottom >= from) spans.emplace_back(from, bottom);
     next = std::max(next, bottom + 1);
   }
+  return spans;
+}
+
+std::vector<int> TfmMain::SelectedRows() const {
+  std::vector<int> rows;
+  for (auto [first, last] : SelectedSpans())
+    for (int row = first; row <= last; ++row) rows.push_back(row);
   return rows;
 }
 
 int TfmMain::SelectedCount() const {
-  std::vector<std::pair<int, int>> ranges;
-  for (const QItemSelectionRange& range : lbDisplay->selectionModel()->selection())
-    if (range.isValid()) ranges.emplace_back(range.top(), range.bottom());
-  std::sort(ranges.begin(), ranges.end());
-  int count = 0, next = 0;
-  for (auto [top, bottom] : ranges) {
-    const int from = std::max(top, next);
-    if (bottom >= from) count += bottom - from + 1;
-    next = std::max(next, bottom + 1);
-  }
+  int count = 0;
+  for (auto [first, last] : SelectedSpans()) count += last - first + 1;
   return count;
 }
 
@@ -514,11 +515,7 @@ void TfmMain::UpdateDisplay() {
   quietSelection_ = true;
   model_->SetRows(coffrane::BuildRows(Archive.Entries, Options.SortMode, collator_));
   sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
-  if (position < RowCount()) {
-    const QModelIndex index = model_->index(position, 0);
-    lbDisplay->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    lbDisplay->scrollTo(index);
-  }
+  SelectOnly(position);
   quietSelection_ = false;
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
@@ -222,6 +223,8 @@ class TfmMain : public QMainWindow {
   void CreateMenus();
   void CreateControls();
   void SetSelectionText();
+  // The selected rows as sorted, disjoint [first, last] spans.
+  std::vector<std::pair<int, int>> SelectedSpans() const;
 
   QStringList arguments_;
   TArchiveListModel* model_ = nullptr;
