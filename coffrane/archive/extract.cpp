@@ -29,18 +29,14 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::string name = entry.Name();
   if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
-  const std::int64_t length = entry.Size > 0 ? entry.ByteLength() : 0;
-  if (length > 0) {
-    if (entry.Offset < 0) throw platform::InOutError(131);
-    if (entry.BytePosition() + length > img.Size()) throw platform::InOutError(platform::io::kReadBeyondEnd);
-  }
+  CheckEntryData(entry, img.Size());
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
   if (SameFile(outPath, archive.IMGFile) || SameFile(outPath, archive.DIRFile))
     throw platform::InOutError(platform::io::kAccessDenied);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
-    CopyExactly(img, entry.BytePosition(), out, length, buffer);
+    CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), buffer);
     out.Close();
   } catch (...) {
     // A short file would pass for the entry's data.

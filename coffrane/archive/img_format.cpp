@@ -66,6 +66,12 @@ std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   return bytes;
 }
 
+void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength) {
+  if (entry.DataLength() == 0) return;
+  if (entry.Offset < 0) throw platform::InOutError(kNegativeSeekError);
+  if (entry.BytePosition() + entry.DataLength() > imgLength) throw platform::InOutError(platform::io::kReadBeyondEnd);
+}
+
 std::vector<TDirEntry> ReadDirFile(const std::string& path) {
   platform::File dir(path, platform::OpenMode::kRead);
   const std::int64_t length = dir.Size();

@@ -31,6 +31,8 @@ struct TDirEntry {
   // Byte position and length in the IMG; 64-bit, so nothing wraps at 2 GiB.
   std::int64_t BytePosition() const { return std::int64_t{Offset} * kSectorSize; }
   std::int64_t ByteLength() const { return std::int64_t{Size} * kSectorSize; }
+  // The bytes of data the entry has: its sectors, none when Size is 0 or negative.
+  std::int64_t DataLength() const { return Size > 0 ? ByteLength() : 0; }
 
   bool operator==(const TDirEntry&) const = default;
 };
@@ -58,6 +60,14 @@ std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries);
 
 // Reads the DIR file at path; file failures raise platform::InOutError.
 std::vector<TDirEntry> ReadDirFile(const std::string& path);
+
+// The platform::InOutError code of a file position before the file's start.
+inline constexpr int kNegativeSeekError = 131;
+
+// Raises what reading the entry's data out of an IMG of imgLength bytes would raise,
+// before anything is read: kNegativeSeekError for data at a negative offset, "Read
+// beyond end of file" for sectors past the IMG's end. An entry without data passes.
+void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength);
 
 // Number of sectors needed for a length in bytes.
 inline std::int64_t SectorsFor(std::int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }

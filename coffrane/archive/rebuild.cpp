@@ -71,10 +71,7 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
   std::vector<TDirEntry> rebuilt = entries;
   std::int64_t next = 0;  // in sectors
   for (TDirEntry& e : rebuilt) {
-    if (e.Size > 0) {
-      if (e.Offset < 0) throw platform::InOutError(131);
-      if (e.BytePosition() + e.ByteLength() > imgLength) throw platform::InOutError(platform::io::kReadBeyondEnd);
-    }
+    CheckEntryData(e, imgLength);
     if (next > INT32_MAX) throw platform::RangeError();
     e.Offset = static_cast<std::int32_t>(next);
     if (e.Size > 0) next += e.Size;
@@ -134,7 +131,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       for (int i = 0; i < n; ++i) {
         if (progress) progress(i + 1, n);
         const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
-        if (old.Size > 0) CopyExactly(in, old.BytePosition(), out, old.ByteLength(), buffer);
+        CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
         if (out.Position() - writtenBack >= kWritebackStep) {
           out.StartWriteback(writtenBack, out.Position() - writtenBack);
           writtenBack = out.Position();

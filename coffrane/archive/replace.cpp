@@ -30,6 +30,8 @@ std::int64_t GetInt64(const unsigned char* p) {
   return static_cast<std::int64_t>(v);
 }
 
+std::string TooBigText(const TDirEntry& entry) { return "File is too big to replace '" + entry.Name() + "'"; }
+
 struct UndoHeader {
   std::int64_t position = 0;
   std::int64_t imgLength = 0;
@@ -89,7 +91,7 @@ bool RestoreSpan(const std::string& imgPath, const std::string& undoPath) {
 
 std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index, const std::string& path) {
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
-  if (platform::FileSizeOf(path) > entry.ByteLength()) return "File is too big to replace '" + entry.Name() + "'";
+  if (platform::FileSizeOf(path) > entry.ByteLength()) return TooBigText(entry);
   return std::nullopt;
 }
 
@@ -98,12 +100,12 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   RecoverLockedArchive(archive.IMGFile, lock);
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::int64_t position = entry.BytePosition();
-  const std::int64_t span = entry.Size > 0 ? entry.ByteLength() : 0;
+  const std::int64_t span = entry.DataLength();
   const std::string undoPath = ReplaceUndoPath(archive.IMGFile);
 
   platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
   platform::File source(path, platform::OpenMode::kRead);
-  if (span > 0 && position < 0) throw platform::InOutError(131);
+  if (span > 0 && position < 0) throw platform::InOutError(kNegativeSeekError);
   CopyBuffer buffer;
 
   UndoHeader header;
@@ -139,7 +141,7 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   }
   if (tooBig) {
     if (!RestoreSpan(archive.IMGFile, undoPath)) throw platform::InOutError(platform::io::kAccessDenied);
-    return CommandResult::Refused("File is too big to replace '" + entry.Name() + "'");
+    return CommandResult::Refused(TooBigText(entry));
   }
   // The new bytes are durable: the saved ones are no longer needed. A saved file left
   // behind would be written back by the next recovery, so a failing delete undoes the
