@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -75,6 +76,8 @@ void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength) {
 std::vector<TDirEntry> ReadDirFile(const std::string& path) {
   platform::File dir(path, platform::OpenMode::kRead);
   const std::int64_t length = dir.Size();
+  if (length / static_cast<std::int64_t>(kDirRecordSize) > std::numeric_limits<std::int32_t>::max())
+    throw platform::RangeError();
   const std::size_t count = static_cast<std::size_t>(length) / kDirRecordSize;
   // The records are read whole: a DIR that shrinks under us fails as a short read.
   std::vector<unsigned char> bytes(count * kDirRecordSize);

@@ -58,7 +58,8 @@ void EncodeDirEntry(const TDirEntry& entry, unsigned char* record);
 std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size);
 std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries);
 
-// Reads the DIR file at path; file failures raise platform::InOutError.
+// Reads the DIR file at path; file failures raise platform::InOutError, a DIR of more
+// records than the 32-bit entry count holds platform::RangeError (before any is read).
 std::vector<TDirEntry> ReadDirFile(const std::string& path);
 
 // The platform::InOutError code of a file position before the file's start.

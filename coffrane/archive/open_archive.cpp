@@ -1,7 +1,5 @@
 #include "coffrane/archive/open_archive.h"
 
-#include <limits>
-
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
@@ -34,13 +32,7 @@ TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive) {
     if (lock.held()) RecoverLockedArchive(imgPath, lock);
   }
   if (!platform::FileExists(archive.DIRFile)) return TOpenResult::kDirMissing;
-  const std::int64_t length = platform::FileSizeOf(archive.DIRFile);
-  if (length / static_cast<std::int64_t>(kDirRecordSize) > std::numeric_limits<std::int32_t>::max())
-    throw platform::RangeError();
-  std::vector<TDirEntry> entries = ReadDirFile(archive.DIRFile);
-  if (entries.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw platform::RangeError();
-  archive.Entries = std::move(entries);
+  archive.Entries = ReadDirFile(archive.DIRFile);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
   return TOpenResult::kOpened;

@@ -1,6 +1,7 @@
 // The DIR reader, the open archive record, the row texts and the two list orders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,24 @@ TEST(OpenArchive, AFailingReadLeavesTheRecordClosed) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_FALSE(archive.Loaded);
   EXPECT_EQ(archive.EntryCount, 0);
+  EXPECT_TRUE(archive.Entries.empty());
+}
+
+TEST(OpenArchive, ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead) {
+  ArchiveBuilder b;
+  b.Add("a");
+  const std::string img = b.Write();
+  // A sparse DIR of 2^31 records: one more than the 32-bit count holds.
+  std::filesystem::resize_file(DirPathFor(img), (std::uintmax_t{1} << 31) * kDirRecordSize);
+  bool read = false;
+  platform::SetFileFaultHook([&read](platform::FileOp op, const std::string&) {
+    if (op == platform::FileOp::kRead) read = true;
+  });
+  TGTA3Archive archive;
+  EXPECT_THROW(LoadArchive(img, archive), platform::RangeError);
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(archive.Loaded);
   EXPECT_TRUE(archive.Entries.empty());
 }
 
