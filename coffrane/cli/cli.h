@@ -36,4 +36,8 @@ bool WriteOut(const std::string& text);
 // Every command, in the order --help lists them.
 const std::vector<Command>& Commands();
 
+// Prints the usage line of the named command on stderr; returns 2, the exit code of
+// wrong usage.
+int Usage(std::string_view command);
+
 }  // namespace coffrane::cli

@@ -29,11 +29,6 @@
 namespace coffrane::cli {
 namespace {
 
-int Usage(const char* usage) {
-  std::fprintf(stderr, "usage: coffrane-cli %s\n", usage);
-  return 2;
-}
-
 int Refuse(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
@@ -94,11 +89,21 @@ int Entry(const TGTA3Archive& archive, const std::string& ref) {
   return found.index;
 }
 
+// The entries args[first] onward name, in order; false at the first that names none,
+// with its refusal printed.
+bool Entries(const TGTA3Archive& archive, const Args& args, std::size_t first, std::vector<int>& indexes) {
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const int index = Entry(archive, args[i]);
+    if (index < 0) return false;
+    indexes.push_back(index);
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunAdd(const Args& args) {
-  constexpr const char* kUsage = "add ARCHIVE.img FILE...";
-  if (args.size() < 2) return Usage(kUsage);
+  if (args.size() < 2) return Usage("add");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   // Every file must be there before anything is written.
@@ -112,8 +117,7 @@ int RunAdd(const Args& args) {
 }
 
 int RunExtract(const Args& args) {
-  constexpr const char* kUsage = "extract ARCHIVE.img FOLDER [ENTRY...]";
-  if (args.size() < 2) return Usage(kUsage);
+  if (args.size() < 2) return Usage("extract");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   std::string folder = args[1];
@@ -122,12 +126,8 @@ int RunExtract(const Args& args) {
   std::vector<int> indexes;
   if (args.size() == 2) {
     for (std::size_t i = 0; i < archive.Entries.size(); ++i) indexes.push_back(static_cast<int>(i));
-  } else {
-    for (std::size_t i = 2; i < args.size(); ++i) {
-      const int index = Entry(archive, args[i]);
-      if (index < 0) return 1;
-      indexes.push_back(index);
-    }
+  } else if (!Entries(archive, args, 2, indexes)) {
+    return 1;
   }
   for (int index : indexes) {
     const std::string name = archive.Entries[static_cast<std::size_t>(index)].Name();
@@ -141,7 +141,7 @@ int RunExtract(const Args& args) {
 }
 
 int RunReplace(const Args& args) {
-  if (args.size() != 3) return Usage("replace ARCHIVE.img ENTRY FILE");
+  if (args.size() != 3) return Usage("replace");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   const int index = Entry(archive, args[1]);
@@ -151,15 +151,11 @@ int RunReplace(const Args& args) {
 }
 
 int RunDelete(const Args& args) {
-  if (args.size() < 2) return Usage("delete ARCHIVE.img ENTRY...");
+  if (args.size() < 2) return Usage("delete");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   std::vector<int> indexes;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const int index = Entry(archive, args[i]);
-    if (index < 0) return 1;
-    indexes.push_back(index);
-  }
+  if (!Entries(archive, args, 1, indexes)) return 1;
   ProgressLine line("Deleting...", false);
   const CommandResult result = DeleteEntries(archive, indexes, line.callback());
   line.Finish();
@@ -167,7 +163,7 @@ int RunDelete(const Args& args) {
 }
 
 int RunRename(const Args& args) {
-  if (args.size() != 3) return Usage("rename ARCHIVE.img ENTRY NEWNAME");
+  if (args.size() != 3) return Usage("rename");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   const int index = Entry(archive, args[1]);
@@ -177,7 +173,7 @@ int RunRename(const Args& args) {
 }
 
 int RunFind(const Args& args) {
-  if (args.size() != 2) return Usage("find ARCHIVE.img TEXT");
+  if (args.size() != 2) return Usage("find");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   const std::vector<int> hits = FindAll(archive, args[1]);
@@ -189,7 +185,7 @@ int RunFind(const Args& args) {
 }
 
 int RunRebuild(const Args& args) {
-  if (args.size() != 1) return Usage("rebuild ARCHIVE.img");
+  if (args.size() != 1) return Usage("rebuild");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid()));

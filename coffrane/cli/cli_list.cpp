@@ -52,14 +52,10 @@ int RunList(const Args& args) {
     } else if (path.empty() && !a.empty() && a[0] != '-') {
       path = a;
     } else {
-      std::fprintf(stderr, "usage: coffrane-cli list ARCHIVE.img [--by-name]\n");
-      return 2;
+      return Usage("list");
     }
   }
-  if (path.empty()) {
-    std::fprintf(stderr, "usage: coffrane-cli list ARCHIVE.img [--by-name]\n");
-    return 2;
-  }
+  if (path.empty()) return Usage("list");
   TGTA3Archive archive;
   if (LoadArchive(path, archive) == TOpenResult::kDirMissing) {
     std::fprintf(stderr, "%s\n", DirMissingText(archive.DIRFile).c_str());

@@ -48,6 +48,12 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
+int Usage(std::string_view command) {
+  for (const Command& c : Commands())
+    if (c.name == command) std::fprintf(stderr, "usage: coffrane-cli %s\n", c.usage);
+  return 2;
+}
+
 namespace {
 
 void PrintHelp(std::FILE* out) {
