@@ -7,12 +7,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
 
 namespace coffrane::test {
+
+// A whole file's bytes, and a file made of the given bytes.
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 class ArchiveBuilder {
  public:
@@ -58,16 +68,18 @@ class ArchiveBuilder {
     trailing_ = std::move(bytes);
     return *this;
   }
+  // The bytes Write gives sector s of the IMG.
+  static std::string SectorBytes(std::int32_t s) {
+    std::string sector(static_cast<std::size_t>(kSectorSize), '\0');
+    for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<char>((s * 7 + i) & 0xFF);
+    return sector;
+  }
   // Writes the IMG (unless withImg is false) and the DIR; returns the IMG path.
   std::string Write(const std::string& imgName = "test.img", bool withDir = true) {
     const std::string img = Path(imgName);
     {
       std::ofstream out(img, std::ios::binary | std::ios::trunc);
-      std::string sector(static_cast<std::size_t>(kSectorSize), '\0');
-      for (std::int32_t s = 0; s < nextSector_; ++s) {
-        for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<char>((s * 7 + i) & 0xFF);
-        out.write(sector.data(), static_cast<std::streamsize>(sector.size()));
-      }
+      for (std::int32_t s = 0; s < nextSector_; ++s) out << SectorBytes(s);
     }
     if (withDir) {
       const std::vector<unsigned char> bytes = EncodeDir(entries_);

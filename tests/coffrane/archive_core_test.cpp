@@ -16,8 +16,6 @@ using coffrane::test::ArchiveBuilder;
 
 namespace {
 
-std::string Field(const std::string& bytes) { return bytes; }
-
 TEST(DirReader, EntryCountIsLengthDiv32AndNamesStopAtTheFirstNul) {
   struct Case {
     const char* what;
@@ -31,7 +29,7 @@ TEST(DirReader, EntryCountIsLengthDiv32AndNamesStopAtTheFirstNul) {
       {"100 bytes: three records, 4 ignored", {"a", "b", "c"}, std::string("\x01\x02\x03\x04", 4), {"a", "b", "c"}},
       {"31 bytes: no record", {}, std::string(31, 'z'), {}},
       {"24 characters, no NUL", {full24}, "", {full24}},
-      {"abc NUL xyz", {Field(std::string("abc\0xyz", 7))}, "", {"abc"}},
+      {"abc NUL xyz", {std::string("abc\0xyz", 7)}, "", {"abc"}},
       {"name of NULs", {std::string(24, '\0')}, "", {""}},
   };
   for (const Case& c : cases) {

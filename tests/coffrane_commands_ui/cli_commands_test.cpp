@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <filesystem>
-#include <fstream>
 
 #include "coffrane/archive/img_format.h"
 #include "tests/coffrane/archive_builder.h"
@@ -13,6 +12,8 @@
 namespace fs = std::filesystem;
 using coffrane::TDirEntry;
 using coffrane::test::ArchiveBuilder;
+using coffrane::test::ReadAll;
+using coffrane::test::WriteAll;
 
 namespace {
 
@@ -29,15 +30,6 @@ CliRun Cli(const std::vector<std::string>& args) {
   EXPECT_TRUE(p.waitForFinished(30000));
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
           p.readAllStandardError().toStdString()};
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::vector<std::pair<std::string, std::pair<int, int>>> Layout(const std::string& img) {

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "coffrane/archive/rebuild.h"
@@ -26,6 +25,8 @@
 namespace fs = std::filesystem;
 using coffrane::TDirEntry;
 using coffrane::test::ArchiveBuilder;
+using coffrane::test::ReadAll;
+using coffrane::test::WriteAll;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
@@ -33,21 +34,7 @@ using platform::ScriptedDialogs;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The bytes the builder gives sector s.
-std::string SectorBytes(int s) {
-  std::string sector(2048, '\0');
-  for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<char>((s * 7 + i) & 0xFF);
-  return sector;
-}
+std::string SectorBytes(std::int32_t s) { return ArchiveBuilder::SectorBytes(s); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
