@@ -229,13 +229,14 @@ bool TfmMain::Allowed(QAction* item) {
   QMenu* menu = nullptr;
   Handler rule = nullptr;
   bool topEnabled = true;
+  const bool inSort = miSort->actions().contains(item);
   if (miFile->actions().contains(item)) {
     menu = miFile, rule = &TfmMain::miFileClick;
   } else if (miEdit->actions().contains(item)) {
     menu = miEdit, rule = &TfmMain::miEditClick;
   } else if (miCommands->actions().contains(item)) {
     menu = miCommands, rule = &TfmMain::miCommandsClick;
-  } else if (miTools->actions().contains(item) || miSort->actions().contains(item)) {
+  } else if (miTools->actions().contains(item) || inSort) {
     menu = miTools, rule = &TfmMain::miToolsClick;
   } else if (miHelp->actions().contains(item)) {
     menu = miHelp;
@@ -248,7 +249,7 @@ bool TfmMain::Allowed(QAction* item) {
   if (menu != pmMenu) topEnabled = menu->menuAction()->isEnabled();
   if (rule) (this->*rule)(menu);
   bool allowed = topEnabled && item->isEnabled();
-  if (miSort->actions().contains(item)) allowed = allowed && miSort->menuAction()->isEnabled();
+  if (inSort) allowed = allowed && miSort->menuAction()->isEnabled();
   if (!menu->isVisible()) EnableAll(menu);
   return allowed;
 }
