@@ -43,6 +43,20 @@ std::string ReadJournal(const std::string& journalPath) {
   }
 }
 
+// The end of a rebuild that did not take effect: the DIR's replacement goes before the
+// journal, since a journal without it would mean the new DIR is in place.
+void DropUndoneRebuild(const std::string& imgPath, const std::string& dirReplacement, const std::string& journalPath) {
+  if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
+  FlushFolderQuietly(imgPath);
+}
+
+// The end of a rebuild that took effect: the old data goes before the journal that
+// names it. A failed delete keeps the journal, so the next recovery deletes it.
+void DropOldData(const std::string& imgPath, const std::string& tempPath, const std::string& journalPath) {
+  if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
+  FlushFolderQuietly(imgPath);
+}
+
 // Puts the old IMG back. The journal stays when that fails, so that the next recovery
 // tries again.
 void RollBack(const std::string& imgPath, const std::string& tempPath, const std::string& dirReplacement,
@@ -53,10 +67,7 @@ void RollBack(const std::string& imgPath, const std::string& tempPath, const std
   } catch (...) {
     return;
   }
-  // The DIR's replacement goes before the journal: a journal without it would mean the
-  // new DIR is in place.
-  if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
-  FlushFolderQuietly(imgPath);
+  DropUndoneRebuild(imgPath, dirReplacement, journalPath);
 }
 
 }  // namespace
@@ -159,10 +170,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     // recovery finishes (or undoes) the rebuild by what it finds.
     return CommandResult::Done();
   }
-  // A failed delete of the old data is ignored; the journal stays with it then, so the
-  // next recovery deletes it.
-  if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
-  FlushFolderQuietly(img);
+  DropOldData(img, tempPath, journalPath);
   return CommandResult::Done();
 }
 
@@ -174,8 +182,7 @@ bool RecoverRebuild(const std::string& imgPath) {
   if (tempName.empty()) {
     // A journal cut short was being written before anything was moved: the IMG is the
     // old one.
-    if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
-    FlushFolderQuietly(imgPath);
+    DropUndoneRebuild(imgPath, dirReplacement, journalPath);
     return true;
   }
   const std::string tempPath = platform::ExtractFilePath(imgPath) + tempName;
@@ -183,8 +190,7 @@ bool RecoverRebuild(const std::string& imgPath) {
     RollBack(imgPath, tempPath, dirReplacement, journalPath);
   } else {
     // The new DIR is in place, so the new IMG is complete: the old data can go.
-    if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
-    FlushFolderQuietly(imgPath);
+    DropOldData(imgPath, tempPath, journalPath);
   }
   return true;
 }
