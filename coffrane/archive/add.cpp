@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <exception>
 
 #include "coffrane/archive/archive_lock.h"

@@ -1,6 +1,5 @@
 // The settings of the main window: the settings step of start-up, the saving at exit,
 // the file association, the options dialog, help, the about box and the splash.
-#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 
