@@ -66,9 +66,7 @@ void TfmMain::AddFiles() {
     UpdateDisplay();
     throw;
   }
-  // A copy: the re-read closes the archive first, which empties IMGFile.
-  const std::string img = Archive.IMGFile;
-  DoOpenArchive(img);
+  DoOpenArchive(Archive.IMGFile);
   // The last row becomes current and scrolls into view; the selection stays on the
   // first row, where the re-read put it.
   if (RowCount() > 0) {
@@ -104,9 +102,7 @@ void TfmMain::DoRebuildArchive() {
     ErrorBox(result.refusal);
     return;
   }
-  // A copy: the re-read closes the archive first, which empties IMGFile.
-  const std::string img = Archive.IMGFile;
-  DoOpenArchive(img);
+  DoOpenArchive(Archive.IMGFile);
   Status("Archive rebuilt.");
 }
 

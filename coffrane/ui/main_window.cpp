@@ -467,7 +467,7 @@ void TfmMain::lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, 
 
 // --- the open archive ------------------------------------------------------------------
 
-void TfmMain::DoOpenArchive(const std::string& path) {
+void TfmMain::DoOpenArchive(std::string path) {
   TWorkingGuard busy(*this);
   CloseArchive();
   coffrane::TOpenResult result;

@@ -141,7 +141,9 @@ class TfmMain : public QMainWindow {
   QString SelectionText() const;
 
   // --- the open archive ---------------------------------------------------------------
-  void DoOpenArchive(const std::string& path);
+  // path is taken by value: it may be Archive.IMGFile itself, which the open empties
+  // before it reads (the re-read after a command).
+  void DoOpenArchive(std::string path);
   void OpenArchive();
   void CloseArchive();
   void UpdateDisplay();
