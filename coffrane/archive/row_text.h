@@ -42,10 +42,6 @@ class TRowTexts {
     AppendRowText(text_, index, entry);
     ends_.push_back(text_.size());
   }
-  void push_back(std::string_view row) {
-    text_.append(row);
-    ends_.push_back(text_.size());
-  }
 
  private:
   std::string text_;

@@ -419,8 +419,8 @@ int TfmMain::CurrentRow() const {
 }
 
 int TfmMain::TheSelectedRow() const {
-  const std::vector<int> rows = SelectedRows();
-  return rows.empty() ? -1 : rows.front();
+  const std::vector<std::pair<int, int>> spans = SelectedSpans();
+  return spans.empty() ? -1 : spans.front().first;
 }
 
 void TfmMain::SelectOnly(int row) {
