@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -19,9 +18,6 @@
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // --- status bar and client area --------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/row_text.h"
+#include "platform/qt/local_path.h"
 
 class QAction;
 class QPainter;
@@ -26,8 +27,8 @@ class TArchiveListModel;
 class TfmMain;
 
 // File paths between the dialogs' QString and the 8-bit form the file functions take.
-std::string LocalPath(const QString& path);
-QString FromLocalPath(const std::string& path);
+using platform::FromLocalPath;
+using platform::LocalPath;
 
 // The settings record, one for the whole run.
 struct TOptions {
