@@ -5,7 +5,10 @@ namespace {
 template <typename T>
 std::optional<T> Take(std::deque<std::optional<T>>& queue) {
   if (queue.empty()) return std::nullopt;
-  auto answer = std::move(queue.front());
+  // Swapped out rather than moved: GCC 12 takes the move of an engaged optional for a
+  // read of uninitialised storage.
+  std::optional<T> answer;
+  answer.swap(queue.front());
   queue.pop_front();
   return answer;
 }
