@@ -1,7 +1,18 @@
 # Small helpers shared by the project's CMake files.
 
-# Adds every sub-folder of the given folders that holds a CMakeLists.txt, so a new
-# component or test folder needs no edit of a shared file.
+# Adds every sub-folder of dir that holds a CMakeLists.txt, in name order.
+function(gta_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds each of the given folders that holds a CMakeLists.txt itself, and otherwise its
+# sub-folders that do, so a new component or test folder needs no edit of a shared file.
 function(gta_add_children)
   foreach(parent IN LISTS ARGN)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent})
@@ -9,15 +20,9 @@ function(gta_add_children)
     endif()
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/CMakeLists.txt)
       add_subdirectory(${parent})
-      continue()
+    else()
+      gta_add_subfolders(${CMAKE_CURRENT_SOURCE_DIR}/${parent})
     endif()
-    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
-    list(SORT children)
-    foreach(child IN LISTS children)
-      if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-        add_subdirectory(${child})
-      endif()
-    endforeach()
   endforeach()
 endfunction()
 
