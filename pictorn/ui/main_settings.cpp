@@ -14,6 +14,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/local_path.h"
 #include "resources/resources.h"
 
 namespace pictorn {
@@ -210,7 +211,7 @@ void TfmMain::miShowHelpClick() {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpen(QString::fromStdString(readMe));  // the desktop's text viewer; result not examined
+    platform::dialogs().ShellOpen(platform::FromLocalPath(readMe));  // the desktop's text viewer; result not examined
   else
     Error("The Pictorn ReadMe file is missing! (ReadMe.txt)");
 }
