@@ -1,9 +1,11 @@
 // pictorn-cli list FILE: the index of a dictionary, one tab-separated line a texture.
 #include <ostream>
+#include <string>
 
 #include "pictorn/cli/cli.h"
 #include "pictorn/cli/dictionary_choice.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/text.h"
 
 namespace pictorn::cli {
 namespace {
@@ -18,7 +20,9 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (!OpenDictionary(a.positional[0], a.entry, dictionary, err)) return 1;
   for (std::size_t i = 0; i < dictionary.Textures.size(); ++i) {
     const TTexture& t = dictionary.Textures[i];
-    out << i << '\t' << t.Name << '\t' << KindText(t.Kind) << '\t' << t.Width << '\t' << t.Height << '\t'
+    std::string name;
+    platform::AppendEscaped(name, t.Name);
+    out << i << '\t' << name << '\t' << TextureKindText(t) << '\t' << t.Width << '\t' << t.Height << '\t'
         << t.RasterOffset << '\n';
   }
   out.flush();
@@ -29,8 +33,17 @@ const CliCommandRegistration kList{{
     "list",
     "list FILE [--entry NAME]",
     "      Prints the index of the dictionary FILE, one line a texture, tab-separated:\n"
-    "      index (from 0), name, kind (\"Palette (8bit)\", \"16bit\", \"32bit\" or \"Unknown\"),\n"
-    "      width, height and the raster block's byte position in FILE, in decimal.\n"
+    "      index (from 0), name (control characters and \\ as \\xHH), kind, width, height\n"
+    "      and the raster block's byte position in FILE (the first byte after the\n"
+    "      record's descriptor), in decimal. The kinds:\n"
+    "        \"Palette (8bit)\"    256 colours, one byte a pixel\n"
+    "        \"Palette (4bit)\"    16 colours, one byte a pixel\n"
+    "        \"16bit\"             1555, 565, 4444 or 555 pixels\n"
+    "        \"32bit\"             8888 or 888 pixels\n"
+    "        \"Luminance (8bit)\"  grey levels\n"
+    "        \"DXT1\", \"DXT3\", \"DXT5\"  compressed in 4x4 blocks\n"
+    "        \"Unknown\"           not a PC layout: shown black, never written\n"
+    "      A texture with mipmaps says how many levels it has: \"DXT1 (9 mipmap levels)\".\n"
     "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
     "      without it), and the positions are those inside the archive.\n",
     List,

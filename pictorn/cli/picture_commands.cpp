@@ -55,7 +55,7 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   }
   const TransferResult result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
   if (result != TransferResult::kDone) {
-    err << RefusalText(result) << "\n";
+    err << RefusalText(result, *texture) << "\n";
     return 1;
   }
   return 0;
@@ -73,7 +73,7 @@ int Import(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   const TransferResult result = ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha,
                                               [&err] { err << kSizeMismatchText << "\n"; }, dictionary.EndOffset);
   if (result != TransferResult::kDone) {
-    err << RefusalText(result) << "\n";
+    err << RefusalText(result, *texture) << "\n";
     return 1;
   }
   return 0;
@@ -93,8 +93,8 @@ const CliCommandRegistration kExport{{
     "      Writes TEXTURE (a name, or #N for the index from 0) of the dictionary FILE to a\n"
     "      24-bit BMP file: its colours, or its alpha channel as grey levels with --alpha.\n"
     "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
-    "      without it). An existing OUT.bmp is replaced only with --force. 8-bit and 32-bit\n"
-    "      textures only.\n",
+    "      without it). An existing OUT.bmp is replaced only with --force. Every kind\n"
+    "      but \"Unknown\" exports (see list); a mipmapped texture exports its first level.\n",
     Export,
 }};
 
@@ -104,8 +104,10 @@ const CliCommandRegistration kImport{{
     "      Replaces the pixels of TEXTURE in FILE, in place, with the BMP picture: its\n"
     "      colours, keeping the alpha channel, or with --alpha the alpha channel from the\n"
     "      picture's grey levels, keeping the colours. A picture of another size is scaled\n"
-    "      to the texture's (a message says so on stderr). 8-bit textures get a rebuilt\n"
-    "      palette; a refusal writes nothing.\n",
+    "      to the texture's (a message says so on stderr). Single-level 8-bit palette\n"
+    "      and 32-bit textures only; 8-bit textures get a rebuilt palette. Other kinds,\n"
+    "      and a texture whose record disagrees with its own layout, are refused. A\n"
+    "      refusal writes nothing.\n",
     Import,
 }};
 

@@ -14,6 +14,9 @@
 #include <immintrin.h>
 #endif
 
+#include <squish.h>
+
+#include "pictorn/dictionary/raster_layout.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -148,26 +151,93 @@ void Convert16Direct(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
   }
 }
 
-// Reads Height rows of row_bytes each from the file's current position in blocks of
-// whole rows and converts each. Stops at the first short read, leaving the rows before
-// it decoded, and fails with "Read beyond end of file".
+// Reads `units` stored units of unit_bytes each (a row, or a row of 4x4 blocks that
+// makes rows_per_unit picture rows) from the file's current position, in blocks of whole
+// units, and hands each to convert(bytes, unit index). Stops at the first short read,
+// leaving the rows before it decoded and the rest black, and fails with "Read beyond
+// end of file".
+template <typename Convert>
+void DecodeUnits(platform::File& file, Picture24& picture, std::size_t unit_bytes, std::size_t units,
+                 std::size_t rows_per_unit, Convert convert) {
+  const std::size_t units_per_block = std::max<std::size_t>(1, kBlockBytes / unit_bytes);
+  std::vector<std::uint8_t> block(std::min(units_per_block, units) * unit_bytes);
+  std::size_t done = 0;
+  while (done < units) {
+    const std::size_t want = std::min(units_per_block, units - done);
+    const std::size_t got = file.ReadSome(block.data(), want * unit_bytes) / unit_bytes;
+    for (std::size_t u = 0; u < got; ++u) convert(block.data() + u * unit_bytes, done + u);
+    done += got;
+    if (got < want) {
+      const std::size_t row_bytes = static_cast<std::size_t>(picture.Width) * 3;
+      const std::size_t kept = std::min(picture.Pixels.size(), done * rows_per_unit * row_bytes);
+      std::fill(picture.Pixels.begin() + static_cast<std::ptrdiff_t>(kept), picture.Pixels.end(), 0);
+      throw platform::InOutError(platform::io::kReadBeyondEnd);
+    }
+  }
+}
+
+// Height rows of row_bytes each, converted row by row.
 void DecodeRows(platform::File& file, Picture24& picture, std::size_t row_bytes, RowConverter convert,
                 const void* context) {
   const auto width = static_cast<std::size_t>(picture.Width);
-  const auto height = static_cast<std::size_t>(picture.Height);
-  const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockBytes / row_bytes);
-  std::vector<std::uint8_t> block(std::min(rows_per_block, height) * row_bytes);
-  std::size_t done = 0;
-  while (done < height) {
-    const std::size_t want = std::min(rows_per_block, height - done);
-    const std::size_t got = file.ReadSome(block.data(), want * row_bytes) / row_bytes;
-    for (std::size_t r = 0; r < got; ++r)
-      convert(block.data() + r * row_bytes, picture.Row(static_cast<int>(done + r)), width, context);
-    done += got;
-    if (got < want) {
-      std::fill(picture.Pixels.begin() + static_cast<std::ptrdiff_t>(done * width * 3), picture.Pixels.end(), 0);
-      throw platform::InOutError(platform::io::kReadBeyondEnd);
+  DecodeUnits(file, picture, row_bytes, static_cast<std::size_t>(picture.Height), 1,
+              [&](const std::uint8_t* src, std::size_t row) {
+                convert(src, picture.Row(static_cast<int>(row)), width, context);
+              });
+}
+
+// Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
+// alpha view is white for a DXT1 texture that holds no alpha.
+void DecodeBlocks(platform::File& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
+  const int flags = kind == TRasterKind::rkDxt1 ? squish::kDxt1 : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                                                                               : squish::kDxt5;
+  const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
+  const bool white = alpha && kind == TRasterKind::rkDxt1 && !has_alpha;
+  const int width = picture.Width, height = picture.Height;
+  const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
+  const std::size_t rows = (static_cast<std::size_t>(height) + 3) / 4;
+  DecodeUnits(file, picture, across * block_bytes, rows, 4, [&](const std::uint8_t* src, std::size_t block_row) {
+    const int y0 = static_cast<int>(block_row) * 4;
+    const int h = std::min(4, height - y0);
+    for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
+      std::uint8_t rgba[16 * 4];
+      if (white) {
+        std::memset(rgba, 255, sizeof rgba);
+      } else {
+        squish::Decompress(rgba, src, flags);
+      }
+      const int x0 = static_cast<int>(bx) * 4;
+      const int w = std::min(4, width - x0);
+      for (int y = 0; y < h; ++y) {
+        std::uint8_t* out = picture.Row(y0 + y) + 3 * x0;
+        const std::uint8_t* in = rgba + 16 * y;
+        for (int x = 0; x < w; ++x, in += 4, out += 3) {
+          if (alpha) {
+            out[0] = out[1] = out[2] = in[3];
+          } else {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+          }
+        }
+      }
     }
+  });
+}
+
+// Decodes through a table of 256 colours (0x00BBGGRR), one index byte a pixel; large
+// rasters two pixels a look-up.
+void DecodeIndexed(platform::File& file, Picture24& picture, const std::array<std::uint32_t, 256>& lut) {
+  const auto width = static_cast<std::size_t>(picture.Width);
+  if (width == 0) return;
+  if (static_cast<std::int64_t>(width) * picture.Height >= 1 << 18) {
+    PairLut pair_lut;
+    pair_lut.pairs.resize(65536);
+    for (unsigned i = 0; i < 65536; ++i)
+      pair_lut.pairs[i] = lut[i & 0xFF] | (static_cast<std::uint64_t>(lut[i >> 8]) << 24);
+    DecodeRows(file, picture, width, ConvertPalettePairs, &pair_lut);
+  } else {
+    DecodeRows(file, picture, width, ConvertPalette, lut.data());
   }
 }
 
@@ -232,9 +302,8 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   // to be read, except for a kind that reads nothing and a 16 or 32-bit raster without
   // pixels.
   const std::int64_t available = file.Size() - texture.RasterOffset;
-  const bool reads = texture.Kind == TRasterKind::rkPalette8 ||
-                     ((texture.Kind == TRasterKind::rk16Bit || texture.Kind == TRasterKind::rk32Bit) && width > 0 &&
-                      height > 0);
+  const TRasterKind kind = texture.Kind;
+  const bool reads = PaletteBytes(kind) > 0 || (kind != TRasterKind::rkUnknown && width > 0 && height > 0);
   if ((reads && available <= 0) ||
       picture_bytes > kPictureSizeFactor * std::max<std::int64_t>(available, 0) + kPictureSlackBytes)
     throw platform::InOutError(platform::io::kReadBeyondEnd);
@@ -250,38 +319,39 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   picture.Width = static_cast<int>(width);
   picture.Height = static_cast<int>(height);
 
-  file.Seek(texture.RasterOffset);
-  switch (texture.Kind) {
-    case TRasterKind::rkPalette8: {
-      std::uint8_t palette[1024 + 4];
-      if (file.ReadSome(palette, sizeof palette) != sizeof palette) {
+  // Level 0 follows the palette (if any) and its 4-byte size field.
+  const std::int64_t palette_bytes = PaletteBytes(kind);
+  file.Seek(texture.RasterOffset + palette_bytes + kLevelSizeField);
+  switch (kind) {
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4: {
+      std::uint8_t palette[256 * 4 + kLevelSizeField];
+      const auto wanted = static_cast<std::size_t>(palette_bytes + kLevelSizeField);
+      file.Seek(texture.RasterOffset);
+      if (file.ReadSome(palette, wanted) != wanted) {
         std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
         throw platform::InOutError(platform::io::kReadBeyondEnd);
       }
+      // Indices past a 4-bit palette's 32 entries name no colour: black.
       std::array<std::uint32_t, 256> lut{};
-      for (int i = 0; i < 256; ++i) {
+      for (int i = 0; i < palette_bytes / 4; ++i) {
         const std::uint8_t* e = palette + 4 * i;
         lut[i] = alpha ? e[3] * 0x010101u : e[0] | (e[1] << 8) | (e[2] << 16);
       }
-      if (width == 0) break;
-      if (width * height >= 1 << 18) {
-        PairLut pair_lut;
-        pair_lut.pairs.resize(65536);
-        for (unsigned i = 0; i < 65536; ++i)
-          pair_lut.pairs[i] = lut[i & 0xFF] | (static_cast<std::uint64_t>(lut[i >> 8]) << 24);
-        DecodeRows(file, picture, static_cast<std::size_t>(width), ConvertPalettePairs, &pair_lut);
-      } else {
-        DecodeRows(file, picture, static_cast<std::size_t>(width), ConvertPalette, lut.data());
-      }
+      DecodeIndexed(file, picture, lut);
+      break;
+    }
+    case TRasterKind::rkLum8: {
+      std::array<std::uint32_t, 256> lut{};
+      for (unsigned i = 0; i < 256; ++i) lut[i] = (alpha ? 255u : i) * 0x010101u;
+      DecodeIndexed(file, picture, lut);
       break;
     }
     case TRasterKind::rk32Bit:
-      file.Seek(texture.RasterOffset + 4);
       if (width > 0)
         DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
       break;
     case TRasterKind::rk16Bit: {
-      file.Seek(texture.RasterOffset + 4);
       if (width == 0) break;
       const TPixel16 layout = Pixel16Layout(texture.RasterFormat);
       if (width * height < 65536) {
@@ -296,6 +366,11 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
       DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, Convert16, &lut);
       break;
     }
+    case TRasterKind::rkDxt1:
+    case TRasterKind::rkDxt3:
+    case TRasterKind::rkDxt5:
+      if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha, texture.HasAlpha);
+      break;
     case TRasterKind::rkUnknown:
       std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
       break;

@@ -1,11 +1,18 @@
 // Raster decoding: turns one texture of a dictionary file into a 24-bit picture, either
 // its colours (the texture view) or its alpha channel as grey levels (the alpha view).
 //
-// Layouts at the texture's RasterOffset, rows top first without padding:
+// Only the first level of a mipmapped texture is decoded. Layouts at the texture's
+// RasterOffset, rows top first without padding:
 //   rkPalette8  256 palette entries R, G, B, A; a 4-byte size field; one index a pixel
+//   rkPalette4  32 palette entries R, G, B, A; a 4-byte size field; one index a pixel
+//   rkLum8      a 4-byte size field; one grey byte a pixel (the alpha view is white)
 //   rk16Bit     a 4-byte size field; two bytes a pixel, laid out by the raster format
-//   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A
+//   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A (888 included: its
+//               alpha view shows the fourth byte as stored)
+//   rkDxt1/3/5  a 4-byte size field; rows of 4x4 blocks (libsquish decodes them); the
+//               alpha view of a DXT1 texture without alpha is white
 //   rkUnknown   nothing is read; the picture stays black
+// The alpha view of a palette texture is the alpha byte of each pixel's entry.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +41,7 @@ void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete
 // raster stays well inside it (a palette raster is a third of its picture, a 32-bit one
-// more than the whole); a texture that claims far more pixels than the rest of its file
+// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its file
 // holds is refused before the picture is sized, also inside a large archive.
 constexpr std::int64_t kPictureSizeFactor = 8;
 constexpr std::int64_t kPictureSlackBytes = 64 * 1024;

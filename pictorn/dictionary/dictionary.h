@@ -9,11 +9,18 @@
 
 namespace pictorn {
 
+// How a texture's raster is laid out, from its record: platform, raster format, depth,
+// compression. A mipmapped texture has the kind of its first (largest) level.
 enum class TRasterKind : std::uint8_t {
-  rkPalette8 = 0,  // 8-bit palette raster
-  rk16Bit = 1,
-  rk32Bit = 2,
-  rkUnknown = 3,  // anything else, also mipmapped or compressed rasters
+  rkPalette8 = 0,  // 256 palette entries, one index byte a pixel
+  rk16Bit = 1,     // two bytes a pixel: 1555, 565, 4444 or 555 by the raster format
+  rk32Bit = 2,     // four bytes a pixel, B, G, R, A (also 888, whose fourth byte is unused)
+  rkUnknown = 3,   // no layout known (consoles' rasters, depths no PC file uses)
+  rkPalette4 = 4,  // 32 palette entries (16 used), one index byte a pixel
+  rkLum8 = 5,      // one grey byte a pixel
+  rkDxt1 = 6,      // 4x4 blocks of 8 bytes, 1-bit alpha where the texture has alpha
+  rkDxt3 = 7,      // 4x4 blocks of 16 bytes: explicit 4-bit alpha, then colour
+  rkDxt5 = 8,      // 4x4 blocks of 16 bytes: interpolated alpha, then colour
 };
 
 struct TTexture {
@@ -22,7 +29,9 @@ struct TTexture {
   std::int32_t Width = 0;         // from unsigned 16-bit fields
   std::int32_t Height = 0;
   TRasterKind Kind = TRasterKind::rkUnknown;
-  std::uint32_t RasterFormat = 0;  // the raster format field (pixel layout of 16-bit rasters)
+  std::uint32_t RasterFormat = 0;  // the raster format field (pixel layout, palette and mipmap flags)
+  int MipLevels = 1;               // levels stored, the first of Width x Height (at least 1)
+  bool HasAlpha = false;           // the record says the raster holds alpha (DXT1 keeps its 1-bit alpha)
 };
 
 struct TDictionary {

@@ -6,6 +6,8 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/le_bytes.h"
+#include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
@@ -14,15 +16,10 @@
 namespace pictorn {
 namespace {
 
-constexpr std::int64_t kSizeFieldBytes = 4;
+constexpr std::int64_t kSizeFieldBytes = kLevelSizeField;
+constexpr std::uint32_t kStructChunkType = 0x01;
 
 std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
-
-// Bytes of the raster block of a transferable texture: palette, size field and pixels.
-std::int64_t TransferBlockSize(const TTexture& texture) {
-  return texture.Kind == TRasterKind::rkPalette8 ? kPaletteBytes + kSizeFieldBytes + PixelCount(texture)
-                                                 : kSizeFieldBytes + 4 * PixelCount(texture);
-}
 
 // Fails as the reading of the raster would, before anything is allocated for it: the
 // raster block must lie inside the file and inside the dictionary's region (regionEnd,
@@ -30,34 +27,65 @@ std::int64_t TransferBlockSize(const TTexture& texture) {
 void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64_t regionEnd) {
   const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
   if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
-      texture.RasterOffset + TransferBlockSize(texture) > end)
+      texture.RasterOffset + RasterBlockSize(texture) > end)
     throw platform::InOutError(platform::io::kReadBeyondEnd);
 }
 
-// True when the record in front of the raster still describes the texture as it was
-// indexed: its name, width, height and raster kind.
-bool RecordUnchanged(platform::File& file, const TTexture& texture) {
-  if (texture.RasterOffset < kTextureHeaderSize) return false;
+// Whether the record in front of the raster still describes the texture as it was
+// indexed (its name, width, height and raster kind), and whether its sizes agree with
+// the layout the import writes: a texture chunk and a struct that hold the palette the
+// raster format names and every level, level 0's size field the bytes its pixels need.
+TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
+  if (texture.RasterOffset < kTextureHeaderSize) return TransferResult::kDictionaryChanged;
+  const std::int64_t record = texture.RasterOffset - kTextureHeaderSize;
   std::uint8_t header[kTextureHeaderSize];
-  file.Seek(texture.RasterOffset - kTextureHeaderSize);
+  file.Seek(record);
   file.Read(header, sizeof header);
   TTexture onDisk;
   DecodeTextureRecord(header, onDisk);
-  return onDisk.Name == texture.Name && onDisk.Width == texture.Width && onDisk.Height == texture.Height &&
-         onDisk.Kind == texture.Kind;
+  if (onDisk.Name != texture.Name || onDisk.Width != texture.Width || onDisk.Height != texture.Height ||
+      onDisk.Kind != texture.Kind)
+    return TransferResult::kDictionaryChanged;
+
+  const std::int64_t chunkEnd = record + kChunkHeaderSize + U32(header + 4);
+  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + U32(header + 16);
+  const std::int64_t rasterEnd = texture.RasterOffset + RasterBlockSize(onDisk);
+  const std::uint32_t paletteFlags = onDisk.RasterFormat & (raster_format::kPal8 | raster_format::kPal4);
+  const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8 ? raster_format::kPal8 : 0;
+  if (U32(header) != kTextureChunkType || U32(header + 12) != kStructChunkType || paletteFlags != expectedFlags ||
+      rasterEnd > structEnd || structEnd > chunkEnd)
+    return TransferResult::kInconsistentTexture;
+  std::uint8_t sizeField[kSizeFieldBytes];
+  file.Seek(texture.RasterOffset + PaletteBytes(onDisk.Kind));
+  file.Read(sizeField, sizeof sizeField);
+  if (U32(sizeField) != LevelBytes(onDisk.Kind, onDisk.Width, onDisk.Height))
+    return TransferResult::kInconsistentTexture;
+  return TransferResult::kDone;
 }
 
 }  // namespace
 
-bool IsTransferableKind(TRasterKind kind) { return kind == TRasterKind::rkPalette8 || kind == TRasterKind::rk32Bit; }
+bool IsExportable(const TTexture& texture) { return texture.Kind != TRasterKind::rkUnknown; }
 
-const char* RefusalText(TransferResult result) {
+bool IsImportable(const TTexture& texture) {
+  return (texture.Kind == TRasterKind::rkPalette8 || texture.Kind == TRasterKind::rk32Bit) && texture.MipLevels == 1;
+}
+
+std::string RefusalText(TransferResult result, const TTexture& texture) {
+  const std::string kind = TextureKindText(texture);
   switch (result) {
     case TransferResult::kDone: return "";
-    case TransferResult::kUnsupportedKind: return kUnsupportedKindText;
+    case TransferResult::kUnsupportedKind:
+      return std::string(kUnsupportedKindText) + "\n\nThis texture is " + kind +
+             (texture.MipLevels > 1 ? ": only textures of one level can be imported." : ".");
     case TransferResult::kTextureOverflow: return kTextureOverflowText;
     case TransferResult::kAlphaOverflow: return kAlphaOverflowText;
     case TransferResult::kDictionaryChanged: return kDictionaryChangedText;
+    case TransferResult::kInconsistentTexture:
+      return "The sizes in this texture's record do not match its layout (" + kind +
+             ").\n\nNothing was written: an import could overwrite the data that follows it.";
+    case TransferResult::kNotExportable:
+      return "Sorry, this texture cannot be exported: its layout (" + kind + ") is not supported.";
   }
   return "";
 }
@@ -68,7 +96,7 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
     // The dictionary is opened before the kind is looked at: a file that cannot be read
     // fails first, whatever its texture.
     platform::File file(dictionaryFile, platform::OpenMode::kRead);
-    if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+    if (!IsExportable(texture)) return TransferResult::kNotExportable;
   }
   // Exactly the picture the viewer draws; nothing is written when the decoding fails.
   Picture24 picture;
@@ -93,7 +121,7 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
     throw platform::PictureError(kBitmapNotValid);
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
   if (resize && sizeMismatch) sizeMismatch();
-  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd);
@@ -131,11 +159,11 @@ void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha) {
 
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
                              const ReduceColours& reduce, std::int64_t regionEnd) {
-  if (!IsTransferableKind(texture.Kind)) return TransferResult::kUnsupportedKind;
+  if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
   CheckRasterInFile(file, texture, regionEnd);
-  if (!RecordUnchanged(file, texture)) return TransferResult::kDictionaryChanged;
+  if (const TransferResult record = CheckRecord(file, texture); record != TransferResult::kDone) return record;
   const std::size_t pixels = static_cast<std::size_t>(PixelCount(texture));
   if (texture.Kind == TRasterKind::rk32Bit) {
     std::vector<std::uint8_t> raster(4 * pixels);
@@ -149,7 +177,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   // The whole block (palette, size field, indices) is read once and, with the new
   // palette and indices in place of the old, written back in one piece: a failing write
   // can never leave a new palette over old indices.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(TransferBlockSize(texture)));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(RasterBlockSize(texture)));
   file.Seek(texture.RasterOffset);
   file.Read(block.data(), block.size());
   std::uint8_t* indices = block.data() + kPaletteBytes + kSizeFieldBytes;

@@ -32,19 +32,24 @@ inline constexpr char kAlphaOverflowText[] =
 inline constexpr char kDictionaryChangedText[] =
     "The dictionary has changed on disk since it was opened.\n\nOpen it again before importing into it.";
 
-// The kinds that export and import handle: 8-bit palette and 32-bit rasters.
-bool IsTransferableKind(TRasterKind kind);
+// Export handles every kind that decodes; import the single-level 8-bit palette and
+// 32-bit textures, whose layout it writes exactly.
+bool IsExportable(const TTexture& texture);
+bool IsImportable(const TTexture& texture);
 
 enum class TransferResult {
   kDone,
-  kUnsupportedKind,  // kUnsupportedKindText
-  kTextureOverflow,  // kTextureOverflowText
-  kAlphaOverflow,    // kAlphaOverflowText
-  kDictionaryChanged,  // kDictionaryChangedText: the texture's record no longer precedes its raster
+  kUnsupportedKind,      // kUnsupportedKindText, then the texture's kind: not importable
+  kTextureOverflow,      // kTextureOverflowText
+  kAlphaOverflow,        // kAlphaOverflowText
+  kDictionaryChanged,    // kDictionaryChangedText: the texture's record no longer precedes its raster
+  kInconsistentTexture,  // the record's sizes disagree with its layout: nothing is written into it
+  kNotExportable,        // a kind that does not decode (Unknown)
 };
 
-// The refusal text of a result; empty for kDone.
-const char* RefusalText(TransferResult result);
+// The refusal text of a result for the texture it concerns, naming the texture's kind
+// where the kind is the reason; empty for kDone.
+std::string RefusalText(TransferResult result, const TTexture& texture);
 
 // Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
 // cannot export (nothing written), decodes the texture as the viewer does (DecodeTexture)
@@ -69,8 +74,12 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and
-// kind: a file changed since it was indexed (an archive rebuilt and its entries moved)
-// would otherwise have other data overwritten at the old position. For an
+// kind (kDictionaryChanged otherwise): a file changed since it was indexed (an archive
+// rebuilt and its entries moved) would otherwise have other data overwritten at the old
+// position. Nor is anything written into a record that disagrees with its own layout
+// (kInconsistentTexture): it must start a texture chunk whose struct holds the palette
+// its raster format names and a level whose size field is the bytes width x height need,
+// all inside the chunk. For an
 // 8-bit texture the palette is rebuilt (RebuildPalette); a texture import that needs more
 // than 256 entries reduces the picture once with reduce and tries again.
 using ReduceColours = std::function<void(Picture24&)>;

@@ -12,7 +12,6 @@ constexpr std::uint32_t kStructChunk = 0x01;
 constexpr std::uint32_t kExtensionChunk = 0x03;
 constexpr std::uint32_t kTextureChunk = 0x15;
 constexpr std::uint32_t kDictionaryChunk = 0x16;
-constexpr std::uint32_t kPlatformD3D8 = 8;
 constexpr std::uint32_t kFilterLinear = 0x1106;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -41,16 +40,42 @@ std::size_t StructSize(const TxdTexture& t) {
   return size;
 }
 
+// The alpha flag of a layout whose pixels have no alpha bits is 0.
+std::uint32_t DefaultAlphaFlag(std::uint32_t rasterFormat) {
+  switch (rasterFormat & raster_format::kPixelMask) {
+    case raster_format::k565:
+    case raster_format::k555:
+    case raster_format::k888:
+    case raster_format::kLum8: return 0;
+    default: return 1;
+  }
+}
+
+// The numeric Direct3D format of an uncompressed layout.
+std::uint32_t Direct3DFormat(std::uint32_t rasterFormat) {
+  if (rasterFormat & (raster_format::kPal8 | raster_format::kPal4)) return 41;  // P8
+  switch (rasterFormat & raster_format::kPixelMask) {
+    case raster_format::k8888: return 21;  // A8R8G8B8
+    case raster_format::k888: return 22;   // X8R8G8B8
+    case raster_format::k565: return 23;   // R5G6B5
+    case raster_format::k555: return 24;   // X1R5G5B5
+    case raster_format::k1555: return 25;  // A1R5G5B5
+    case raster_format::k4444: return 26;  // A4R4G4B4
+    case raster_format::kLum8: return 50;  // L8
+    default: return 0;
+  }
+}
+
 void PutTexture(std::vector<std::uint8_t>& out, const TxdTexture& t) {
   const std::size_t struct_size = StructSize(t);
-  PutChunk(out, kTextureChunk, 12 + struct_size + 12);
+  PutChunk(out, kTextureChunk, 12 + struct_size + 12 + t.extension.size());
   PutChunk(out, kStructChunk, struct_size);
-  Put32(out, kPlatformD3D8);
+  Put32(out, t.platform);
   Put32(out, kFilterLinear);
   PutField(out, t.name, t.nameTail);
   PutField(out, "");
   Put32(out, t.rasterFormat);
-  Put32(out, (t.rasterFormat & 0x0F00) == raster_format::k565 || (t.rasterFormat & 0x0F00) == raster_format::k555 ? 0 : 1);
+  Put32(out, t.alphaOrFormat.value_or(DefaultAlphaFlag(t.rasterFormat)));
   Put16(out, t.width);
   Put16(out, t.height);
   Put32(out, t.Descriptor());
@@ -59,8 +84,11 @@ void PutTexture(std::vector<std::uint8_t>& out, const TxdTexture& t) {
     Put32(out, static_cast<std::uint32_t>(level.size()));
     out.insert(out.end(), level.begin(), level.end());
   }
-  PutChunk(out, kExtensionChunk, 0);
+  PutChunk(out, kExtensionChunk, t.extension.size());
+  out.insert(out.end(), t.extension.begin(), t.extension.end());
 }
+
+std::size_t TextureChunkBytes(const TxdTexture& t) { return 12 + 12 + StructSize(t) + 12 + t.extension.size(); }
 
 }  // namespace
 
@@ -127,15 +155,68 @@ TxdTexture MipmappedTexture(std::string name, int width, int height, const std::
   return t;
 }
 
+TxdTexture Palette4Texture(std::string name, int width, int height, std::vector<std::uint8_t> palette_rgba,
+                           std::vector<std::uint8_t> indices) {
+  TxdTexture t = Palette8Texture(std::move(name), width, height, {}, std::move(indices));
+  t.rasterFormat = raster_format::kPal4 | raster_format::k8888;
+  palette_rgba.resize(128);
+  t.palette = std::move(palette_rgba);
+  return t;
+}
+
+TxdTexture Lum8Texture(std::string name, int width, int height, std::vector<std::uint8_t> grey) {
+  TxdTexture t = Palette8Texture(std::move(name), width, height, {}, std::move(grey));
+  t.rasterFormat = raster_format::kLum8;
+  t.palette.clear();
+  return t;
+}
+
+TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks,
+                      bool alpha) {
+  TxdTexture t;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = 16;
+  t.compression = static_cast<std::uint8_t>(dxt);
+  t.rasterFormat = dxt == 1 ? (alpha ? raster_format::k1555 : raster_format::k565) : raster_format::k4444;
+  t.alphaOrFormat = dxt == 1 ? (alpha ? 1u : 0u) : 1u;
+  t.levels.push_back(std::move(blocks));
+  return t;
+}
+
+TxdTexture AsDirect3D9(TxdTexture t) {
+  const bool alpha = t.alphaOrFormat.value_or(DefaultAlphaFlag(t.rasterFormat)) != 0;
+  t.platform = kPlatformD3D9;
+  if (t.compression != 0) {
+    t.alphaOrFormat = std::uint32_t{'D'} | std::uint32_t{'X'} << 8 | std::uint32_t{'T'} << 16 |
+                      std::uint32_t('0' + t.compression) << 24;
+    t.compression = 0x08;  // compressed
+  } else {
+    t.alphaOrFormat = Direct3DFormat(t.rasterFormat);
+  }
+  if (alpha) t.compression |= 0x01;
+  return t;
+}
+
+std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value) {
+  std::vector<std::uint8_t> out;
+  PutChunk(out, type, 4);
+  Put32(out, value);
+  return out;
+}
+
 std::vector<std::uint8_t> TxdBuilder::Build() const {
   std::size_t body = 12 + 4;
-  for (const auto& t : textures_) body += 12 + 12 + StructSize(t) + 12;
+  for (const auto& t : textures_) body += TextureChunkBytes(t);
   body += 12;
   std::vector<std::uint8_t> out;
   out.reserve(12 + body);
   PutChunk(out, kDictionaryChunk, body);
   PutChunk(out, kStructChunk, 4);
-  Put32(out, hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size()));
+  std::uint32_t count = hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size());
+  if (device_ != 0) count = (count & 0xFFFF) | (std::uint32_t{device_} << 16);
+  Put32(out, count);
   for (const auto& t : textures_) PutTexture(out, t);
   PutChunk(out, kExtensionChunk, 0);
   return out;
@@ -146,7 +227,7 @@ std::vector<std::int64_t> TxdBuilder::RecordPositions() const {
   std::int64_t at = 28;
   for (const auto& t : textures_) {
     out.push_back(at);
-    at += static_cast<std::int64_t>(12 + 12 + StructSize(t) + 12);
+    at += static_cast<std::int64_t>(TextureChunkBytes(t));
   }
   return out;
 }

@@ -1,29 +1,22 @@
-// Builds texture dictionaries in the game's PC layout, in memory: the dictionary chunk
-// with its count, one texture chunk per texture (struct with platform, filter flags,
-// names, raster format, size, descriptor and raster levels, then an empty extension),
-// and the dictionary's closing extension. The sample generator, the tests, the
+// Builds texture dictionaries in the games' PC layouts, in memory: the dictionary chunk
+// with its count (or a 16-bit count and a device id), one texture chunk per texture
+// (struct with platform, filter flags, names, raster format, alpha flag or Direct3D
+// format, size, descriptor, palette and raster levels, then an extension that may hold
+// plugin data), and the dictionary's closing extension. The sample generator, the tests, the
 // benchmarks and the fuzz seeds all make their files with it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pictorn/dictionary/raster_layout.h"
+
 namespace pictorn {
 
-// Raster format values (the pixel layout in bits 8 to 11, flags above).
-namespace raster_format {
-constexpr std::uint32_t k1555 = 0x0100;
-constexpr std::uint32_t k565 = 0x0200;
-constexpr std::uint32_t k4444 = 0x0300;
-constexpr std::uint32_t k8888 = 0x0500;
-constexpr std::uint32_t k888 = 0x0600;
-constexpr std::uint32_t k555 = 0x0A00;
-constexpr std::uint32_t kPal8 = 0x2000;
-constexpr std::uint32_t kMipmaps = 0x8000;
-}  // namespace raster_format
-
 struct TxdTexture {
+  std::uint32_t platform = kPlatformD3D8;
   std::string name;  // up to 32 bytes; exactly 32 leaves the field without a NUL
   std::string nameTail;  // bytes written after the name's NUL, inside the 32-byte field
   std::uint16_t width = 0;
@@ -32,9 +25,14 @@ struct TxdTexture {
   std::uint8_t mipLevels = 1;
   std::uint8_t compression = 0;
   std::uint32_t rasterFormat = raster_format::k8888;
-  std::vector<std::uint8_t> palette;  // 1024 bytes R, G, B, A for depth 8
+  // The field after the raster format: the alpha flag (Direct3D 8) or the Direct3D
+  // format (Direct3D 9). Unset, it is the alpha flag the layout implies.
+  std::optional<std::uint32_t> alphaOrFormat;
+  std::vector<std::uint8_t> palette;  // 1024 bytes R, G, B, A for depth 8; 128 for 4-bit palettes
   // One vector of raw bytes per level, written behind its 4-byte size field.
   std::vector<std::vector<std::uint8_t>> levels;
+  // Bytes inside the texture's closing extension chunk (plugin chunks), empty by default.
+  std::vector<std::uint8_t> extension;
 
   std::uint32_t Descriptor() const {
     return depth | (static_cast<std::uint32_t>(mipLevels) << 8) | (4u << 16) |
@@ -50,8 +48,25 @@ TxdTexture Bgra32Texture(std::string name, int width, int height, std::vector<st
 // pixels: width * height values in the given layout (raster_format::k565 etc.).
 TxdTexture Texture16(std::string name, int width, int height, std::uint32_t format,
                      const std::vector<std::uint16_t>& pixels);
-// A 32-bit texture with its full chain of mipmap levels (an unknown kind to the reader).
+// A 32-bit texture with its full chain of mipmap levels, each smaller level every second
+// pixel of every second row of the one before.
 TxdTexture MipmappedTexture(std::string name, int width, int height, const std::vector<std::uint8_t>& bgra);
+// A 4-bit palette texture as the PC games store it: 32 palette entries (shorter input is
+// zero-filled), one index byte a pixel; depth 8 as real files have it.
+TxdTexture Palette4Texture(std::string name, int width, int height, std::vector<std::uint8_t> palette_rgba,
+                           std::vector<std::uint8_t> indices);
+// A luminance texture: one grey byte a pixel.
+TxdTexture Lum8Texture(std::string name, int width, int height, std::vector<std::uint8_t> grey);
+// A DXT texture (dxt 1, 3 or 5) of the given blocks, stored as Direct3D 8 records do:
+// compression byte = dxt, depth 16; DXT1 with alpha gets raster format 1555 and the alpha flag.
+TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks,
+                      bool alpha = false);
+// The same texture as a Direct3D 9 record (platform 9, its Direct3D format in the field
+// after the raster format: "DXTn" for compressed ones, and the alpha flag in bit 0 of the
+// compression byte).
+TxdTexture AsDirect3D9(TxdTexture texture);
+// A plugin chunk (type, 4 bytes of data) as real files carry in a texture's extension.
+std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value);
 
 class TxdBuilder {
  public:
@@ -65,6 +80,11 @@ class TxdBuilder {
     hasCount_ = true;
     return *this;
   }
+  // Writes the count as 16 bits followed by this 16-bit device id, as later games do.
+  TxdBuilder& DeviceId(std::uint16_t device) {
+    device_ = device;
+    return *this;
+  }
   const std::vector<TxdTexture>& textures() const { return textures_; }
 
   std::vector<std::uint8_t> Build() const;
@@ -76,6 +96,7 @@ class TxdBuilder {
   std::vector<TxdTexture> textures_;
   std::int32_t count_ = 0;
   bool hasCount_ = false;
+  std::uint16_t device_ = 0;
 };
 
 }  // namespace pictorn

@@ -10,55 +10,25 @@
 namespace pictorn {
 namespace {
 
-// Offsets inside a texture record.
+constexpr int kChunkTypeField = 0;
 constexpr int kChunkSizeField = 4;
-constexpr int kNameField = 32;
-constexpr int kNameLength = 32;
-constexpr int kRasterFormatField = 96;
-constexpr int kWidthField = 104;
-constexpr int kHeightField = 106;
-constexpr int kDescriptorField = 108;
+constexpr int kCountField = 24;
+
+// Where the record after the one at `record` starts.
+std::int64_t NextRecord(const std::uint8_t* header, std::int64_t record, const TTexture& texture,
+                        std::int64_t file_size) {
+  // The texture chunk's size counts everything after its 12-byte header; it must at
+  // least cover the record header and stay inside the file.
+  const std::int64_t chunk = U32(header + kChunkSizeField);
+  const std::int64_t end = record + kChunkHeaderSize + chunk;
+  const bool texture_chunk = U32(header + kChunkTypeField) == kTextureChunkType;
+  if ((texture_chunk || texture.Kind == TRasterKind::rkUnknown) && chunk >= kTextureHeaderSize - kChunkHeaderSize &&
+      end <= file_size)
+    return end;
+  return texture.RasterOffset + RasterBlockSize(texture) + kChunkHeaderSize;
+}
 
 }  // namespace
-
-TRasterKind KindFromDescriptor(std::uint32_t descriptor) {
-  switch (descriptor) {
-    case kDescriptorPalette8: return TRasterKind::rkPalette8;
-    case kDescriptor16Bit: return TRasterKind::rk16Bit;
-    case kDescriptor32Bit: return TRasterKind::rk32Bit;
-    default: return TRasterKind::rkUnknown;
-  }
-}
-
-std::string KindText(TRasterKind kind) {
-  switch (kind) {
-    case TRasterKind::rkPalette8: return "Palette (8bit)";
-    case TRasterKind::rk16Bit: return "16bit";
-    case TRasterKind::rk32Bit: return "32bit";
-    case TRasterKind::rkUnknown: break;
-  }
-  return "Unknown";
-}
-
-std::int64_t RasterBlockSize(const TTexture& texture) {
-  const std::int64_t pixels = static_cast<std::int64_t>(texture.Width) * texture.Height;
-  switch (texture.Kind) {
-    case TRasterKind::rkPalette8: return 1024 + 4 + pixels;
-    case TRasterKind::rk16Bit: return 4 + 2 * pixels;
-    case TRasterKind::rk32Bit: return 4 + 4 * pixels;
-    case TRasterKind::rkUnknown: break;
-  }
-  return 0;
-}
-
-void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
-  const char* name = reinterpret_cast<const char*>(header + kNameField);
-  texture.Name.assign(name, strnlen(name, kNameLength));
-  texture.Width = U16(header + kWidthField);
-  texture.Height = U16(header + kHeightField);
-  texture.RasterFormat = U32(header + kRasterFormatField);
-  texture.Kind = KindFromDescriptor(U32(header + kDescriptorField));
-}
 
 void ReadDictionary(TDictionary& dictionary) {
   platform::File file(dictionary.FileName, platform::OpenMode::kRead);
@@ -66,16 +36,19 @@ void ReadDictionary(TDictionary& dictionary) {
   const std::int64_t base = dictionary.BaseOffset;
 
   std::uint8_t count_bytes[4];
-  file.Seek(base + 24);
+  file.Seek(base + kCountField);
   file.Read(count_bytes, sizeof count_bytes);
-  const auto count = static_cast<std::int32_t>(U32(count_bytes));
+  auto count = static_cast<std::int32_t>(U32(count_bytes));
   dictionary.TextureCount = 0;
   dictionary.Textures.clear();
   if (count < 0) throw platform::RangeError();
   // Every record needs its 112 header bytes: a count the rest of the file cannot hold
   // is refused before anything is sized by it.
   const std::int64_t room = file_size - (base + kFirstRecord);
-  if (room < 0 || count > room / kTextureHeaderSize) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  const auto fits = [&](std::int32_t n) { return room >= 0 && n <= room / kTextureHeaderSize; };
+  const std::uint32_t device = static_cast<std::uint32_t>(count) >> 16;
+  if (!fits(count) && (device == 1 || device == 2)) count &= 0xFFFF;
+  if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd);
   dictionary.TextureCount = count;
   dictionary.Textures.resize(static_cast<std::size_t>(count));
 
@@ -88,15 +61,7 @@ void ReadDictionary(TDictionary& dictionary) {
     DecodeTextureRecord(header, texture);
     texture.RasterOffset = record + kTextureHeaderSize;
 
-    std::int64_t next = texture.RasterOffset + RasterBlockSize(texture) + kClosingHeaderSize;
-    if (texture.Kind == TRasterKind::rkUnknown) {
-      // The texture chunk's size counts everything after its 12-byte header; it must at
-      // least cover the record header and stay inside the file.
-      const std::int64_t chunk = U32(header + kChunkSizeField);
-      const std::int64_t end = record + 12 + chunk;
-      if (chunk >= kTextureHeaderSize - 12 && end <= file_size) next = end;
-    }
-    record = next;
+    record = NextRecord(header, record, texture, file_size);
   }
   file.Close();
 }
@@ -127,7 +92,7 @@ bool IsArchivePath(const std::string& path) {
 }
 
 std::string TextureDescription(const TTexture& texture) {
-  return "Name: " + texture.Name + "\nType: " + KindText(texture.Kind) + "\nWidth: " + std::to_string(texture.Width) +
+  return "Name: " + texture.Name + "\nType: " + TextureKindText(texture) + "\nWidth: " + std::to_string(texture.Width) +
          "\nHeight: " + std::to_string(texture.Height);
 }
 

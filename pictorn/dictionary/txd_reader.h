@@ -8,42 +8,25 @@
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/raster_layout.h"
 
 namespace pictorn {
 
-// Bytes of one texture record up to its raster block, and of the chunk header after it.
-constexpr std::int64_t kTextureHeaderSize = 112;
-constexpr std::int64_t kClosingHeaderSize = 12;
 // Position of the first texture record relative to the dictionary's first byte.
 constexpr std::int64_t kFirstRecord = 28;
-
-// Raster descriptors of the three kinds the program decodes: bit depth, one mipmap
-// level, raster type 4, no compression.
-constexpr std::uint32_t kDescriptorPalette8 = 0x00040108;
-constexpr std::uint32_t kDescriptor16Bit = 0x00040110;
-constexpr std::uint32_t kDescriptor32Bit = 0x00040120;
-
-TRasterKind KindFromDescriptor(std::uint32_t descriptor);
-
-// "Palette (8bit)", "16bit", "32bit" or "Unknown".
-std::string KindText(TRasterKind kind);
-
-// Bytes of the raster block the reader steps over after the descriptor (palette, size
-// field, one level of pixels); 0 for rkUnknown. Computed in 64 bits.
-std::int64_t RasterBlockSize(const TTexture& texture);
-
-// Reads Name, Width, Height, RasterFormat and Kind of a texture from the first
-// kTextureHeaderSize bytes of its record; RasterOffset is left as it is.
-void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture);
 
 // Reads the index of Dictionary.FileName at Dictionary.BaseOffset into TextureCount and
 // Textures. Failures are exceptions: a negative count is RangeError; a count the file
 // cannot hold (112 bytes a record), or a record cut short, is "Read beyond end of file".
-// What was read before a failure stays in the dictionary.
+// A count whose upper half is a device id (1 or 2, as later games write a 16-bit count
+// beside it) and that the file cannot hold is taken as its lower half. What was read
+// before a failure stays in the dictionary.
 //
-// A texture of unknown kind (mipmapped, compressed, other depths) is stepped over by its
-// texture chunk's own size when that size is plausible, so the records after it are read
-// from where they really start.
+// Each record is found from the one before by the texture chunk's own size, so that
+// extension data and layouts the reader does not know are stepped over whole. Where the
+// record does not start a texture chunk that ends inside the file (a damaged or
+// hand-made file), the next record is taken to follow the raster block as its layout
+// gives it, 12 bytes of closing header after it.
 void ReadDictionary(TDictionary& dictionary);
 
 // Empties the index: no file, no textures. BaseOffset, Title and FromArchive keep their

@@ -34,7 +34,7 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
       return;
   }
   const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
-  if (result != TransferResult::kDone) Error(RefusalText(result));
+  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
 }
 
 void TfmMain::ImportTex(int Index, bool Alpha) {
@@ -48,7 +48,7 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   if (!chosen) return;
   const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
                                               [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset);
-  if (result != TransferResult::kDone) Error(RefusalText(result));
+  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
 }
 
 void TfmMain::miExportTextureClick() {

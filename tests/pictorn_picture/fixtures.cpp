@@ -1,5 +1,7 @@
 #include "tests/pictorn_picture/fixtures.h"
 
+#include "pictorn/dictionary/raster_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -76,30 +78,26 @@ BuiltDictionary BuildDictionary(const std::vector<TextureSpec>& textures, std::i
   ChunkHeader(out, 0x01, 4);  // struct
   Put32(out, static_cast<std::uint32_t>(textures.size()));
   for (const TextureSpec& spec : textures) {
-    ChunkHeader(out, 0x15, 0);  // texture
-    ChunkHeader(out, 0x01, 0);  // struct
-    Put32(out, 8);              // platform
-    Put32(out, 0x1102);         // filter flags
+    const std::size_t record = out.size();
+    const auto structSize = static_cast<std::uint32_t>(88 + spec.raster.size());
+    ChunkHeader(out, 0x15, 12 + structSize + 12);  // texture
+    ChunkHeader(out, 0x01, structSize);            // struct
+    Put32(out, 8);                                 // platform
+    Put32(out, 0x1102);                            // filter flags
     std::string name = spec.name;
     name.resize(32, '\0');
     out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), 32, 0);  // mask name
-    Put32(out, 0x0500);            // raster format
-    Put32(out, 0);                 // alpha flags
+    const bool palette = (spec.descriptor & 0xFF) == 8;
+    Put32(out, palette ? 0x2500 : 0x0500);  // raster format: 8888, with the 8-bit palette flag
+    Put32(out, 0);                          // alpha flags
     Put16(out, static_cast<std::uint32_t>(spec.width));
     Put16(out, static_cast<std::uint32_t>(spec.height));
     Put32(out, spec.descriptor);
+    // The index as the reader makes it of this record.
     pictorn::TTexture texture;
-    texture.Name = spec.name;
-    texture.Width = spec.width;
-    texture.Height = spec.height;
+    pictorn::DecodeTextureRecord(out.data() + record, texture);
     texture.RasterOffset = base + static_cast<std::int64_t>(out.size());
-    switch (spec.descriptor) {
-      case kPalette8: texture.Kind = pictorn::TRasterKind::rkPalette8; break;
-      case k16Bit: texture.Kind = pictorn::TRasterKind::rk16Bit; break;
-      case k32Bit: texture.Kind = pictorn::TRasterKind::rk32Bit; break;
-      default: texture.Kind = pictorn::TRasterKind::rkUnknown; break;
-    }
     built.textures.push_back(texture);
     out.insert(out.end(), spec.raster.begin(), spec.raster.end());
     ChunkHeader(out, 0x03, 0);  // extension

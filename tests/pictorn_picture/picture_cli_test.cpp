@@ -138,14 +138,14 @@ TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"export", txd_, "grass", dir_.File("g.bmp")}, "Sorry, only 8bit and 32bit textures are supported.\n"},
       {{"export", txd_, "nothing", dir_.File("g.bmp")}, "No texture nothing in generic.txd\n"},
       {{"export", txd_, "#3", dir_.File("g.bmp")}, "No texture #3 in generic.txd\n"},
       {{"export", txd_, "#99999999999999999999999", dir_.File("g.bmp")},
        "No texture #99999999999999999999999 in generic.txd\n"},
       {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"}, "No dictionary named third.txd in " + img_ + "\n"},
       {{"import", txd_, "grass", dir_.File("in.bmp")},
-       std::string(pictorn::kSizeMismatchText) + "\nSorry, only 8bit and 32bit textures are supported.\n"},
+       std::string(pictorn::kSizeMismatchText) +
+           "\nSorry, only 8bit and 32bit textures are supported.\n\nThis texture is 16bit.\n"},
   };
   pictorn::WriteBmpFile(dir_.File("in.bmp"), NoisePicture(2, 2, 1));
   for (const Case& c : cases) {

@@ -71,10 +71,11 @@ class PictureWindowTest : public testing::Test {
     dialogs_.AnswerOpen(QString::fromStdString(path));
     window_->miOpen->trigger();
   }
-  // A dictionary of a palette texture, a 16-bit one and a 32-bit one.
+  // A dictionary of a palette texture, a 16-bit one, a 32-bit one and a console one.
   std::string WriteDictionary(const std::string& name = "generic.txd") {
     TxdBuilder txd;
     txd.Add(pictorn::test::Pal8("road", 8, 4)).Add(pictorn::test::Rgb16("grass", 4, 4)).Add(pictorn::test::Rgba32("wall", 6, 3));
+    txd.Add(pictorn::test::Console("ps2", 4, 4));
     return dir_.Write(name, txd);
   }
   // An archive: a model in sectors 0-1, dictionaries in sectors 2 and 5, more entries.
@@ -290,12 +291,12 @@ TEST_F(PictureWindowTest, ExportAsksBeforeReplacingAFile) {
   EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(0, false)));
 }
 
-TEST_F(PictureWindowTest, ExportOf16BitIsRefusedAfterTheQuestions) {
+TEST_F(PictureWindowTest, ExportOfAnUnknownTextureIsRefusedAfterTheQuestions) {
   TfmMain& w = Start();
   Open(WriteDictionary());
-  Select(1);
+  Select(3);
   dialogs_.clear();
-  const std::string out = dir_.File("grass.bmp");
+  const std::string out = dir_.File("ps2.bmp");
   WriteAll(out, {7});
   dialogs_.AnswerSave(QString::fromStdString(out));
   dialogs_.AnswerMessage(MsgResult::kYes);
@@ -304,8 +305,16 @@ TEST_F(PictureWindowTest, ExportOf16BitIsRefusedAfterTheQuestions) {
   EXPECT_EQ(dialogs_.shown()[0].kind, Kind::kSave);
   EXPECT_EQ(dialogs_.shown()[1].message.type, MsgType::kConfirmation);
   EXPECT_EQ(dialogs_.shown()[2].message.type, MsgType::kError);
-  EXPECT_EQ(dialogs_.shown()[2].message.text, "Sorry, only 8bit and 32bit textures are supported.");
+  EXPECT_EQ(dialogs_.shown()[2].message.text,
+            "Sorry, this texture cannot be exported: its layout (Unknown) is not supported.");
   EXPECT_EQ(ReadAll(out), Bytes{7});
+
+  // A 16-bit texture exports as it is drawn.
+  Select(1);
+  dialogs_.AnswerSave(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  w.miExportAlpha->trigger();
+  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(1, true)));
 }
 
 TEST_F(PictureWindowTest, CancelledExportDoesNothing) {
@@ -379,7 +388,8 @@ TEST_F(PictureWindowTest, HintAndAutoViewAreRefreshedAfterACancelAndARefusal) {
       dialogs_.AnswerOpen(QString::fromStdString(dir_.File("x.bmp")));
       w.miMMImportTexture->trigger();  // size message, then the refusal of a 16-bit texture
       ASSERT_GE(Messages().size(), 2u);
-      EXPECT_EQ(Messages().back().text, "Sorry, only 8bit and 32bit textures are supported.");
+      EXPECT_EQ(Messages().back().text,
+                "Sorry, only 8bit and 32bit textures are supported.\n\nThis texture is 16bit.");
     }
     EXPECT_EQ(w.lbTextures->toolTip(), hint) << row;
     EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(row, false)) << row;

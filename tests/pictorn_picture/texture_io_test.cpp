@@ -113,19 +113,21 @@ TEST_F(TextureIo, ExportWritesExactlyTheStandardFileOfThePicture) {
     }
 }
 
-TEST_F(TextureIo, ExportRefusesOtherKindsAndWritesNothing) {
-  Write({{"s", 2, 2, k16Bit, Bytes(4 + 8, 0x11)}, {"m", 2, 2, 0x00040220, Bytes(64, 0)}});
+TEST_F(TextureIo, ExportRefusesUnknownKindsAndWritesNothing) {
+  // A depth no PC layout has, and DXT2 (premultiplied alpha).
+  Write({{"s", 2, 2, 0x00040118, Bytes(4 + 12, 0x11)}, {"m", 4, 4, 0x02040110, Bytes(4 + 16, 0)}});
   const std::string existing = folder_.Path("existing.bmp");
   WriteAll(existing, {1, 2, 3});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(ExportTexture(dict_, textures_[static_cast<std::size_t>(i)], false, existing),
-              TransferResult::kUnsupportedKind);
+              TransferResult::kNotExportable);
     EXPECT_EQ(ReadAll(existing), (Bytes{1, 2, 3}));
     EXPECT_EQ(ExportTexture(dict_, textures_[static_cast<std::size_t>(i)], true, folder_.Path("new.bmp")),
-              TransferResult::kUnsupportedKind);
+              TransferResult::kNotExportable);
     EXPECT_FALSE(platform::FileExists(folder_.Path("new.bmp")));
   }
-  EXPECT_STREQ(pictorn::RefusalText(TransferResult::kUnsupportedKind), "Sorry, only 8bit and 32bit textures are supported.");
+  EXPECT_EQ(pictorn::RefusalText(TransferResult::kNotExportable, textures_[0]),
+            "Sorry, this texture cannot be exported: its layout (Unknown) is not supported.");
 }
 
 TEST_F(TextureIo, ExportOfARasterCutShortFailsAndWritesNoPicture) {
@@ -232,7 +234,7 @@ TEST_F(TextureIo, TextureImportThatStillOverflowsAfterTheReductionIsRefused) {
   file.Close();
   EXPECT_EQ(reductions, 1);
   EXPECT_EQ(ReadAll(dict_), before);
-  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kTextureOverflow)),
+  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kTextureOverflow, textures_[0])),
             "This texture bitmap cannot be used with the current alpha channel!\n\nTo fix this problem, lower the "
             "amount of colours used in the texture or lower the amount of transparency levels in the alpha "
             "channel.\n\nFor more info see Readme.txt");
@@ -430,7 +432,7 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
               TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(dict_), bytes);
   }
-  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged)), pictorn::kDictionaryChangedText);
+  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged, textures_[0])), pictorn::kDictionaryChangedText);
   EXPECT_EQ(Import(0, NoisePicture(4, 4, 3), false), TransferResult::kDone);  // as indexed now
 }
 

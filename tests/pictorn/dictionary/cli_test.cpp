@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "pictorn/cli/cli.h"
+#include "pictorn/dictionary/raster_layout.h"
 #include "tests/pictorn/support/txd_fixture.h"
 
 namespace pictorn {
@@ -23,16 +24,21 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
   test::TempDir dir;
   TxdBuilder txd;
   txd.Add(test::Pal8("road", 64, 32)).Add(test::Mipmapped("tree", 8, 8)).Add(test::Rgb16("grass", 4, 2));
-  txd.Add(test::Rgba32("sky", 2, 2));
+  txd.Add(test::Rgba32("sky", 2, 2)).Add(test::Pal4("four", 4, 4));
+  txd.Add(DxtTexture("line\nbreak\ttab\\", 4, 4, 5, std::vector<std::uint8_t>(16))).Add(test::Console("ps2", 2, 2));
   const std::string path = dir.Write("generic.txd", txd);
   const auto records = txd.RecordPositions();
   const CliRun run = Cli({"list", path});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err, "");
+  const auto at = [&](std::size_t i) { return std::to_string(records[i] + 112); };
   const std::string expected = "0\troad\tPalette (8bit)\t64\t32\t140\n"
-                               "1\ttree\tUnknown\t8\t8\t" + std::to_string(records[1] + 112) + "\n"
-                               "2\tgrass\t16bit\t4\t2\t" + std::to_string(records[2] + 112) + "\n"
-                               "3\tsky\t32bit\t2\t2\t" + std::to_string(records[3] + 112) + "\n";
+                               "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" + at(1) + "\n"
+                               "2\tgrass\t16bit\t4\t2\t" + at(2) + "\n"
+                               "3\tsky\t32bit\t2\t2\t" + at(3) + "\n"
+                               "4\tfour\tPalette (4bit)\t4\t4\t" + at(4) + "\n"
+                               "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" + at(5) + "\n"
+                               "6\tps2\tUnknown\t2\t2\t" + at(6) + "\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -59,7 +65,8 @@ TEST(CliList, HelpAndUsage) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
-  EXPECT_NE(help.out.find("Palette (8bit)"), std::string::npos);
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkDxt5); ++kind)
+    EXPECT_NE(help.out.find('"' + KindText(static_cast<TRasterKind>(kind)) + '"'), std::string::npos) << kind;
   EXPECT_EQ(Cli({}).code, 2);
   EXPECT_EQ(Cli({"list"}).code, 2);
   EXPECT_EQ(Cli({"frobnicate"}).code, 2);

@@ -62,6 +62,99 @@ TEST(Decode, PaletteAnd32BitPixelsByView) {
   }
 }
 
+// The layouts beyond 8-bit palettes and 32 bits, pixel by pixel against values worked
+// out by hand from their definitions (DXT interpolation as (2a + b) / 3 and (a + b) / 2,
+// DXT5 alpha as ((8 - i) a0 + (i - 1) a1) / 7).
+TEST(Decode, EveryPcLayoutByView) {
+  using test::Dxt1Block;
+  // Entry 3 of a 4-bit palette, and an index past its 32 entries.
+  std::vector<std::uint8_t> palette4(128);
+  palette4[12] = 10, palette4[13] = 20, palette4[14] = 30, palette4[15] = 40;
+  // Red and blue end points; pixels 0 to 3 take indices 0, 1, 2, 3.
+  const auto fourColours = Dxt1Block(0xF800, 0x001F, 0xE4);
+  // End points in the other order: three colours and transparent black.
+  const auto threeColours = Dxt1Block(0x001F, 0xF800, 0xE4);
+  TxdTexture rgb888 = Bgra32Texture("888", 2, 1, {10, 20, 30, 40, 1, 2, 3, 0});
+  rgb888.rasterFormat = raster_format::k888;
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    std::vector<Rgb> texture_view, alpha_view;  // the first pixels of row 0
+  };
+  const Case cases[] = {
+      {"4-bit palette", Palette4Texture("p4", 3, 1, palette4, {3, 0, 40}),
+       {{10, 20, 30}, {0, 0, 0}, {0, 0, 0}},
+       {{40, 40, 40}, {0, 0, 0}, {0, 0, 0}}},
+      {"luminance", Lum8Texture("l", 3, 1, {0, 100, 255}),
+       {{0, 0, 0}, {100, 100, 100}, {255, 255, 255}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+      {"888 shows its fourth byte as alpha", rgb888, {{30, 20, 10}, {3, 2, 1}}, {{40, 40, 40}, {0, 0, 0}}},
+      {"DXT1, four colours", DxtTexture("d", 4, 4, 1, fourColours),
+       {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+      {"DXT1 with alpha", DxtTexture("d", 4, 4, 1, threeColours, true),
+       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
+      {"DXT1 without alpha is opaque in the alpha view", DxtTexture("d", 4, 4, 1, threeColours, false),
+       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+      {"Direct3D 9 DXT1 with alpha", AsDirect3D9(DxtTexture("d", 4, 4, 1, threeColours, true)),
+       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
+      {"DXT3", DxtTexture("d", 4, 4, 3, test::Dxt3Block(0x08F, Dxt1Block(0x001F, 0xF800, 0xE4))),
+       // DXT3 colour is always four colours, whatever the order of the end points.
+       {{0, 0, 255}, {255, 0, 0}, {85, 0, 170}, {170, 0, 85}},
+       {{255, 255, 255}, {136, 136, 136}, {0, 0, 0}, {0, 0, 0}}},
+      {"DXT5", DxtTexture("d", 4, 4, 5, test::Dxt5Block(255, 0, 0x88, fourColours)),
+       {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}},
+       {{255, 255, 255}, {0, 0, 0}, {218, 218, 218}, {255, 255, 255}}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(c.texture);
+    for (bool alpha : {false, true}) {
+      const Picture24 p = Decode(dir, txd, 0, alpha);
+      ASSERT_EQ(p.Width, c.texture.width);
+      ASSERT_EQ(p.Height, c.texture.height);
+      const std::vector<Rgb>& want = alpha ? c.alpha_view : c.texture_view;
+      for (std::size_t x = 0; x < want.size(); ++x) EXPECT_EQ(At(p, static_cast<int>(x), 0), want[x]) << x;
+    }
+  }
+}
+
+// A DXT texture whose sides are not multiples of 4 is cut from its blocks: each pixel
+// comes from its own block, row by row of blocks.
+TEST(Decode, DxtBlocksAreCutToTheTexturesSize) {
+  using test::Dxt1Block;
+  std::vector<std::uint8_t> blocks;
+  const std::uint16_t colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};  // red, green, blue, white
+  for (std::uint16_t c : colours) {
+    const auto block = Dxt1Block(c, 0, 0);
+    blocks.insert(blocks.end(), block.begin(), block.end());
+  }
+  TempDir dir;
+  TxdBuilder txd;
+  txd.Add(DxtTexture("odd", 6, 5, 1, blocks));
+  const Picture24 p = Decode(dir, txd, 0, false);
+  ASSERT_EQ(p.Width, 6);
+  ASSERT_EQ(p.Height, 5);
+  EXPECT_EQ(At(p, 3, 3), (Rgb{255, 0, 0}));
+  EXPECT_EQ(At(p, 4, 0), (Rgb{0, 255, 0}));
+  EXPECT_EQ(At(p, 0, 4), (Rgb{0, 0, 255}));
+  EXPECT_EQ(At(p, 5, 4), (Rgb{255, 255, 255}));
+}
+
+// A mipmapped texture shows its first level, exactly as the same pixels of one level.
+TEST(Decode, MipmappedTexturesShowTheirFirstLevel) {
+  TempDir dir;
+  const std::vector<std::uint8_t> bgra = test::Ramp(16 * 8 * 4, 5);
+  TxdBuilder txd;
+  txd.Add(MipmappedTexture("mip", 16, 8, bgra)).Add(Bgra32Texture("one", 16, 8, bgra));
+  for (bool alpha : {false, true}) EXPECT_EQ(Decode(dir, txd, 0, alpha), Decode(dir, txd, 1, alpha));
+}
+
 TEST(Decode, SixteenBitLayoutsExpandTheirBits) {
   namespace rf = raster_format;
   struct Case {
@@ -184,7 +277,7 @@ TEST(Decode, FirstStoredRowIsTheTopRow) {
 TEST(Decode, EmptyAndUnknownTexturesGiveBlackPicturesOfTheirSize) {
   TempDir dir;
   TxdBuilder txd;
-  txd.Add(test::Pal8("zero_w", 0, 5)).Add(test::Rgba32("zero_h", 7, 0)).Add(test::Mipmapped("mip", 16, 8));
+  txd.Add(test::Pal8("zero_w", 0, 5)).Add(test::Rgba32("zero_h", 7, 0)).Add(test::Console("mip", 16, 8));
   const Picture24 zw = Decode(dir, txd, 0, false);
   EXPECT_EQ(zw.Width, 0);
   EXPECT_EQ(zw.Height, 5);

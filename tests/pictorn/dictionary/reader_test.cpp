@@ -10,6 +10,9 @@
 #include "tests/pictorn/support/txd_fixture.h"
 
 namespace pictorn {
+
+void PrintTo(TRasterKind kind, std::ostream* os) { *os << KindText(kind); }
+
 namespace {
 
 using test::Mipmapped;
@@ -105,74 +108,178 @@ TEST(Reader, NameFieldsAndSizeFields) {
   }
 }
 
-TEST(Reader, DescriptorsOtherThanTheThreeKnownAreUnknown) {
+TxdTexture WithDepth(TxdTexture t, std::uint8_t depth) {
+  t.depth = depth;
+  return t;
+}
+TxdTexture WithFormat(TxdTexture t, std::uint32_t format) {
+  t.rasterFormat = format;
+  return t;
+}
+
+// Every layout of the PC games, each followed by an ordinary texture: the kind and the
+// level count come from the record, and the next record is found where it starts.
+TEST(Reader, ClassifiesEveryPcLayoutAndFindsTheRecordAfterIt) {
+  const auto dxt1 = test::Repeat(test::Dxt1Block(0xF800, 0x001F, 0), 4);
+  const auto blocks16 = std::vector<std::uint8_t>(64, 0);
+  TxdTexture twoLevels = Pal8("pal8mip", 4, 4);
+  twoLevels.levels.push_back(std::vector<std::uint8_t>(4));
+  twoLevels.mipLevels = 2;
+  TxdTexture d3d9Flags = AsDirect3D9(Rgba32("flags", 4, 4));  // compression byte 1: the alpha flag, not DXT1
+  ASSERT_EQ(d3d9Flags.compression, 1);
+  TxdTexture bothPalettes = WithFormat(Pal8("both", 4, 4), raster_format::kPal8 | raster_format::kPal4);
+  TxdTexture dxt7 = DxtTexture("dxt7", 8, 8, 1, dxt1);
+  dxt7.compression = 7;
+
   struct Case {
-    std::uint8_t depth, mips, compression;
+    const char* what;
+    TxdTexture texture;
     TRasterKind kind;
+    int levels;
   };
   const Case cases[] = {
-      {8, 1, 0, TRasterKind::rkPalette8}, {16, 1, 0, TRasterKind::rk16Bit}, {32, 1, 0, TRasterKind::rk32Bit},
-      {8, 2, 0, TRasterKind::rkUnknown},  {32, 9, 0, TRasterKind::rkUnknown}, {16, 1, 1, TRasterKind::rkUnknown},
-      {24, 1, 0, TRasterKind::rkUnknown}, {4, 1, 0, TRasterKind::rkUnknown},
+      {"8-bit palette", Pal8("a", 4, 4), TRasterKind::rkPalette8, 1},
+      {"4-bit palette, depth 8", test::Pal4("a", 4, 4), TRasterKind::rkPalette4, 1},
+      {"4-bit palette, depth 4", WithDepth(test::Pal4("a", 4, 4), 4), TRasterKind::rkPalette4, 1},
+      {"luminance", Lum8Texture("a", 4, 4, test::Ramp(16)), TRasterKind::rkLum8, 1},
+      {"565", Rgb16("a", 4, 4), TRasterKind::rk16Bit, 1},
+      {"4444", Rgb16("a", 4, 4, raster_format::k4444), TRasterKind::rk16Bit, 1},
+      {"8888", Rgba32("a", 4, 4), TRasterKind::rk32Bit, 1},
+      {"888", WithFormat(Rgba32("a", 4, 4), raster_format::k888), TRasterKind::rk32Bit, 1},
+      {"DXT1", DxtTexture("a", 8, 8, 1, dxt1), TRasterKind::rkDxt1, 1},
+      {"DXT1 at depth 4", WithDepth(DxtTexture("a", 8, 8, 1, dxt1), 4), TRasterKind::rkDxt1, 1},
+      {"DXT1 at depth 8", WithDepth(DxtTexture("a", 8, 8, 1, dxt1), 8), TRasterKind::rkDxt1, 1},
+      {"DXT3", DxtTexture("a", 4, 4, 3, blocks16), TRasterKind::rkDxt3, 1},
+      {"DXT5", DxtTexture("a", 4, 4, 5, blocks16), TRasterKind::rkDxt5, 1},
+      {"Direct3D 9 DXT1", AsDirect3D9(DxtTexture("a", 8, 8, 1, dxt1)), TRasterKind::rkDxt1, 1},
+      {"Direct3D 9 DXT5", AsDirect3D9(DxtTexture("a", 4, 4, 5, blocks16)), TRasterKind::rkDxt5, 1},
+      {"Direct3D 9 palette", AsDirect3D9(Pal8("a", 4, 4)), TRasterKind::rkPalette8, 1},
+      {"Direct3D 9 8888 with its alpha flag", d3d9Flags, TRasterKind::rk32Bit, 1},
+      {"mipmapped 8888", Mipmapped("a", 8, 8), TRasterKind::rk32Bit, 4},
+      {"mipmapped palette", twoLevels, TRasterKind::rkPalette8, 2},
+      {"DXT2", DxtTexture("a", 4, 4, 2, blocks16), TRasterKind::rkUnknown, 1},
+      {"compression 7", dxt7, TRasterKind::rkUnknown, 1},
+      {"depth 24", WithDepth(Rgba32("a", 4, 4), 24), TRasterKind::rkUnknown, 1},
+      {"depth 4 without a palette", WithFormat(WithDepth(test::Pal4("a", 4, 4), 4), 0), TRasterKind::rkUnknown, 1},
+      {"both palette flags", bothPalettes, TRasterKind::rkUnknown, 1},
+      {"console platform", test::Console("a", 4, 4), TRasterKind::rkUnknown, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << int(c.depth) << "/" << int(c.mips) << "/" << int(c.compression));
+    SCOPED_TRACE(c.what);
     TempDir dir;
-    TxdTexture t = Rgba32("t", 4, 4);
-    t.depth = c.depth;
-    t.mipLevels = c.mips;
-    t.compression = c.compression;
-    if (c.depth == 8) t.palette = test::TestPalette(), t.levels[0].resize(16);
-    if (c.depth == 16) t.levels[0].resize(32);
     TxdBuilder txd;
-    txd.Add(t);
-    EXPECT_EQ(Read(dir.Write("k.txd", txd)).Textures.at(0).Kind, c.kind);
+    txd.Add(c.texture).Add(Pal8("next", 2, 2));
+    const TDictionary d = Read(dir.Write("k.txd", txd));
+    ASSERT_EQ(d.Textures.size(), 2u);
+    EXPECT_EQ(d.Textures[0].Kind, c.kind);
+    EXPECT_EQ(d.Textures[0].MipLevels, c.levels);
+    EXPECT_EQ(d.Textures[0].RasterOffset, 140);
+    EXPECT_EQ(d.Textures[1].Name, "next");
+    EXPECT_EQ(d.Textures[1].Kind, TRasterKind::rkPalette8);
+    EXPECT_EQ(d.Textures[1].RasterOffset, txd.RecordPositions()[1] + 112);
   }
 }
 
-// A mipmapped (unknown) texture between ordinary ones: the records after it are found
-// by the texture chunk's own size, and read as they are.
-TEST(Reader, StepsOverUnknownTexturesByTheirChunkSize) {
+// The index of a dictionary that mixes what real files hold: extension data after a
+// struct, 4-bit palettes, mipmaps, compression, a console texture. Every record after
+// them is read from where it starts.
+TEST(Reader, ExtensionDataAndEveryLayoutBetweenOrdinaryTextures) {
   TempDir dir;
+  TxdTexture plugin = Rgba32("plugin", 8, 4);
+  plugin.extension = PluginChunk(0x110, 1);
+  TxdTexture plugins = test::Pal4("plugins", 4, 4);
+  plugins.extension = PluginChunk(0x110, 2);
+  const std::vector<std::uint8_t> second = PluginChunk(0x253F2F9, 7);
+  plugins.extension.insert(plugins.extension.end(), second.begin(), second.end());
   TxdBuilder txd;
-  txd.Add(Pal8("first", 8, 8)).Add(Mipmapped("tree", 64, 64)).Add(Rgba32("after", 8, 4));
-  TxdTexture dxt = Rgb16("compressed", 32, 32);
-  dxt.compression = 1;
-  dxt.levels[0].resize(512);
-  txd.Add(dxt).Add(Rgb16("last", 4, 4));
-  const TDictionary d = Read(dir.Write("mip.txd", txd));
+  txd.Add(Pal8("first", 8, 8)).Add(test::Pal4("four", 8, 8)).Add(plugin).Add(Mipmapped("tree", 16, 16));
+  txd.Add(plugins).Add(DxtTexture("dxt", 16, 16, 1, std::vector<std::uint8_t>(128))).Add(test::Console("ps2", 8, 8));
+  txd.Add(Rgb16("last", 4, 4));
+  const TDictionary d = Read(dir.Write("mixed.txd", txd));
   const auto records = txd.RecordPositions();
-  const char* names[] = {"first", "tree", "after", "compressed", "last"};
-  const TRasterKind kinds[] = {TRasterKind::rkPalette8, TRasterKind::rkUnknown, TRasterKind::rk32Bit,
-                               TRasterKind::rkUnknown, TRasterKind::rk16Bit};
-  ASSERT_EQ(d.Textures.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
+  const char* names[] = {"first", "four", "plugin", "tree", "plugins", "dxt", "ps2", "last"};
+  const TRasterKind kinds[] = {TRasterKind::rkPalette8, TRasterKind::rkPalette4, TRasterKind::rk32Bit,
+                               TRasterKind::rk32Bit,    TRasterKind::rkPalette4, TRasterKind::rkDxt1,
+                               TRasterKind::rkUnknown,  TRasterKind::rk16Bit};
+  ASSERT_EQ(d.Textures.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(names[i]);
     EXPECT_EQ(d.Textures[i].Name, names[i]);
     EXPECT_EQ(d.Textures[i].Kind, kinds[i]);
     EXPECT_EQ(d.Textures[i].RasterOffset, records[i] + 112);
+    EXPECT_EQ(d.Textures[i].Width, txd.textures()[i].width);
+    EXPECT_EQ(d.Textures[i].Height, txd.textures()[i].height);
   }
-  EXPECT_EQ(d.Textures[1].Width, 64);
 }
 
-// When an unknown texture's chunk size cannot be right (too small to hold the record,
-// or reaching past the end of the file), the next record is taken from 12 bytes after
-// the descriptor, as the reader always did.
-TEST(Reader, ImplausibleChunkSizeOfAnUnknownTextureFallsBack) {
-  for (std::uint32_t bad : {0u, 99u, 0xFFFFFFF0u}) {
-    SCOPED_TRACE(bad);
+// Later games write a 16-bit count and a device id where earlier ones have a 32-bit
+// count; read whole, the count is far beyond what the file holds.
+TEST(Reader, SixteenBitCountWithADeviceId) {
+  struct Case {
+    const char* what;
+    std::uint16_t device;
+    std::int32_t count;  // the count field's lower half, or the whole field without a device
+    std::size_t textures;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"device 2", 2, 3, 3, ""},
+      {"device 1", 1, 3, 3, ""},
+      {"device 2, a count too large", 2, 0x7FFF, 0, "Read beyond end of file"},
+      {"upper half 3 is no device id", 3, 3, 0, "Read beyond end of file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     TxdBuilder txd;
-    txd.Add(Mipmapped("tree", 16, 16)).Add(Pal8("next", 2, 2));
+    txd.Add(AsDirect3D9(Pal8("a", 2, 2))).Add(AsDirect3D9(Rgba32("b", 2, 2))).Add(AsDirect3D9(Rgb16("c", 2, 2)));
+    txd.CountOverride(c.count).DeviceId(c.device);
+    TDictionary d;
+    EXPECT_EQ(ReadFailure(dir.Write("sa.txd", txd), &d), c.error);
+    ASSERT_EQ(d.Textures.size(), c.textures);
+    if (c.textures == 3) {
+      EXPECT_EQ(d.TextureCount, 3);
+      EXPECT_EQ(d.Textures[2].Name, "c");
+      EXPECT_EQ(d.Textures[2].Kind, TRasterKind::rk16Bit);
+    }
+  }
+}
+
+// A record that does not start a texture chunk ending inside the file (a damaged or
+// hand-made one) is stepped over by its layout; an unknown one, which has none, by 12
+// bytes after its descriptor, as the reader always did.
+TEST(Reader, RecordsWithoutAPlausibleChunkAreSteppedOverByTheirLayout) {
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    int field;  // 0: chunk type, 4: chunk size
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"unknown, size 0", test::Console("ps2", 16, 16), 4, 0},
+      {"unknown, size 99", test::Console("ps2", 16, 16), 4, 99},
+      {"unknown, size past the end", test::Console("ps2", 16, 16), 4, 0xFFFFFFF0u},
+      {"4-bit palette, not a texture chunk", test::Pal4("four", 4, 4), 0, 0x16},
+      {"mipmapped, size past the end", Mipmapped("tree", 8, 8), 4, 0xFFFFFFF0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    TxdBuilder txd;
+    txd.Add(c.texture).Add(Pal8("next", 2, 2));
     std::vector<std::uint8_t> bytes = txd.Build();
-    std::memcpy(&bytes[28 + 4], &bad, 4);
-    // Make the bytes 12 after the descriptor look like a record named "inside".
-    std::vector<std::uint8_t> fake = TxdBuilder().Add(Pal8("inside", 1, 1)).Build();
-    std::copy(fake.begin() + 28, fake.begin() + 28 + 112, bytes.begin() + 28 + 124);
+    std::memcpy(&bytes[28 + c.field], &c.value, 4);
+    std::int64_t expected = txd.RecordPositions()[1];
+    if (c.texture.platform != kPlatformD3D8) {
+      // Make the bytes 12 after the descriptor look like a record named "inside".
+      expected = 28 + 124;
+      std::vector<std::uint8_t> fake = TxdBuilder().Add(Pal8("inside", 1, 1)).Build();
+      std::copy(fake.begin() + 28, fake.begin() + 28 + 112, bytes.begin() + expected);
+    }
     const TDictionary d = Read(dir.Write("bad.txd", bytes));
     ASSERT_EQ(d.Textures.size(), 2u);
-    EXPECT_EQ(d.Textures[1].Name, "inside");
-    EXPECT_EQ(d.Textures[1].RasterOffset, 28 + 124 + 112);
+    EXPECT_EQ(d.Textures[1].Name, c.texture.platform != kPlatformD3D8 ? "inside" : "next");
+    EXPECT_EQ(d.Textures[1].RasterOffset, expected + 112);
   }
 }
 
@@ -298,14 +405,19 @@ TEST(Reader, DescriptionAndKindTexts) {
   t.Name = "road";
   t.Width = 64;
   t.Height = 32;
-  const std::pair<TRasterKind, const char*> kinds[] = {{TRasterKind::rkPalette8, "Palette (8bit)"},
-                                                       {TRasterKind::rk16Bit, "16bit"},
-                                                       {TRasterKind::rk32Bit, "32bit"},
-                                                       {TRasterKind::rkUnknown, "Unknown"}};
+  const std::pair<TRasterKind, const char*> kinds[] = {
+      {TRasterKind::rkPalette8, "Palette (8bit)"}, {TRasterKind::rk16Bit, "16bit"},
+      {TRasterKind::rk32Bit, "32bit"},             {TRasterKind::rkUnknown, "Unknown"},
+      {TRasterKind::rkPalette4, "Palette (4bit)"}, {TRasterKind::rkLum8, "Luminance (8bit)"},
+      {TRasterKind::rkDxt1, "DXT1"},               {TRasterKind::rkDxt3, "DXT3"},
+      {TRasterKind::rkDxt5, "DXT5"}};
   for (const auto& [kind, text] : kinds) {
     t.Kind = kind;
     EXPECT_EQ(TextureDescription(t), std::string("Name: road\nType: ") + text + "\nWidth: 64\nHeight: 32");
   }
+  t.Kind = TRasterKind::rkDxt1;
+  t.MipLevels = 7;
+  EXPECT_EQ(TextureDescription(t), "Name: road\nType: DXT1 (7 mipmap levels)\nWidth: 64\nHeight: 32");
 }
 
 TEST(StrRep, ReplacesUntilNoOccurrenceIsLeft) {

@@ -187,8 +187,8 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(3, false));
   QTest::keyClick(w.lbTextures, Qt::Key_Up);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: tree\nType: Unknown\nWidth: 32\nHeight: 32");
-  EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24(32, 32));  // black, at the texture's size
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32");
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(2, false));  // its first level
   ClickRow(w.lbTextures, 1);
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
 }
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, InfoBoxShowsTheDescription) {
   };
   const Case cases[] = {
       {1, &TfmMain::miMMInfo, "[ Texture Info ]\n\nName: grass\nType: 16bit\nWidth: 16\nHeight: 8"},
-      {2, &TfmMain::miInfo, "[ Texture Info ]\n\nName: tree\nType: Unknown\nWidth: 32\nHeight: 32"},
+      {2, &TfmMain::miInfo, "[ Texture Info ]\n\nName: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32"},
   };
   for (const Case& c : cases) {
     dialogs_.clear();

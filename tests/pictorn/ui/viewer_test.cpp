@@ -24,7 +24,7 @@ class ViewerTest : public ::testing::Test {
     Dictionary = TDictionary{};
     AutoViewType = 0;
     TxdBuilder txd;
-    txd.Add(test::Rgba32("wall", 256, 128)).Add(test::Pal8("road", 64, 32)).Add(test::Mipmapped("tree", 16, 16));
+    txd.Add(test::Rgba32("wall", 256, 128)).Add(test::Pal8("road", 64, 32)).Add(test::Console("tree", 16, 16));
     txd.Add(test::Rgba32("flat", 0, 0));
     window_ = std::make_unique<TfmMain>(QStringList{"pictorn", QString::fromStdString(dir_.Write("generic.txd", txd))});
     window_->show();

@@ -1,0 +1,152 @@
+#include "pictorn/dictionary/raster_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pictorn/dictionary/le_bytes.h"
+
+namespace pictorn {
+namespace {
+
+// Offsets inside a texture record.
+constexpr int kPlatformField = 24;
+constexpr int kNameField = 32;
+constexpr int kNameLength = 32;
+constexpr int kRasterFormatField = 96;
+constexpr int kAlphaOrFormatField = 100;  // alpha flag (Direct3D 8), Direct3D format (Direct3D 9)
+constexpr int kWidthField = 104;
+constexpr int kHeightField = 106;
+constexpr int kDepthField = 108;
+constexpr int kLevelsField = 109;
+constexpr int kCompressionField = 111;  // DXT number (Direct3D 8), flags (Direct3D 9)
+
+constexpr std::uint32_t FourCc(const char (&code)[5]) {
+  return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8 |
+         std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
+}
+
+// The DXT number (1 to 5) a record names, 0 for an uncompressed raster, -1 for a
+// compression no PC layout has.
+int DxtNumber(const std::uint8_t* header) {
+  if (U32(header + kPlatformField) == kPlatformD3D9) {
+    const std::uint32_t format = U32(header + kAlphaOrFormatField);
+    for (int n = 1; n <= 5; ++n) {
+      const char code[5] = {'D', 'X', 'T', static_cast<char>('0' + n), 0};
+      if (format == FourCc(code)) return n;
+    }
+    return 0;
+  }
+  const int compression = header[kCompressionField];
+  return compression <= 5 ? compression : -1;
+}
+
+}  // namespace
+
+TRasterKind ClassifyRecord(const std::uint8_t* header) {
+  const std::uint32_t platform = U32(header + kPlatformField);
+  if (platform != kPlatformD3D8 && platform != kPlatformD3D9) return TRasterKind::rkUnknown;
+  switch (DxtNumber(header)) {
+    case 0: break;
+    case 1: return TRasterKind::rkDxt1;
+    case 3: return TRasterKind::rkDxt3;
+    case 5: return TRasterKind::rkDxt5;
+    default: return TRasterKind::rkUnknown;  // DXT2 and DXT4 (premultiplied) and the rest
+  }
+  const std::uint32_t format = U32(header + kRasterFormatField);
+  const int depth = header[kDepthField];
+  switch (format & (raster_format::kPal8 | raster_format::kPal4)) {
+    case raster_format::kPal4: return depth == 4 || depth == 8 ? TRasterKind::rkPalette4 : TRasterKind::rkUnknown;
+    case raster_format::kPal8: return depth == 8 ? TRasterKind::rkPalette8 : TRasterKind::rkUnknown;
+    case 0: break;
+    default: return TRasterKind::rkUnknown;  // both palette flags
+  }
+  switch (depth) {
+    // An 8-bit raster without a palette flag is luminance when its format says so, and
+    // otherwise read as the 256-entry palette its depth has always meant.
+    case 8:
+      return (format & raster_format::kPixelMask) == raster_format::kLum8 ? TRasterKind::rkLum8
+                                                                           : TRasterKind::rkPalette8;
+    case 16: return TRasterKind::rk16Bit;
+    case 32: return TRasterKind::rk32Bit;
+    default: return TRasterKind::rkUnknown;
+  }
+}
+
+void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
+  const char* name = reinterpret_cast<const char*>(header + kNameField);
+  texture.Name.assign(name, strnlen(name, kNameLength));
+  texture.Width = U16(header + kWidthField);
+  texture.Height = U16(header + kHeightField);
+  texture.RasterFormat = U32(header + kRasterFormatField);
+  texture.Kind = ClassifyRecord(header);
+  texture.MipLevels = std::max<int>(1, header[kLevelsField]);
+  const bool flag = U32(header + kPlatformField) == kPlatformD3D9 ? (header[kCompressionField] & 1) != 0
+                                                                   : U32(header + kAlphaOrFormatField) != 0;
+  texture.HasAlpha = flag || (texture.RasterFormat & raster_format::kPixelMask) == raster_format::k1555;
+}
+
+std::string KindText(TRasterKind kind) {
+  switch (kind) {
+    case TRasterKind::rkPalette8: return "Palette (8bit)";
+    case TRasterKind::rk16Bit: return "16bit";
+    case TRasterKind::rk32Bit: return "32bit";
+    case TRasterKind::rkPalette4: return "Palette (4bit)";
+    case TRasterKind::rkLum8: return "Luminance (8bit)";
+    case TRasterKind::rkDxt1: return "DXT1";
+    case TRasterKind::rkDxt3: return "DXT3";
+    case TRasterKind::rkDxt5: return "DXT5";
+    case TRasterKind::rkUnknown: break;
+  }
+  return "Unknown";
+}
+
+std::string TextureKindText(const TTexture& texture) {
+  std::string text = KindText(texture.Kind);
+  if (texture.MipLevels > 1) text += " (" + std::to_string(texture.MipLevels) + " mipmap levels)";
+  return text;
+}
+
+std::int64_t PaletteBytes(TRasterKind kind) {
+  switch (kind) {
+    case TRasterKind::rkPalette8: return 256 * 4;
+    case TRasterKind::rkPalette4: return 32 * 4;
+    default: return 0;
+  }
+}
+
+std::int64_t LevelBytes(TRasterKind kind, std::int64_t width, std::int64_t height) {
+  const std::int64_t pixels = width * height;
+  const std::int64_t blocks = ((width + 3) / 4) * ((height + 3) / 4);
+  switch (kind) {
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4:
+    case TRasterKind::rkLum8: return pixels;
+    case TRasterKind::rk16Bit: return 2 * pixels;
+    case TRasterKind::rk32Bit: return 4 * pixels;
+    case TRasterKind::rkDxt1: return 8 * blocks;
+    case TRasterKind::rkDxt3:
+    case TRasterKind::rkDxt5: return 16 * blocks;
+    case TRasterKind::rkUnknown: break;
+  }
+  return 0;
+}
+
+std::int64_t LevelExtent(std::int64_t extent, int level) {
+  if (level == 0) return extent;
+  return level >= 62 ? 1 : std::max<std::int64_t>(1, extent >> level);
+}
+
+bool IsCompressedKind(TRasterKind kind) {
+  return kind == TRasterKind::rkDxt1 || kind == TRasterKind::rkDxt3 || kind == TRasterKind::rkDxt5;
+}
+
+std::int64_t RasterBlockSize(const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rkUnknown) return 0;
+  const std::int64_t width = std::max(0, texture.Width), height = std::max(0, texture.Height);
+  std::int64_t size = PaletteBytes(texture.Kind);
+  for (int level = 0; level < std::max(1, texture.MipLevels); ++level)
+    size += kLevelSizeField + LevelBytes(texture.Kind, LevelExtent(width, level), LevelExtent(height, level));
+  return size;
+}
+
+}  // namespace pictorn
