@@ -1,8 +1,10 @@
 // Speed of indexing and decoding, each beside the plain read it is measured against:
-//   Index/5000     indexing a dictionary of 5,000 textures of 256 x 256 (8-bit)
+//   Index/5000     indexing a dictionary of 5,000 textures of 256 x 256 (8-bit), with
+//                  extension data after each struct (ext:1) or without (ext:0)
 //   ReadFileOnce   reading the same file's bytes once, 1 MiB at a time
-//   Decode/...     decoding a 2048 x 2048 texture (8-bit or 32-bit, texture or alpha
-//                  view), into a fresh picture or into one reused from the last run
+//   Decode/...     decoding a 2048 x 2048 texture (layout: 8 and 4 palettes, 32-bit, 1
+//                  and 5 DXT1 and DXT5; texture or alpha view), into a fresh picture or
+//                  into one reused from the last run
 //   ReadRaster/... reading the same raster's bytes with one read
 // All files are read from the page cache (each is read once before it is timed).
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,25 +50,29 @@ void Warm(const std::string& path) {
   }
 }
 
-// 5,000 copies of one 256 x 256 8-bit texture record, written record by record.
-const std::string& BigDictionary() {
-  static const std::string path = [] {
-    const std::string file_path = Folder() + "/5000.txd";
+// 5,000 copies of one 256 x 256 8-bit texture record, written record by record; with
+// extension data, each texture's extension holds a plugin chunk as real files' do.
+const std::string& BigDictionary(bool extension) {
+  static std::string paths[2];
+  std::string& path = paths[extension ? 1 : 0];
+  if (path.empty()) {
+    path = Folder() + (extension ? "/5000ext.txd" : "/5000.txd");
+    TxdTexture texture = Palette8Texture("texture", 256, 256, Pattern(1024), Pattern(256 * 256));
+    if (extension) texture.extension = PluginChunk(0x110, 1);
     TxdBuilder one;
-    one.Add(Palette8Texture("texture", 256, 256, Pattern(1024), Pattern(256 * 256)));
+    one.Add(texture);
     const std::vector<std::uint8_t> bytes = one.Build();
     const std::size_t record_end = bytes.size() - 12;  // before the dictionary's closing header
     std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 28);
     const std::uint32_t count = 5000;
     std::memcpy(&head[24], &count, 4);
-    platform::File file(file_path, platform::OpenMode::kCreate);
+    platform::File file(path, platform::OpenMode::kCreate);
     file.Write(head.data(), head.size());
     for (std::uint32_t i = 0; i < count; ++i) file.Write(bytes.data() + 28, record_end - 28);
     file.Write(bytes.data() + record_end, 12);
     file.Close();
-    Warm(file_path);
-    return file_path;
-  }();
+    Warm(path);
+  }
   return path;
 }
 
@@ -74,16 +81,27 @@ struct BigTexture {
   TTexture texture;
 };
 
-const BigTexture& Texture2048(int depth) {
-  static BigTexture textures[2];
-  BigTexture& t = textures[depth == 8 ? 0 : 1];
+// layout: 8 or 4 (palettes), 32, 1 or 5 (DXT1, DXT5).
+const BigTexture& Texture2048(int layout) {
+  static std::map<int, BigTexture> textures;
+  BigTexture& t = textures[layout];
   if (t.path.empty()) {
-    t.path = Folder() + "/2048_" + std::to_string(depth) + ".txd";
+    t.path = Folder() + "/2048_" + std::to_string(layout) + ".txd";
+    constexpr int kSide = 2048;
+    constexpr std::size_t kPixels = std::size_t{kSide} * kSide;
     TxdBuilder txd;
-    if (depth == 8)
-      txd.Add(Palette8Texture("big8", 2048, 2048, Pattern(1024), Pattern(2048 * 2048)));
-    else
-      txd.Add(Bgra32Texture("big32", 2048, 2048, Pattern(2048 * 2048 * 4)));
+    switch (layout) {
+      case 8: txd.Add(Palette8Texture("big8", kSide, kSide, Pattern(1024), Pattern(kPixels))); break;
+      case 4: {
+        std::vector<std::uint8_t> indices = Pattern(kPixels);
+        for (auto& i : indices) i &= 15;
+        txd.Add(Palette4Texture("big4", kSide, kSide, Pattern(128), indices));
+        break;
+      }
+      case 1: txd.Add(DxtTexture("dxt1", kSide, kSide, 1, Pattern(kPixels / 2), true)); break;
+      case 5: txd.Add(DxtTexture("dxt5", kSide, kSide, 5, Pattern(kPixels))); break;
+      default: txd.Add(Bgra32Texture("big32", kSide, kSide, Pattern(kPixels * 4))); break;
+    }
     txd.WriteTo(t.path);
     Warm(t.path);
     TDictionary d;
@@ -95,7 +113,7 @@ const BigTexture& Texture2048(int depth) {
 }
 
 void Index(benchmark::State& state) {
-  const std::string& path = BigDictionary();
+  const std::string& path = BigDictionary(state.range(0) != 0);
   for (auto _ : state) {
     TDictionary d;
     SetDictionaryFile(d, path);
@@ -105,10 +123,10 @@ void Index(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 5000);
 }
-BENCHMARK(Index)->Name("Index/5000")->Unit(benchmark::kMillisecond);
+BENCHMARK(Index)->Name("Index/5000")->ArgName("ext")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ReadFileOnce(benchmark::State& state) {
-  const std::string& path = BigDictionary();
+  const std::string& path = BigDictionary(false);
   std::vector<char> buffer(1 << 20);
   std::int64_t total = 0;
   for (auto _ : state) {
@@ -122,7 +140,7 @@ void ReadFileOnce(benchmark::State& state) {
 }
 BENCHMARK(ReadFileOnce)->Unit(benchmark::kMillisecond);
 
-// Arguments: depth (8 or 32), alpha view (0 or 1), reuse the picture (0 or 1).
+// Arguments: layout (see Texture2048), alpha view (0 or 1), reuse the picture (0 or 1).
 void Decode(benchmark::State& state) {
   const BigTexture& big = Texture2048(static_cast<int>(state.range(0)));
   const bool alpha = state.range(1) != 0;
@@ -141,13 +159,18 @@ void Decode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (RasterBlockSize(big.texture)));
 }
 BENCHMARK(Decode)
-    ->ArgNames({"depth", "alpha", "reuse"})
+    ->ArgNames({"layout", "alpha", "reuse"})
     ->Args({8, 0, 0})
     ->Args({8, 0, 1})
     ->Args({8, 1, 0})
     ->Args({32, 0, 0})
     ->Args({32, 0, 1})
     ->Args({32, 1, 0})
+    ->Args({4, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({5, 0, 1})
+    ->Args({5, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 void ReadRaster(benchmark::State& state) {
@@ -162,7 +185,7 @@ void ReadRaster(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(ReadRaster)->ArgName("depth")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRaster)->ArgName("layout")->Arg(8)->Arg(32)->Arg(4)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pictorn

@@ -1,14 +1,19 @@
-// Fuzz target of the dictionary reader and the decoder: any bytes are indexed, and every
-// texture of the index is decoded in both views. Nothing may crash, hang or allocate
-// beyond a small multiple of the input's size; failures are the reader's exceptions.
+// Fuzz target of the dictionary reader, the decoder and the import's checks: any bytes
+// are indexed, every texture of the index is decoded in both views, and a one-colour
+// picture is imported into every small texture the import accepts. Nothing may crash,
+// hang or allocate beyond a small multiple of the input's size, failures are the
+// reader's exceptions, and an import may change no byte outside its texture's raster
+// block.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
 
@@ -32,6 +37,11 @@ class MemoryFile {
     if (fd_ >= 0) ::close(fd_);
   }
   const std::string& path() const { return path_; }
+  std::vector<std::uint8_t> Contents() const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)));
+    if (::pread(fd_, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) out.clear();
+    return out;
+  }
 
  private:
   int fd_ = -1;
@@ -62,6 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           pictorn::kPictureSizeFactor * static_cast<std::int64_t>(size) + pictorn::kPictureSlackBytes)
         __builtin_trap();
     }
+  }
+  for (const pictorn::TTexture& texture : dictionary.Textures) {
+    if (texture.RasterOffset == 0 || !pictorn::IsImportable(texture) ||
+        std::int64_t{texture.Width} * texture.Height > 4096)
+      continue;
+    const std::vector<std::uint8_t> before = file.Contents();
+    pictorn::Picture24 grey(texture.Width, texture.Height);
+    std::fill(grey.Pixels.begin(), grey.Pixels.end(), 0x80);
+    try {
+      platform::File rw(file.path(), platform::OpenMode::kReadWrite);
+      pictorn::ImportPicture(rw, texture, grey, false);
+      rw.Close();
+    } catch (const platform::AppError&) {
+    }
+    const std::vector<std::uint8_t> after = file.Contents();
+    if (after.size() != before.size()) __builtin_trap();
+    const std::int64_t begin = texture.RasterOffset, end = begin + pictorn::RasterBlockSize(texture);
+    for (std::size_t i = 0; i < after.size(); ++i)
+      if ((static_cast<std::int64_t>(i) < begin || static_cast<std::int64_t>(i) >= end) && after[i] != before[i])
+        __builtin_trap();
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // make-pictorn-sample DIR: writes DIR/sample.txd, a small dictionary of textures drawn
 // here in code: 8-bit palette bricks, 32-bit sky and wood, 16-bit grass, sign and glass
-// in three pixel layouts, a name that fills its whole field, and a mipmapped texture
-// between ordinary ones.
+// in three pixel layouts, a name that fills its whole field, a mipmapped texture between
+// ordinary ones, a 4-bit palette with extension data, DXT1 and DXT5, and grey levels.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <squish.h>
 
 #include "pictorn/dictionary/txd_builder.h"
 
@@ -184,6 +186,46 @@ std::vector<std::uint16_t> Glass4444(int w, int h) {
   return px;
 }
 
+// A DXT texture (1, 3 or 5) compressed from B, G, R, A pixels by libsquish.
+pictorn::TxdTexture Compressed(const std::string& name, int w, int h, int dxt, const std::vector<std::uint8_t>& bgra) {
+  std::vector<std::uint8_t> rgba(bgra.size());
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    rgba[i] = bgra[i + 2], rgba[i + 1] = bgra[i + 1], rgba[i + 2] = bgra[i], rgba[i + 3] = bgra[i + 3];
+  }
+  const int flags = dxt == 1 ? squish::kDxt1 : dxt == 3 ? squish::kDxt3 : squish::kDxt5;
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(squish::GetStorageRequirements(w, h, flags)));
+  squish::CompressImage(rgba.data(), w, h, blocks.data(), flags);
+  return pictorn::DxtTexture(name, w, h, dxt, std::move(blocks), dxt == 1);
+}
+
+// Warning stripes on a 16-colour palette.
+pictorn::TxdTexture Stripes(const std::string& name, int w, int h) {
+  std::vector<std::uint8_t> palette(128, 0), indices(static_cast<std::size_t>(w) * h);
+  for (int i = 0; i < 16; ++i) {
+    const double t = i / 15.0;
+    const bool yellow = i < 8;
+    palette[4 * i] = Clamp(yellow ? 200 + 55 * t : 20 + 30 * t);
+    palette[4 * i + 1] = Clamp(yellow ? 160 + 60 * t : 20 + 30 * t);
+    palette[4 * i + 2] = Clamp(yellow ? 10 : 25 + 30 * t);
+    palette[4 * i + 3] = 255;
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool yellow = ((x + y) / 8) % 2 == 0;
+      const int shade = static_cast<int>(Fractal(x / 5.0, y / 5.0, 11) * 7.99);
+      indices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>((yellow ? 0 : 8) + shade);
+    }
+  return pictorn::Palette4Texture(name, w, h, palette, indices);
+}
+
+// Cloudy grey levels.
+std::vector<std::uint8_t> Smoke(int w, int h) {
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) grey[static_cast<std::size_t>(y) * w + x] = Clamp(255 * Fractal(x / 9.0, y / 9.0, 5));
+  return grey;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +245,14 @@ int main(int argc, char** argv) {
     pictorn::TxdTexture wall = Bricks("wall", 64, 32);
     wall.nameTail = "junk";  // bytes after the NUL are not part of the name
     txd.Add(std::move(wall));
+    // What real files hold besides: a 4-bit palette with plugin data in its extension,
+    // compressed textures, grey levels.
+    pictorn::TxdTexture stripes = Stripes("hazard_stripes", 64, 32);
+    stripes.extension = pictorn::PluginChunk(0x110, 1);
+    txd.Add(std::move(stripes));
+    txd.Add(Compressed("sky_dxt1", 128, 64, 1, SkyBgra(128, 64)));
+    txd.Add(Compressed("sign_dxt5", 64, 64, 5, TreeBgra(64, 64)));
+    txd.Add(pictorn::Lum8Texture("smoke", 64, 64, Smoke(64, 64)));
     // The folder is made when it does not exist yet.
     if (*argv[1] != 0) std::filesystem::create_directories(argv[1]);
     const std::string path = std::string(argv[1]) + "/sample.txd";
