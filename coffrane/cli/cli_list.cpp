@@ -4,30 +4,15 @@
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/row_text.h"
 #include "coffrane/cli/cli.h"
+#include "platform/core/text.h"
 
 namespace coffrane::cli {
-namespace {
-
-void AppendEscaped(std::string& out, std::string_view name) {
-  for (char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || c == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-}
-
-}  // namespace
 
 void AppendListLine(std::string& out, std::string_view rowText) {
   const TRowFields f = SplitRowText(rowText);
   out.append(f.index);
   out += '\t';
-  AppendEscaped(out, f.name);
+  platform::AppendEscaped(out, f.name);
   out += '\t';
   out.append(f.offset);
   out += '\t';

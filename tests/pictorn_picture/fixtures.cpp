@@ -1,7 +1,5 @@
 #include "tests/pictorn_picture/fixtures.h"
 
-#include "pictorn/dictionary/raster_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <iterator>
 #include <random>
 #include <set>
+
+#include "pictorn/dictionary/raster_layout.h"
 
 namespace picture_test {
 namespace {
