@@ -40,11 +40,17 @@ constexpr std::uint32_t kPlatformD3D8 = 8;
 constexpr std::uint32_t kPlatformD3D9 = 9;
 
 // Chunk types of the dictionary layout.
+constexpr std::uint32_t kStructChunkType = 0x01;
 constexpr std::uint32_t kTextureChunkType = 0x15;
 
 // Bytes of one texture record up to its raster block, and of a chunk header.
 constexpr std::int64_t kTextureHeaderSize = 112;
 constexpr std::int64_t kChunkHeaderSize = 12;
+// Offsets in a texture record of its texture chunk's and struct chunk's type and size.
+constexpr int kTextureChunkTypeField = 0;
+constexpr int kTextureChunkSizeField = 4;
+constexpr int kStructChunkTypeField = 12;
+constexpr int kStructChunkSizeField = 16;
 // The 4-byte size field in front of each level.
 constexpr std::int64_t kLevelSizeField = 4;
 

@@ -17,7 +17,6 @@ namespace pictorn {
 namespace {
 
 constexpr std::int64_t kSizeFieldBytes = kLevelSizeField;
-constexpr std::uint32_t kStructChunkType = 0x01;
 
 std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
 
@@ -47,12 +46,13 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
       onDisk.Kind != texture.Kind)
     return TransferResult::kDictionaryChanged;
 
-  const std::int64_t chunkEnd = record + kChunkHeaderSize + U32(header + 4);
-  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + U32(header + 16);
+  const std::int64_t chunkEnd = record + kChunkHeaderSize + U32(header + kTextureChunkSizeField);
+  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + U32(header + kStructChunkSizeField);
   const std::int64_t rasterEnd = texture.RasterOffset + RasterBlockSize(onDisk);
   const std::uint32_t paletteFlags = onDisk.RasterFormat & (raster_format::kPal8 | raster_format::kPal4);
   const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8 ? raster_format::kPal8 : 0;
-  if (U32(header) != kTextureChunkType || U32(header + 12) != kStructChunkType || paletteFlags != expectedFlags ||
+  if (U32(header + kTextureChunkTypeField) != kTextureChunkType ||
+      U32(header + kStructChunkTypeField) != kStructChunkType || paletteFlags != expectedFlags ||
       rasterEnd > structEnd || structEnd > chunkEnd)
     return TransferResult::kInconsistentTexture;
   std::uint8_t sizeField[kSizeFieldBytes];

@@ -8,9 +8,7 @@ namespace pictorn {
 namespace {
 
 constexpr std::uint32_t kVersion = 0x00000310;
-constexpr std::uint32_t kStructChunk = 0x01;
 constexpr std::uint32_t kExtensionChunk = 0x03;
-constexpr std::uint32_t kTextureChunk = 0x15;
 constexpr std::uint32_t kDictionaryChunk = 0x16;
 constexpr std::uint32_t kFilterLinear = 0x1106;
 
@@ -68,8 +66,8 @@ std::uint32_t Direct3DFormat(std::uint32_t rasterFormat) {
 
 void PutTexture(std::vector<std::uint8_t>& out, const TxdTexture& t) {
   const std::size_t struct_size = StructSize(t);
-  PutChunk(out, kTextureChunk, 12 + struct_size + 12 + t.extension.size());
-  PutChunk(out, kStructChunk, struct_size);
+  PutChunk(out, kTextureChunkType, 12 + struct_size + 12 + t.extension.size());
+  PutChunk(out, kStructChunkType, struct_size);
   Put32(out, t.platform);
   Put32(out, kFilterLinear);
   PutField(out, t.name, t.nameTail);
@@ -213,7 +211,7 @@ std::vector<std::uint8_t> TxdBuilder::Build() const {
   std::vector<std::uint8_t> out;
   out.reserve(12 + body);
   PutChunk(out, kDictionaryChunk, body);
-  PutChunk(out, kStructChunk, 4);
+  PutChunk(out, kStructChunkType, 4);
   std::uint32_t count = hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size());
   if (device_ != 0) count = (count & 0xFFFF) | (std::uint32_t{device_} << 16);
   Put32(out, count);

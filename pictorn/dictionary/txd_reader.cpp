@@ -10,8 +10,6 @@
 namespace pictorn {
 namespace {
 
-constexpr int kChunkTypeField = 0;
-constexpr int kChunkSizeField = 4;
 constexpr int kCountField = 24;
 
 // Where the record after the one at `record` starts.
@@ -19,9 +17,9 @@ std::int64_t NextRecord(const std::uint8_t* header, std::int64_t record, const T
                         std::int64_t file_size) {
   // The texture chunk's size counts everything after its 12-byte header; it must at
   // least cover the record header and stay inside the file.
-  const std::int64_t chunk = U32(header + kChunkSizeField);
+  const std::int64_t chunk = U32(header + kTextureChunkSizeField);
   const std::int64_t end = record + kChunkHeaderSize + chunk;
-  const bool texture_chunk = U32(header + kChunkTypeField) == kTextureChunkType;
+  const bool texture_chunk = U32(header + kTextureChunkTypeField) == kTextureChunkType;
   if ((texture_chunk || texture.Kind == TRasterKind::rkUnknown) && chunk >= kTextureHeaderSize - kChunkHeaderSize &&
       end <= file_size)
     return end;
