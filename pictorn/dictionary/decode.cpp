@@ -151,13 +151,50 @@ void Convert16Direct(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
   }
 }
 
+// Where raster bytes come from: the dictionary file, or a raster block held in memory.
+// Positions are relative to the raster block's first byte.
+class RasterSource {
+ public:
+  virtual ~RasterSource() = default;
+  virtual void Seek(std::int64_t offset) = 0;
+  virtual std::size_t ReadSome(void* buffer, std::size_t size) = 0;
+};
+
+class FileSource final : public RasterSource {
+ public:
+  FileSource(platform::File& file, std::int64_t raster) : file_(file), raster_(raster) {}
+  void Seek(std::int64_t offset) override { file_.Seek(raster_ + offset); }
+  std::size_t ReadSome(void* buffer, std::size_t size) override { return file_.ReadSome(buffer, size); }
+
+ private:
+  platform::File& file_;
+  std::int64_t raster_;
+};
+
+class MemorySource final : public RasterSource {
+ public:
+  MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  void Seek(std::int64_t offset) override { at_ = static_cast<std::size_t>(std::max<std::int64_t>(0, offset)); }
+  std::size_t ReadSome(void* buffer, std::size_t size) override {
+    const std::size_t n = at_ < size_ ? std::min(size, size_ - at_) : 0;
+    if (n > 0) std::memcpy(buffer, bytes_ + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
 // Reads `units` stored units of unit_bytes each (a row, or a row of 4x4 blocks that
 // makes rows_per_unit picture rows) from the file's current position, in blocks of whole
 // units, and hands each to convert(bytes, unit index). Stops at the first short read,
 // leaving the rows before it decoded and the rest black, and fails with "Read beyond
 // end of file".
 template <typename Convert>
-void DecodeUnits(platform::File& file, Picture24& picture, std::size_t unit_bytes, std::size_t units,
+void DecodeUnits(RasterSource& file, Picture24& picture, std::size_t unit_bytes, std::size_t units,
                  std::size_t rows_per_unit, Convert convert) {
   const std::size_t units_per_block = std::max<std::size_t>(1, kBlockBytes / unit_bytes);
   std::vector<std::uint8_t> block(std::min(units_per_block, units) * unit_bytes);
@@ -177,7 +214,7 @@ void DecodeUnits(platform::File& file, Picture24& picture, std::size_t unit_byte
 }
 
 // Height rows of row_bytes each, converted row by row.
-void DecodeRows(platform::File& file, Picture24& picture, std::size_t row_bytes, RowConverter convert,
+void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, RowConverter convert,
                 const void* context) {
   const auto width = static_cast<std::size_t>(picture.Width);
   DecodeUnits(file, picture, row_bytes, static_cast<std::size_t>(picture.Height), 1,
@@ -188,7 +225,7 @@ void DecodeRows(platform::File& file, Picture24& picture, std::size_t row_bytes,
 
 // Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
 // alpha view is white for a DXT1 texture that holds no alpha.
-void DecodeBlocks(platform::File& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
+void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
   const int flags = kind == TRasterKind::rkDxt1 ? squish::kDxt1 : kind == TRasterKind::rkDxt3 ? squish::kDxt3
                                                                                                : squish::kDxt5;
   const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
@@ -227,7 +264,7 @@ void DecodeBlocks(platform::File& file, Picture24& picture, TRasterKind kind, bo
 
 // Decodes through a table of 256 colours (0x00BBGGRR), one index byte a pixel; large
 // rasters two pixels a look-up.
-void DecodeIndexed(platform::File& file, Picture24& picture, const std::array<std::uint32_t, 256>& lut) {
+void DecodeIndexed(RasterSource& file, Picture24& picture, const std::array<std::uint32_t, 256>& lut) {
   const auto width = static_cast<std::size_t>(picture.Width);
   if (width == 0) return;
   if (static_cast<std::int64_t>(width) * picture.Height >= 1 << 18) {
@@ -293,22 +330,11 @@ void Decode16(std::uint16_t v, TPixel16 layout, bool alpha, std::uint8_t rgb[3])
   SetRgb(rgb, grey, grey, grey);
 }
 
-void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture) {
-  platform::File file(fileName, platform::OpenMode::kRead);
-  const std::int64_t width = std::max(0, texture.Width);
-  const std::int64_t height = std::max(0, texture.Height);
-  const std::int64_t picture_bytes = width * height * 3;
-  // Bytes from the raster to the end of the file; the raster's own bytes are the first
-  // to be read, except for a kind that reads nothing and a 16 or 32-bit raster without
-  // pixels.
-  const std::int64_t available = file.Size() - texture.RasterOffset;
-  const TRasterKind kind = texture.Kind;
-  const bool reads = PaletteBytes(kind) > 0 || (kind != TRasterKind::rkUnknown && width > 0 && height > 0);
-  if ((reads && available <= 0) ||
-      picture_bytes > kPictureSizeFactor * std::max<std::int64_t>(available, 0) + kPictureSlackBytes)
-    throw platform::InOutError(platform::io::kReadBeyondEnd);
+namespace {
 
-  const std::size_t bytes = static_cast<std::size_t>(picture_bytes);
+// Gives the picture the texture's size, keeping its memory when the size is the same.
+void SizePicture(Picture24& picture, std::int64_t width, std::int64_t height) {
+  const auto bytes = static_cast<std::size_t>(width * height * 3);
   if (picture.Width != width || picture.Height != height || picture.Pixels.size() != bytes) {
     picture.Pixels.clear();
     picture.Pixels.shrink_to_fit();
@@ -318,16 +344,21 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   }
   picture.Width = static_cast<int>(width);
   picture.Height = static_cast<int>(height);
+}
 
+// Decodes level 0 of the texture's raster from the source into the sized picture.
+void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Picture24& picture) {
+  const TRasterKind kind = texture.Kind;
+  const std::int64_t width = picture.Width, height = picture.Height;
   // Level 0 follows the palette (if any) and its 4-byte size field.
   const std::int64_t palette_bytes = PaletteBytes(kind);
-  file.Seek(texture.RasterOffset + palette_bytes + kLevelSizeField);
+  file.Seek(palette_bytes + kLevelSizeField);
   switch (kind) {
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4: {
       std::uint8_t palette[256 * 4 + kLevelSizeField];
       const auto wanted = static_cast<std::size_t>(palette_bytes + kLevelSizeField);
-      file.Seek(texture.RasterOffset);
+      file.Seek(0);
       if (file.ReadSome(palette, wanted) != wanted) {
         std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
         throw platform::InOutError(platform::io::kReadBeyondEnd);
@@ -375,7 +406,35 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
       std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
       break;
   }
+}
+
+}  // namespace
+
+void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture) {
+  platform::File file(fileName, platform::OpenMode::kRead);
+  const std::int64_t width = std::max(0, texture.Width);
+  const std::int64_t height = std::max(0, texture.Height);
+  const std::int64_t picture_bytes = width * height * 3;
+  // Bytes from the raster to the end of the file; the raster's own bytes are the first
+  // to be read, except for a kind that reads nothing and a 16 or 32-bit raster without
+  // pixels.
+  const std::int64_t available = file.Size() - texture.RasterOffset;
+  const TRasterKind kind = texture.Kind;
+  const bool reads = PaletteBytes(kind) > 0 || (kind != TRasterKind::rkUnknown && width > 0 && height > 0);
+  if ((reads && available <= 0) ||
+      picture_bytes > kPictureSizeFactor * std::max<std::int64_t>(available, 0) + kPictureSlackBytes)
+    throw platform::InOutError(platform::io::kReadBeyondEnd);
+  SizePicture(picture, width, height);
+  FileSource source(file, texture.RasterOffset);
+  DecodeRaster(source, texture, alpha, picture);
   file.Close();
+}
+
+void DecodeRasterBlock(const std::uint8_t* block, std::size_t size, const TTexture& texture, bool alpha,
+                       Picture24& picture) {
+  SizePicture(picture, std::max(0, texture.Width), std::max(0, texture.Height));
+  MemorySource source(block, size);
+  DecodeRaster(source, texture, alpha, picture);
 }
 
 }  // namespace pictorn

@@ -54,4 +54,10 @@ constexpr std::int64_t kPictureSlackBytes = 64 * 1024;
 // fail with the same error before anything is allocated; the picture is then unchanged.
 void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture);
 
+// The same decoding from the texture's raster block held in memory (size bytes from its
+// first byte); a block shorter than the layout fails as a short file does. The caller
+// bounds the texture's size by the block's.
+void DecodeRasterBlock(const std::uint8_t* block, std::size_t size, const TTexture& texture, bool alpha,
+                       Picture24& picture);
+
 }  // namespace pictorn

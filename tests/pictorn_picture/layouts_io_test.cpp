@@ -159,8 +159,11 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
     ASSERT_EQ(after.size(), before.size());
     const auto begin = static_cast<std::size_t>(d.Textures[i].RasterOffset);
     const auto end = begin + static_cast<std::size_t>(pictorn::RasterBlockSize(d.Textures[i]));
-    for (std::size_t b = 0; b < after.size(); ++b)
-      if (b < begin || b >= end) ASSERT_EQ(after[b], before[b]) << "byte " << b;
+    Bytes outside = after, outsideBefore = before;
+    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin), outside.begin() + static_cast<std::ptrdiff_t>(end));
+    outsideBefore.erase(outsideBefore.begin() + static_cast<std::ptrdiff_t>(begin),
+                        outsideBefore.begin() + static_cast<std::ptrdiff_t>(end));
+    EXPECT_EQ(outside, outsideBefore);
   }
 }
 
