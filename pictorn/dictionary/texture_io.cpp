@@ -6,6 +6,7 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
@@ -63,12 +64,102 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
   return TransferResult::kDone;
 }
 
+// Whether every level's size field holds the bytes the layout gives that level.
+bool LevelSizesMatch(const std::vector<std::uint8_t>& block, const TTexture& texture) {
+  std::size_t at = static_cast<std::size_t>(PaletteBytes(texture.Kind));
+  for (int level = 0; level < texture.MipLevels; ++level) {
+    const std::int64_t bytes =
+        LevelBytes(texture.Kind, LevelExtent(texture.Width, level), LevelExtent(texture.Height, level));
+    if (at + kSizeFieldBytes > block.size() || U32(block.data() + at) != bytes) return false;
+    at += static_cast<std::size_t>(kSizeFieldBytes + bytes);
+  }
+  return at == block.size();
+}
+
+// What an import into the kind needs before anything is read: a kind it encodes, and
+// for an alpha import a layout that holds alpha.
+TransferResult KindRefusal(const TTexture& texture, bool alpha) {
+  if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
+  if (alpha && !HoldsAlpha(texture)) return TransferResult::kNoAlpha;
+  return TransferResult::kDone;
+}
+
+// What an import into other layouts did that a user would not expect of an import: the
+// rounding, reduction or compression of the picture, and the rebuilt smaller levels.
+std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded) {
+  std::string text;
+  switch (texture.Kind) {
+    case TRasterKind::rkPalette4:
+    case TRasterKind::rkPalette8:
+      if (encoded.Reduced) text = "The picture was reduced to " + std::to_string(encoded.Colours) + " colours.";
+      break;
+    case TRasterKind::rkDxt1:
+    case TRasterKind::rkDxt3:
+    case TRasterKind::rkDxt5:
+      text = "The picture was compressed as " + KindText(texture.Kind) +
+             (texture.Kind == TRasterKind::rkDxt1 && texture.HasAlpha ? ", its alpha to on or off." : ".");
+      break;
+    case TRasterKind::rk16Bit: text = "The picture's colours were rounded to 16 bits."; break;
+    case TRasterKind::rkLum8: text = "The picture was turned into grey levels."; break;
+    default: break;
+  }
+  if (texture.MipLevels > 1) {
+    if (!text.empty()) text += " ";
+    text += "Its " + std::to_string(texture.MipLevels - 1) + " smaller mipmap levels were rebuilt from it.";
+  }
+  return text;
+}
+
+// The picture of exactly the texture's size in place of the block's palette and levels,
+// in layouts other than single-level 8-bit palettes and 32 bits: level 0 from the
+// picture and the channel it keeps (the old alpha for a texture import, the old colours
+// for an alpha import, both as the viewer decodes them), each smaller level from the
+// one above. The size fields stay as they are.
+void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, const Picture24& picture, bool alpha,
+                     std::string* notice) {
+  TLevelPicture first;
+  if (alpha) {
+    DecodeRasterBlock(block.data(), block.size(), texture, false, first.Colour);
+    first.Alpha = picture;
+    for (std::size_t i = 0; i < first.Alpha.Pixels.size(); i += 3)
+      std::fill_n(&first.Alpha.Pixels[i], 3, GreyValue(&picture.Pixels[i]));
+  } else {
+    first.Colour = picture;
+    DecodeRasterBlock(block.data(), block.size(), texture, true, first.Alpha);
+  }
+  const TEncodedRaster encoded = EncodeRaster(texture, MipChain(std::move(first), texture.MipLevels));
+  std::copy(encoded.Palette.begin(), encoded.Palette.end(), block.begin());
+  std::size_t at = encoded.Palette.size();
+  for (const std::vector<std::uint8_t>& level : encoded.Levels) {
+    at += kSizeFieldBytes;
+    std::copy(level.begin(), level.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
+    at += level.size();
+  }
+  if (notice) *notice = ImportNotice(texture, encoded);
+}
+
 }  // namespace
 
 bool IsExportable(const TTexture& texture) { return texture.Kind != TRasterKind::rkUnknown; }
 
-bool IsImportable(const TTexture& texture) {
-  return (texture.Kind == TRasterKind::rkPalette8 || texture.Kind == TRasterKind::rk32Bit) && texture.MipLevels == 1;
+bool IsImportable(const TTexture& texture) { return IsEncodableKind(texture); }
+
+bool HoldsAlpha(const TTexture& texture) {
+  switch (texture.Kind) {
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4:
+    case TRasterKind::rk32Bit:
+    case TRasterKind::rkDxt3:
+    case TRasterKind::rkDxt5: return true;
+    case TRasterKind::rkDxt1: return texture.HasAlpha;
+    case TRasterKind::rk16Bit: {
+      const TPixel16 layout = Pixel16Layout(texture.RasterFormat);
+      return layout == TPixel16::k1555 || layout == TPixel16::k4444;
+    }
+    case TRasterKind::rkLum8:
+    case TRasterKind::rkUnknown: break;
+  }
+  return false;
 }
 
 std::string RefusalText(TransferResult result, const TTexture& texture) {
@@ -76,8 +167,9 @@ std::string RefusalText(TransferResult result, const TTexture& texture) {
   switch (result) {
     case TransferResult::kDone: return "";
     case TransferResult::kUnsupportedKind:
-      return std::string(kUnsupportedKindText) + "\n\nThis texture is " + kind +
-             (texture.MipLevels > 1 ? ": only textures of one level can be imported." : ".");
+      return "Sorry, this texture cannot be imported: its layout (" + kind + ") is not supported.";
+    case TransferResult::kNoAlpha:
+      return "Sorry, this texture has no alpha channel to import into: its layout (" + kind + ") holds none.";
     case TransferResult::kTextureOverflow: return kTextureOverflowText;
     case TransferResult::kAlphaOverflow: return kAlphaOverflowText;
     case TransferResult::kDictionaryChanged: return kDictionaryChangedText;
@@ -106,7 +198,9 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 }
 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd) {
+                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd,
+                             std::string* notice) {
+  if (notice) notice->clear();
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   // Inside an archive the import holds the archive's lock, which Coffrane's commands
   // take too: no rebuild can move the entry, and no other program write it, meanwhile.
@@ -121,10 +215,10 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
     throw platform::PictureError(kBitmapNotValid);
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
   if (resize && sizeMismatch) sizeMismatch();
-  if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
+  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
-  TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd);
+  TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd, notice);
   file.Close();
   return result;
 }
@@ -158,34 +252,34 @@ void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha) {
 }
 
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce, std::int64_t regionEnd) {
-  if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
+                             const ReduceColours& reduce, std::int64_t regionEnd, std::string* notice) {
+  if (notice) notice->clear();
+  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
   CheckRasterInFile(file, texture, regionEnd);
   if (const TransferResult record = CheckRecord(file, texture); record != TransferResult::kDone) return record;
-  const std::size_t pixels = static_cast<std::size_t>(PixelCount(texture));
-  if (texture.Kind == TRasterKind::rk32Bit) {
-    std::vector<std::uint8_t> raster(4 * pixels);
-    file.Seek(texture.RasterOffset + kSizeFieldBytes);
-    file.Read(raster.data(), raster.size());
-    Merge32(raster.data(), picture, alpha);
-    file.Seek(texture.RasterOffset + kSizeFieldBytes);
-    file.Write(raster.data(), raster.size());
-    return TransferResult::kDone;
-  }
-  // The whole block (palette, size field, indices) is read once and, with the new
-  // palette and indices in place of the old, written back in one piece: a failing write
-  // can never leave a new palette over old indices.
+  // The whole block (palette, size fields, levels) is read once and, with the new
+  // palette and pixels in place of the old, written back in one piece: a failing write
+  // can never leave a new palette over old indices, or new levels beside old ones.
   std::vector<std::uint8_t> block(static_cast<std::size_t>(RasterBlockSize(texture)));
   file.Seek(texture.RasterOffset);
   file.Read(block.data(), block.size());
-  std::uint8_t* indices = block.data() + kPaletteBytes + kSizeFieldBytes;
-  RebuiltPalette rebuilt;
-  TransferResult result = RebuildForImport(block.data(), indices, picture, alpha, rebuilt, reduce);
-  if (result != TransferResult::kDone) return result;
-  std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
-  std::copy(rebuilt.Indices.begin(), rebuilt.Indices.end(), indices);
+  if (!LevelSizesMatch(block, texture)) return TransferResult::kInconsistentTexture;
+
+  const std::size_t levelStart = static_cast<std::size_t>(PaletteBytes(texture.Kind) + kSizeFieldBytes);
+  if (texture.Kind == TRasterKind::rk32Bit && texture.MipLevels == 1) {
+    Merge32(block.data() + levelStart, picture, alpha);
+  } else if (texture.Kind == TRasterKind::rkPalette8 && texture.MipLevels == 1) {
+    std::uint8_t* indices = block.data() + levelStart;
+    RebuiltPalette rebuilt;
+    TransferResult result = RebuildForImport(block.data(), indices, picture, alpha, rebuilt, reduce);
+    if (result != TransferResult::kDone) return result;
+    std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
+    std::copy(rebuilt.Indices.begin(), rebuilt.Indices.end(), indices);
+  } else {
+    EncodeIntoBlock(block, texture, picture, alpha, notice);
+  }
   file.Seek(texture.RasterOffset);
   file.Write(block.data(), block.size());
   return TransferResult::kDone;

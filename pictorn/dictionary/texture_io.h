@@ -17,7 +17,6 @@
 
 namespace pictorn {
 
-inline constexpr char kUnsupportedKindText[] = "Sorry, only 8bit and 32bit textures are supported.";
 inline constexpr char kSizeMismatchText[] =
     "The height and width do not match the texture.\n\nThe bitmap will be resized to fit.";
 inline constexpr char kTextureOverflowText[] =
@@ -32,14 +31,17 @@ inline constexpr char kAlphaOverflowText[] =
 inline constexpr char kDictionaryChangedText[] =
     "The dictionary has changed on disk since it was opened.\n\nOpen it again before importing into it.";
 
-// Export handles every kind that decodes; import the single-level 8-bit palette and
-// 32-bit textures, whose layout it writes exactly.
+// Export handles every kind that decodes, import every kind it can encode (all but a
+// 16-bit raster of unknown pixel layout); an alpha import needs a layout that holds
+// alpha (palettes, 32 bits, 1555, 4444, DXT1 with alpha, DXT3, DXT5).
 bool IsExportable(const TTexture& texture);
 bool IsImportable(const TTexture& texture);
+bool HoldsAlpha(const TTexture& texture);
 
 enum class TransferResult {
   kDone,
-  kUnsupportedKind,      // kUnsupportedKindText, then the texture's kind: not importable
+  kUnsupportedKind,      // a kind the import cannot encode (Unknown)
+  kNoAlpha,              // an alpha import into a layout without alpha
   kTextureOverflow,      // kTextureOverflowText
   kAlphaOverflow,        // kAlphaOverflowText
   kDictionaryChanged,    // kDictionaryChangedText: the texture's record no longer precedes its raster
@@ -67,10 +69,11 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 // inside an archive can never overwrite the entries after it. A dictionary inside an
 // archive (regionEnd >= 0) is imported under the lock of the archive's folder, the one
 // Coffrane's commands hold; while another program holds it the import fails with
-// "Archive in use by another program" before the picture is read.
+// "Archive in use by another program" before the picture is read. notice, when given,
+// receives what the import did that the user would not expect (see ImportPicture).
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch = {},
-                             std::int64_t regionEnd = -1);
+                             std::int64_t regionEnd = -1, std::string* notice = nullptr);
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and
@@ -79,12 +82,21 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
 // position. Nor is anything written into a record that disagrees with its own layout
 // (kInconsistentTexture): it must start a texture chunk whose struct holds the palette
 // its raster format names and a level whose size field is the bytes width x height need,
-// all inside the chunk. For an
-// 8-bit texture the palette is rebuilt (RebuildPalette); a texture import that needs more
-// than 256 entries reduces the picture once with reduce and tries again.
+// all inside the chunk, every level's size field the bytes the layout gives that level.
+//
+// A single-level 8-bit texture gets a rebuilt palette (RebuildPalette; a texture import
+// that needs more than 256 entries reduces the picture once with reduce and tries
+// again); a single-level 32-bit texture its pixels merged (Merge32). Every other layout
+// is encoded (EncodeRaster) from the picture and the channel the import keeps, the old
+// alpha of a texture import or the old colours of an alpha import, as the viewer decodes
+// them; a mipmapped texture gets each smaller level rebuilt from the one above. notice,
+// when given, receives what such an encoding did ("The picture was reduced to 16
+// colours.", "The picture was compressed as DXT1.", "Its 8 smaller mipmap levels were
+// rebuilt from it."), empty for the 8-bit and 32-bit imports of one level.
 using ReduceColours = std::function<void(Picture24&)>;
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce = {}, std::int64_t regionEnd = -1);
+                             const ReduceColours& reduce = {}, std::int64_t regionEnd = -1,
+                             std::string* notice = nullptr);
 
 // The palette rebuilding of an 8-bit import over the old palette and indices held in
 // memory, with the one reduction of a texture import (ConvertTo256Colours unless reduce

@@ -72,23 +72,27 @@ TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
   }
 }
 
-// The import of every kind it does not write is refused after the picture was read, and
-// nothing is written: before the mend, a 4-bit palette texture took a 1024-byte palette
-// and overwrote the texture after it.
-TEST_F(LayoutsIo, ImportIntoALayoutItDoesNotWriteIsRefusedAndTheFileUnchanged) {
+// An import into a layout it cannot encode, and an alpha import into a layout without
+// alpha, are refused after the picture was read, and nothing is written.
+TEST_F(LayoutsIo, ImportsItCannotWriteAreRefusedAndTheFileUnchanged) {
+  TxdTexture noLayout = fx::Rgb16("nolayout", 8, 8, 0);  // 16 bits of no known pixel layout
   struct Case {
     TxdTexture texture;
-    const char* kind;
+    bool alpha;
+    TransferResult result;
+    const char* text;
   };
   const Case cases[] = {
-      {fx::Pal4("four", 8, 8), "This texture is Palette (4bit)."},
-      {pictorn::Lum8Texture("grey", 8, 8, fx::Ramp(64)), "This texture is Luminance (8bit)."},
-      {fx::Rgb16("sixteen", 8, 8), "This texture is 16bit."},
-      {Dxt("dxt1", 1), "This texture is DXT1."},
-      {Dxt("dxt5", 5), "This texture is DXT5."},
-      {fx::Mipmapped("mip", 8, 8),
-       "This texture is 32bit (4 mipmap levels): only textures of one level can be imported."},
-      {fx::Console("ps2", 8, 8), "This texture is Unknown."},
+      {fx::Console("ps2", 8, 8), false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (Unknown) is not supported."},
+      {noLayout, false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (16bit) is not supported."},
+      {fx::Rgb16("r565", 8, 8), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (16bit) holds none."},
+      {fx::Rgb16("r555", 8, 8, pictorn::raster_format::k555), true, TransferResult::kNoAlpha, nullptr},
+      {pictorn::Lum8Texture("grey", 8, 8, fx::Ramp(64)), true, TransferResult::kNoAlpha, nullptr},
+      {Dxt("dxt1", 1, false), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (DXT1) holds none."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texture.name);
@@ -96,12 +100,11 @@ TEST_F(LayoutsIo, ImportIntoALayoutItDoesNotWriteIsRefusedAndTheFileUnchanged) {
     txd.Add(c.texture).Add(fx::Pal8("after", 8, 8));
     const TDictionary d = Open(txd);
     const Bytes before = ReadAll(path_);
-    for (bool alpha : {false, true}) {
-      EXPECT_EQ(Import(d.Textures[0], alpha), TransferResult::kUnsupportedKind);
-      EXPECT_EQ(ReadAll(path_), before);
+    EXPECT_EQ(Import(d.Textures[0], c.alpha), c.result);
+    EXPECT_EQ(ReadAll(path_), before);
+    if (c.text) {
+      EXPECT_EQ(pictorn::RefusalText(c.result, d.Textures[0]), c.text);
     }
-    EXPECT_EQ(pictorn::RefusalText(TransferResult::kUnsupportedKind, d.Textures[0]),
-              std::string(pictorn::kUnsupportedKindText) + "\n\n" + c.kind);
   }
 }
 

@@ -143,9 +143,9 @@ TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
       {{"export", txd_, "#99999999999999999999999", dir_.File("g.bmp")},
        "No texture #99999999999999999999999 in generic.txd\n"},
       {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"}, "No dictionary named third.txd in " + img_ + "\n"},
-      {{"import", txd_, "grass", dir_.File("in.bmp")},
+      {{"import", txd_, "grass", dir_.File("in.bmp"), "--alpha"},
        std::string(pictorn::kSizeMismatchText) +
-           "\nSorry, only 8bit and 32bit textures are supported.\n\nThis texture is 16bit.\n"},
+           "\nSorry, this texture has no alpha channel to import into: its layout (16bit) holds none.\n"},
   };
   pictorn::WriteBmpFile(dir_.File("in.bmp"), NoisePicture(2, 2, 1));
   for (const Case& c : cases) {

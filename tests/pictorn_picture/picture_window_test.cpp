@@ -386,10 +386,10 @@ TEST_F(PictureWindowTest, HintAndAutoViewAreRefreshedAfterACancelAndARefusal) {
     } else {
       pictorn::WriteBmpFile(dir_.File("x.bmp"), NoisePicture(3, 3, 1));
       dialogs_.AnswerOpen(QString::fromStdString(dir_.File("x.bmp")));
-      w.miMMImportTexture->trigger();  // size message, then the refusal of a 16-bit texture
+      w.Alpha1->trigger();  // size message, then the refusal of an alpha import into 565 pixels
       ASSERT_GE(Messages().size(), 2u);
       EXPECT_EQ(Messages().back().text,
-                "Sorry, only 8bit and 32bit textures are supported.\n\nThis texture is 16bit.");
+                "Sorry, this texture has no alpha channel to import into: its layout (16bit) holds none.");
     }
     EXPECT_EQ(w.lbTextures->toolTip(), hint) << row;
     EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(row, false)) << row;

@@ -285,7 +285,8 @@ TEST_F(TextureIo, PictureOfAnotherSizeIsAnnouncedAndScaled) {
 }
 
 TEST_F(TextureIo, OtherKindsAreRefusedAfterTheSizeMessageAndNothingIsWritten) {
-  Write({{"s", 4, 4, k16Bit, Bytes(4 + 32, 0x22)}, {"u", 4, 4, 0x00040220, Bytes(80, 0x33)}});
+  // 16 bits of no known pixel layout, and a depth no PC layout has.
+  Write({{"s", 4, 4, k16Bit, Bytes(4 + 32, 0x22)}, {"u", 4, 4, 0x00040118, Bytes(80, 0x33)}});
   const Bytes before = ReadAll(dict_);
   for (int i = 0; i < 2; ++i)
     for (bool alpha : {false, true}) {

@@ -1,0 +1,210 @@
+#include "pictorn/dictionary/encode.h"
+
+#include <libimagequant.h>
+#include <squish.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <unordered_set>
+
+#include "pictorn/dictionary/raster_layout.h"
+#include "pictorn/dictionary/scale.h"
+#include "platform/core/errors.h"
+
+namespace pictorn {
+namespace {
+
+// The level's pixels as R, G, B, A.
+std::vector<std::uint8_t> Interleave(const TLevelPicture& level) {
+  const std::size_t pixels = level.Colour.Pixels.size() / 3;
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::copy_n(&level.Colour.Pixels[3 * i], 3, &rgba[4 * i]);
+    rgba[4 * i + 3] = level.Alpha.Pixels[3 * i];
+  }
+  return rgba;
+}
+
+constexpr std::uint8_t Round(unsigned value, unsigned max) {
+  return static_cast<std::uint8_t>((value * max + 127) / 255);
+}
+
+// Rows of 4x4 blocks compressed by libsquish; large pictures band by band on several
+// threads (each band writes its own blocks, so the result is the same on any number).
+std::vector<std::uint8_t> CompressDxt(std::vector<std::uint8_t> rgba, int width, int height, TRasterKind kind,
+                                      bool alpha) {
+  const int flags = (kind == TRasterKind::rkDxt1   ? squish::kDxt1
+                     : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                                   : squish::kDxt5) |
+                    squish::kColourIterativeClusterFit;
+  if (kind == TRasterKind::rkDxt1 && !alpha)
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  const std::size_t blockBytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
+  const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
+  const int bands = (height + 3) / 4;
+  std::vector<std::uint8_t> blocks(across * static_cast<std::size_t>(bands) * blockBytes);
+  if (width <= 0 || height <= 0) return blocks;
+  auto compressBands = [&](int first, int last) {
+    for (int band = first; band < last; ++band) {
+      const int y = 4 * band;
+      squish::CompressImage(rgba.data() + static_cast<std::size_t>(y) * width * 4, width, std::min(4, height - y),
+                            blocks.data() + static_cast<std::size_t>(band) * across * blockBytes, flags);
+    }
+  };
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  const bool parallel = threads > 1 && across * static_cast<std::size_t>(bands) >= 1024;
+  if (!parallel) {
+    compressBands(0, bands);
+    return blocks;
+  }
+  std::vector<std::thread> workers;
+  const int per = (bands + threads - 1) / threads;
+  for (int first = 0; first < bands; first += per) workers.emplace_back(compressBands, first, std::min(bands, first + per));
+  for (std::thread& worker : workers) worker.join();
+  return blocks;
+}
+
+// libimagequant's objects, released on every path.
+struct LiqDeleter {
+  void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+  void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
+  void operator()(liq_image* p) const { liq_image_destroy(p); }
+  void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+template <typename T>
+using LiqPtr = std::unique_ptr<T, LiqDeleter>;
+
+void CheckLiq(liq_error error) {
+  if (error == LIQ_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (error != LIQ_OK) throw platform::PictureError("Palette quantisation failed (" + std::to_string(error) + ")");
+}
+
+// One palette for every level, and each level's indices into it.
+void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const std::vector<TLevelPicture>& levels,
+              int maxColours, TEncodedRaster& out) {
+  std::unordered_set<std::uint32_t> distinct;
+  for (const auto& rgba : rgbaLevels) {
+    for (std::size_t i = 0; i + 3 < rgba.size() && distinct.size() <= static_cast<std::size_t>(maxColours); i += 4)
+      distinct.insert(std::uint32_t{rgba[i]} | std::uint32_t{rgba[i + 1]} << 8 | std::uint32_t{rgba[i + 2]} << 16 |
+                      std::uint32_t{rgba[i + 3]} << 24);
+  }
+  out.Reduced = distinct.size() > static_cast<std::size_t>(maxColours);
+
+  LiqPtr<liq_attr> attr(liq_attr_create());
+  if (!attr) throw std::bad_alloc();
+  CheckLiq(liq_set_max_colors(attr.get(), maxColours));
+  CheckLiq(liq_set_speed(attr.get(), 3));
+  LiqPtr<liq_histogram> histogram(liq_histogram_create(attr.get()));
+  if (!histogram) throw std::bad_alloc();
+  std::vector<LiqPtr<liq_image>> images;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const Picture24& colour = levels[l].Colour;
+    images.emplace_back(liq_image_create_rgba(attr.get(), rgbaLevels[l].data(), colour.Width, colour.Height, 0));
+    if (!images.back()) throw std::bad_alloc();
+    CheckLiq(liq_histogram_add_image(histogram.get(), attr.get(), images.back().get()));
+  }
+  liq_result* raw = nullptr;
+  CheckLiq(liq_histogram_quantize(histogram.get(), attr.get(), &raw));
+  LiqPtr<liq_result> result(raw);
+  CheckLiq(liq_set_dithering_level(result.get(), 1.0f));
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    std::vector<std::uint8_t>& indices = out.Levels[l];
+    CheckLiq(liq_write_remapped_image(result.get(), images[l].get(), indices.data(), indices.size()));
+  }
+  // The palette is read after the remapping, which may refine it.
+  const liq_palette* palette = liq_get_palette(result.get());
+  out.Colours = static_cast<int>(palette->count);
+  for (unsigned i = 0; i < palette->count && 4 * i + 3 < out.Palette.size(); ++i) {
+    out.Palette[4 * i] = palette->entries[i].r;
+    out.Palette[4 * i + 1] = palette->entries[i].g;
+    out.Palette[4 * i + 2] = palette->entries[i].b;
+    out.Palette[4 * i + 3] = palette->entries[i].a;
+  }
+}
+
+}  // namespace
+
+std::vector<TLevelPicture> MipChain(TLevelPicture first, int levels) {
+  std::vector<TLevelPicture> chain;
+  chain.push_back(std::move(first));
+  for (int level = 1; level < levels; ++level) {
+    const TLevelPicture& above = chain.back();
+    const int width = std::max(1, above.Colour.Width / 2), height = std::max(1, above.Colour.Height / 2);
+    chain.push_back({ScalePicture(above.Colour, width, height), ScalePicture(above.Alpha, width, height)});
+  }
+  return chain;
+}
+
+std::uint16_t Encode16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, TPixel16 layout) {
+  switch (layout) {
+    case TPixel16::k1555:
+      return static_cast<std::uint16_t>((a >= 128 ? 0x8000 : 0) | Round(r, 31) << 10 | Round(g, 31) << 5 |
+                                        Round(b, 31));
+    case TPixel16::k555: return static_cast<std::uint16_t>(Round(r, 31) << 10 | Round(g, 31) << 5 | Round(b, 31));
+    case TPixel16::k565: return static_cast<std::uint16_t>(Round(r, 31) << 11 | Round(g, 63) << 5 | Round(b, 31));
+    case TPixel16::k4444:
+      return static_cast<std::uint16_t>(Round(a, 15) << 12 | Round(r, 15) << 8 | Round(g, 15) << 4 | Round(b, 15));
+    case TPixel16::kOther: break;
+  }
+  return 0;
+}
+
+std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500) / 1000);
+}
+
+bool IsEncodableKind(const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rkUnknown) return false;
+  return texture.Kind != TRasterKind::rk16Bit || Pixel16Layout(texture.RasterFormat) != TPixel16::kOther;
+}
+
+TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels) {
+  TEncodedRaster out;
+  out.Palette.assign(static_cast<std::size_t>(PaletteBytes(texture.Kind)), 0);
+  std::vector<std::vector<std::uint8_t>> rgbaLevels;
+  for (const TLevelPicture& level : levels) rgbaLevels.push_back(Interleave(level));
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const int width = levels[l].Colour.Width, height = levels[l].Colour.Height;
+    out.Levels.emplace_back(static_cast<std::size_t>(LevelBytes(texture.Kind, width, height)));
+  }
+
+  switch (texture.Kind) {
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4:
+      Quantise(rgbaLevels, levels, texture.Kind == TRasterKind::rkPalette4 ? 16 : 256, out);
+      break;
+    case TRasterKind::rkDxt1:
+    case TRasterKind::rkDxt3:
+    case TRasterKind::rkDxt5:
+      for (std::size_t l = 0; l < levels.size(); ++l)
+        out.Levels[l] = CompressDxt(std::move(rgbaLevels[l]), levels[l].Colour.Width, levels[l].Colour.Height,
+                                    texture.Kind, texture.HasAlpha);
+      break;
+    case TRasterKind::rk16Bit:
+    case TRasterKind::rk32Bit:
+    case TRasterKind::rkLum8: {
+      const TPixel16 layout = Pixel16Layout(texture.RasterFormat);
+      for (std::size_t l = 0; l < levels.size(); ++l) {
+        const std::vector<std::uint8_t>& rgba = rgbaLevels[l];
+        std::uint8_t* dst = out.Levels[l].data();
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+          const std::uint8_t r = rgba[i], g = rgba[i + 1], b = rgba[i + 2], a = rgba[i + 3];
+          if (texture.Kind == TRasterKind::rk32Bit) {
+            *dst++ = b, *dst++ = g, *dst++ = r, *dst++ = a;
+          } else if (texture.Kind == TRasterKind::rkLum8) {
+            *dst++ = Luminance(r, g, b);
+          } else {
+            const std::uint16_t v = Encode16(r, g, b, a, layout);
+            *dst++ = static_cast<std::uint8_t>(v), *dst++ = static_cast<std::uint8_t>(v >> 8);
+          }
+        }
+      }
+      break;
+    }
+    case TRasterKind::rkUnknown: break;
+  }
+  return out;
+}
+
+}  // namespace pictorn

@@ -1,0 +1,57 @@
+// Encoding of pictures into the raster layouts of the PC games, for imports into the
+// layouts that the 8-bit palette rebuilding and the 32-bit merge do not cover: 16-bit
+// pixels, luminance, 4-bit and mipmapped palettes (libimagequant), DXT (libsquish), and
+// the smaller levels of mipmapped textures. Every level keeps the size its texture
+// gives it, so an encoded raster block is exactly as long as the one it replaces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/picture.h"
+
+namespace pictorn {
+
+// One level of a texture to encode: its colours, and its alpha as grey levels, both of
+// the level's size.
+struct TLevelPicture {
+  Picture24 Colour;
+  Picture24 Alpha;
+};
+
+// The first level and `levels` - 1 smaller ones, each halved (down to 1) from the one
+// above by the exact area average (a 2 x 2 average where both sides are even).
+std::vector<TLevelPicture> MipChain(TLevelPicture first, int levels);
+
+// A 16-bit pixel of the layout from 8-bit channels, each rounded to its bits (the
+// nearest of the values the decoding expands them to); the unused bit of 555 is 0.
+std::uint16_t Encode16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, TPixel16 layout);
+
+// The grey level of a colour: (299 R + 587 G + 114 B) / 1000, rounded.
+std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// The encoded raster of a texture: the palette (PaletteBytes of the kind, unused
+// entries zero) and the bytes of each level, without their size fields.
+struct TEncodedRaster {
+  std::vector<std::uint8_t> Palette;
+  std::vector<std::vector<std::uint8_t>> Levels;
+  int Colours = 0;        // palette kinds: entries in use
+  bool Reduced = false;   // palette kinds: the picture had more colours than the palette holds
+};
+
+// True for the kinds EncodeRaster writes: every PC kind but a 16-bit raster of no known
+// pixel layout.
+bool IsEncodableKind(const TTexture& texture);
+
+// Encodes the levels (of the sizes the texture's layout gives them, as MipChain makes
+// them) in the texture's kind. DXT is compressed at libsquish's best quality (iterative
+// cluster fit); a DXT1 texture without alpha is compressed opaque, one with alpha keeps
+// pixels of alpha below 128 transparent. Palettes are quantised by libimagequant over
+// all levels together, to at most 16 colours for a 4-bit palette and 256 for an 8-bit
+// one, with Floyd-Steinberg dithering.
+TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels);
+
+}  // namespace pictorn
