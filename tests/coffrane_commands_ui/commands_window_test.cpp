@@ -157,7 +157,10 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   WriteAll(b.Path("first.txd"), "first");
   dialogs_.AnswerOpen(QStringList{Q(b.Path("first.txd")), Q(b.Path("missing.txd")), Q(b.Path("first.txd"))});
   Run(*fm, fm->miAdd);
-  EXPECT_EQ(dialogs_.lastMessage(), "File not found.");
+  // The message says which file failed and what was added.
+  EXPECT_EQ(dialogs_.lastMessage(), Q("File not found while adding " + b.Path("missing.txd") +
+                                      ". 1 file was added before it (first.txd); it and the files after it were not "
+                                      "added."));
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "first.txd"}));
   EXPECT_EQ(fm->RowCount(), 3);
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
