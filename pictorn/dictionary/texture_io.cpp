@@ -6,6 +6,7 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
@@ -78,14 +79,14 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 }
 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd) {
+                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd,
+                             const TArchivePlace* place) {
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   // Inside an archive the import holds the archive's lock, which Coffrane's commands
   // take too: no rebuild can move the entry, and no other program write it, meanwhile.
-  platform::FolderLock archiveLock;
-  if (regionEnd >= 0 &&
-      !archiveLock.TryLock(platform::ExtractFilePath(dictionaryFile), platform::FolderLock::Mode::kExclusive))
-    throw platform::InOutError(platform::io::kArchiveInUse);
+  // Under it, the archive must still place the dictionary where it was read.
+  const TImportGuard guard(dictionaryFile, regionEnd >= 0);
+  if (place && !PlaceUnchanged(*place, dictionaryFile)) return TransferResult::kDictionaryChanged;
   Picture24 picture = ReadBmpFile(bmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.
@@ -142,8 +143,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
     file.Seek(texture.RasterOffset + kSizeFieldBytes);
     file.Read(raster.data(), raster.size());
     Merge32(raster.data(), picture, alpha);
-    file.Seek(texture.RasterOffset + kSizeFieldBytes);
-    file.Write(raster.data(), raster.size());
+    WriteImportBlock(file, texture.RasterOffset + kSizeFieldBytes, raster.data(), raster.size());
     return TransferResult::kDone;
   }
   // The whole block (palette, size field, indices) is read once and, with the new
@@ -158,8 +158,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   if (result != TransferResult::kDone) return result;
   std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
   std::copy(rebuilt.Indices.begin(), rebuilt.Indices.end(), indices);
-  file.Seek(texture.RasterOffset);
-  file.Write(block.data(), block.size());
+  WriteImportBlock(file, texture.RasterOffset, block.data(), block.size());
   return TransferResult::kDone;
 }
 

@@ -12,10 +12,12 @@ namespace {
 
 // The undo file: a header of the mark and six 64-bit little-endian numbers (the
 // target's device and inode, its length before the write, the byte position, the
-// number of bytes saved), then the bytes. The mark is written last, once the bytes are
+// number of bytes saved, the length of the write), then the bytes. Beside the identity,
+// the target's length binds it: a file rewritten since (copied over, written by another
+// tool) is not given bytes of its old content. The mark is written last, once the bytes are
 // durable: a file without it was never relied on.
 constexpr char kMark[8] = {'G', 'T', 'U', 'N', 'D', 'O', '0', '2'};
-constexpr std::size_t kHeaderSize = 8 + 5 * 8;
+constexpr std::size_t kHeaderSize = 8 + 6 * 8;
 constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 
 struct Header {
@@ -23,6 +25,7 @@ struct Header {
   std::int64_t lengthBefore = 0;
   std::int64_t position = 0;
   std::int64_t saved = 0;
+  std::int64_t written = 0;
 };
 
 void Put(std::uint64_t value, unsigned char* p) {
@@ -42,6 +45,7 @@ void Encode(const Header& h, unsigned char* bytes) {
   Put(static_cast<std::uint64_t>(h.lengthBefore), bytes + 24);
   Put(static_cast<std::uint64_t>(h.position), bytes + 32);
   Put(static_cast<std::uint64_t>(h.saved), bytes + 40);
+  Put(static_cast<std::uint64_t>(h.written), bytes + 48);
 }
 
 void FlushFolderOf(const std::string& path) { FlushFolder(ExtractFilePath(path)); }
@@ -67,6 +71,7 @@ void SaveInPlaceUndo(File& file, std::int64_t position, std::int64_t length) {
   header.lengthBefore = file.Size();
   header.position = position;
   header.saved = std::clamp<std::int64_t>(header.lengthBefore - position, 0, length);
+  header.written = length;
   File undo(undoPath, OpenMode::kCreate);
   try {
     unsigned char bytes[kHeaderSize] = {};
@@ -122,12 +127,22 @@ UndoOutcome RestoreInPlaceUndo(const std::string& target, std::int64_t keepAtLea
     header.lengthBefore = static_cast<std::int64_t>(Get(bytes + 24));
     header.position = static_cast<std::int64_t>(Get(bytes + 32));
     header.saved = static_cast<std::int64_t>(Get(bytes + 40));
+    header.written = static_cast<std::int64_t>(Get(bytes + 48));
     FileIdentity current;
-    const bool ours = std::memcmp(bytes, kMark, sizeof kMark) == 0 && header.position >= 0 && header.saved >= 0 &&
-                      header.lengthBefore >= 0 && undoSize == static_cast<std::int64_t>(kHeaderSize) + header.saved &&
-                      IdentityOf(target, current) && current == header.target;
+    bool ours = std::memcmp(bytes, kMark, sizeof kMark) == 0 && header.position >= 0 && header.saved >= 0 &&
+                header.written >= header.saved && header.lengthBefore >= 0 &&
+                header.position <= (std::int64_t{1} << 62) && header.written <= (std::int64_t{1} << 62) &&
+                undoSize == static_cast<std::int64_t>(kHeaderSize) + header.saved && IdentityOf(target, current) &&
+                current == header.target;
     if (!ours) return UndoOutcome::kForeign;
     File file(target, OpenMode::kReadWrite);
+    // The write may have made the file longer, never shorter, and not longer than its
+    // own end.
+    const std::int64_t length = file.Size();
+    if (length < header.lengthBefore || length > std::max(header.lengthBefore, header.position + header.written)) {
+      file.Close();
+      return UndoOutcome::kForeign;
+    }
     if (header.saved > 0) {
       std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
       file.Seek(header.position);
