@@ -68,6 +68,13 @@ void WriteImportBlock(platform::File& file, std::int64_t position, const std::ui
   platform::WriteInPlace(file, position, data, size);
 }
 
+void CloseAfterImport(platform::File& file) {
+  try {
+    file.Close();
+  } catch (const platform::InOutError&) {
+  }
+}
+
 bool RecoverInterruptedImport(const std::string& path) {
   if (!platform::InPlaceUndoPending(path)) return false;
   platform::FolderLock lock;

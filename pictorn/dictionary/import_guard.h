@@ -49,6 +49,10 @@ class TImportGuard {
 // new: the hook at the import's write.
 void WriteImportBlock(platform::File& file, std::int64_t position, const std::uint8_t* data, std::size_t size);
 
+// Closes the dictionary file at the end of an import. The written bytes are durable by
+// then, so a failing close changes nothing and is not reported as the import failing.
+void CloseAfterImport(platform::File& file);
+
 // Finishes an interrupted import (or Coffrane replace) into path on its opening: the
 // saved bytes go back. Takes the lock of the file's real folder for it, and does
 // nothing while another program holds that lock. Returns whether something was

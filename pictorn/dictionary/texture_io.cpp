@@ -98,7 +98,7 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd);
-  file.Close();
+  CloseAfterImport(file);
   return result;
 }
 
