@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "coffrane/archive/archive_lock.h"
+#include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -64,13 +67,94 @@ std::string AddedEntryName(const std::string& path) {
   return name;
 }
 
+namespace {
+
+// The journal of an add, written durably before the first byte is appended: the IMG's
+// identity on disk and its length, and the DIR's length, before the add, one number a
+// line. Until the records are in the DIR, a recovery cuts the IMG back to that length.
+struct AddJournal {
+  platform::FileIdentity img;
+  std::int64_t imgLength = 0;
+  std::int64_t dirLength = 0;
+};
+
+std::string AddJournalText(const AddJournal& j) {
+  return "add\n" + std::to_string(j.img.device) + "\n" + std::to_string(j.img.inode) + "\n" +
+         std::to_string(j.imgLength) + "\n" + std::to_string(j.dirLength) + "\n";
+}
+
+bool ReadAddJournal(const std::string& path, AddJournal& out) {
+  try {
+    platform::File file(path, platform::OpenMode::kRead);
+    const std::int64_t size = file.Size();
+    if (size > 128) return false;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (size > 0) file.Read(text.data(), text.size());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(text.substr(start, nl - start));
+    if (start != text.size() || lines.size() != 5 || lines[0] != "add") return false;
+    std::uint64_t numbers[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::string& t = lines[static_cast<std::size_t>(i) + 1];
+      if (t.empty() || t.size() > 19 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+      numbers[i] = std::stoull(t);
+    }
+    out = {{numbers[0], numbers[1]}, static_cast<std::int64_t>(numbers[2]), static_cast<std::int64_t>(numbers[3])};
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The text of a failure that stopped an add after some files were added: which file
+// failed, and what is in the archive.
+std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std::string>& paths, std::size_t added) {
+  const std::string failed = paths[added];
+  std::string text = platform::InOutErrorText(e.code()) + " while adding " + failed + ". ";
+  text += std::to_string(added) + (added == 1 ? " file was" : " files were") + " added before it (";
+  for (std::size_t i = 0; i < added; ++i) text += (i ? ", " : "") + platform::ExtractFileName(paths[i]);
+  text += "); it";
+  if (added + 1 < paths.size()) text += " and the files after it";
+  return text + " were not added";
+}
+
+}  // namespace
+
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
   if (paths.empty()) return;
   const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
-  platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
+  platform::File img(files.IMG, platform::OpenMode::kReadWrite);
+  platform::CheckWritable(files.IMG);
+  platform::CheckWritable(files.DIR);
   const std::int64_t oldLength = img.Size();
   CopyBuffer buffer;
+
+  AddJournal journal;
+  journal.img = platform::IdentityOf(img);
+  journal.imgLength = oldLength;
+  journal.dirLength = platform::FileSizeOf(files.DIR);
+  if (journal.dirLength < 0) throw platform::InOutError(platform::io::kFileNotFound, files.DIR);
+  const std::string journalPath = AddJournalPath(files.IMG);
+  {
+    const std::string text = AddJournalText(journal);
+    try {
+      WriteDurably(journalPath, text.data(), text.size());
+      platform::FlushFolder(platform::ExtractFilePath(journalPath));
+    } catch (...) {
+      RemoveQuietly(journalPath);
+      throw;
+    }
+  }
+  // Once the records are in the DIR, or the data is cut off again, the journal goes; a
+  // failing delete leaves it for the next recovery, which then finds nothing to cut.
+  auto dropJournal = [&journalPath] {
+    RemoveQuietly(journalPath);
+    FlushFolderQuietly(journalPath);
+  };
 
   std::vector<TDirEntry> added;
   std::exception_ptr failure;
@@ -114,15 +198,19 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   }
 
   // Cuts the IMG back to `length`, best effort: what lies past the last record is
-  // unreferenced space in any case.
-  auto cutTo = [&img](std::int64_t length) {
+  // unreferenced space in any case, and the journal has the next recovery cut it.
+  bool cut = true;
+  auto cutTo = [&img, &cut](std::int64_t length) {
     try {
       img.Truncate(length);
+      img.Flush();
     } catch (...) {
+      cut = false;
     }
   };
   if (added.empty()) {
     cutTo(oldLength);
+    if (cut) dropJournal();
     std::rethrow_exception(failure);
   }
   try {
@@ -131,22 +219,56 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
     img.Flush();
   } catch (...) {
     cutTo(oldLength);
+    if (cut) dropJournal();
     throw;
   }
   bool recordsMayRemain = false;
   try {
-    AppendRecords(archive.DIRFile, added, recordsMayRemain);
+    AppendRecords(files.DIR, added, recordsMayRemain);
   } catch (...) {
-    if (!recordsMayRemain) cutTo(oldLength);
+    if (!recordsMayRemain) {
+      cutTo(oldLength);
+      if (cut) dropJournal();
+    }
     throw;
   }
+  dropJournal();
   archive.Entries.insert(archive.Entries.end(), added.begin(), added.end());
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   try {
     img.Close();
   } catch (...) {
   }
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const platform::InOutError& e) {
+      throw platform::InOutError(e.code(), paths[added.size()], PartlyAddedText(e, paths, added.size()));
+    }
+  }
+}
+
+bool RecoverAdd(const std::string& imgPath, const std::string& dirPath) {
+  const std::string journalPath = AddJournalPath(imgPath);
+  if (!platform::FileExists(journalPath)) return false;
+  AddJournal journal;
+  platform::FileIdentity current;
+  if (ReadAddJournal(journalPath, journal) && platform::IdentityOf(imgPath, current) && current == journal.img &&
+      platform::FileSizeOf(dirPath) == journal.dirLength) {
+    // The records never reached the DIR: what the add appended is nobody's data.
+    const std::int64_t keep = std::max(journal.imgLength, ReferencedEndOfDir(dirPath));
+    platform::File img(imgPath, platform::OpenMode::kReadWrite);
+    if (img.Size() > keep) {
+      img.Truncate(keep);
+      img.Flush();
+    }
+    img.Close();
+  }
+  // Else the records are in (the add took effect), the journal was cut short before
+  // anything was appended, or it is not this archive's: nothing to cut.
+  platform::DeleteFile(journalPath);
+  FlushFolderQuietly(journalPath);
+  return true;
 }
 
 TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path) {

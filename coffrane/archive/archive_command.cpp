@@ -7,6 +7,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/in_place_write.h"
 
 namespace coffrane {
 
@@ -42,8 +43,15 @@ void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer) {
   }
 }
 
-std::string DirReplacementPath(const std::string& dirPath) { return dirPath + ".tmp"; }
-std::string RebuildJournalPath(const std::string& imgPath) { return imgPath + ".rebuild"; }
-std::string ReplaceUndoPath(const std::string& imgPath) { return imgPath + ".undo"; }
+std::string DirReplacementPath(const std::string& dirPath) {
+  return platform::SideFilePath(platform::RealPath(dirPath), "new-directory");
+}
+std::string RebuildJournalPath(const std::string& imgPath) {
+  return platform::SideFilePath(platform::RealPath(imgPath), "rebuild-journal");
+}
+std::string ReplaceUndoPath(const std::string& imgPath) { return platform::InPlaceUndoPath(imgPath); }
+std::string AddJournalPath(const std::string& imgPath) {
+  return platform::SideFilePath(platform::RealPath(imgPath), "add-journal");
+}
 
 }  // namespace coffrane

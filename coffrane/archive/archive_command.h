@@ -57,11 +57,14 @@ void CopyExactly(platform::File& from, std::int64_t fromPos, platform::File& to,
 // Writes length zero bytes to `to` at its current position.
 void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer);
 
-// The side files of an archive, all in the IMG's folder and named after the archive:
-// the DIR's replacement while it is written, the journal of a rebuild and the saved
-// span of a replace.
+// The side files of an archive, beside the real files (symlinks resolved) and named
+// after them with names longer than any entry's, so that no extract can ever plant
+// one: the DIR's replacement while it is written, the journal of a rebuild, the saved
+// span of a replace (shared with Pictorn's import, platform::InPlaceUndoPath) and the
+// journal of an add.
 std::string DirReplacementPath(const std::string& dirPath);
 std::string RebuildJournalPath(const std::string& imgPath);
 std::string ReplaceUndoPath(const std::string& imgPath);
+std::string AddJournalPath(const std::string& imgPath);
 
 }  // namespace coffrane

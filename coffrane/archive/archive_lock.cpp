@@ -5,9 +5,16 @@
 
 namespace coffrane {
 
+TArchiveFiles ArchiveFilesOf(const std::string& imgPath, const std::string& dirPath) {
+  TArchiveFiles files{platform::RealPath(imgPath), platform::RealPath(dirPath)};
+  if (files.IMG == files.DIR || platform::SameFile(files.IMG, files.DIR))
+    throw platform::InOutError(platform::io::kSameFile, dirPath);
+  return files;
+}
+
 platform::FolderLock TryLockArchive(const std::string& imgPath, platform::FolderLock::Mode mode) {
   platform::FolderLock lock;
-  lock.TryLock(platform::ExtractFilePath(imgPath), mode);
+  lock.TryLock(platform::ExtractFilePath(platform::RealPath(imgPath)), mode);
   return lock;
 }
 

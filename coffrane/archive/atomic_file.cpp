@@ -8,8 +8,11 @@
 namespace coffrane {
 
 void CopyPermissions(int fd, const std::string& modelPath) {
+  // Only a regular file's bits: a DIR that was a link to a device must not hand its
+  // 0666 on.
   struct stat model {};
-  if (!modelPath.empty() && ::stat(modelPath.c_str(), &model) == 0) ::fchmod(fd, model.st_mode & 07777);
+  if (!modelPath.empty() && ::stat(modelPath.c_str(), &model) == 0 && S_ISREG(model.st_mode))
+    ::fchmod(fd, model.st_mode & 07777);
 }
 
 void WriteDurably(const std::string& path, const void* data, std::size_t size, const std::string& modelPath) {

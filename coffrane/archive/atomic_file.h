@@ -19,7 +19,7 @@ void ReplaceFileAtomically(const std::string& path, const std::string& tempPath,
 // When modelPath names a file, the new file takes its permission bits.
 void WriteDurably(const std::string& path, const void* data, std::size_t size, const std::string& modelPath = {});
 
-// Gives the file open as fd the permission bits of modelPath, when that exists.
+// Gives the file open as fd the permission bits of modelPath, when that is a regular file.
 void CopyPermissions(int fd, const std::string& modelPath);
 
 // Removes a file when it exists; failures are ignored (clean-up on a path that is

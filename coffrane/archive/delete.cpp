@@ -1,7 +1,5 @@
 #include "coffrane/archive/delete.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "coffrane/archive/atomic_file.h"
@@ -13,10 +11,9 @@
 namespace coffrane {
 
 bool DirReplaceable(const std::string& dirPath) {
-  if (!platform::FileExists(dirPath)) return false;
+  if (!platform::IsRegularFile(dirPath)) return false;
   // A read-only DIR stays as it is, also for a user whom the system would let write it.
-  struct stat info {};
-  if (::stat(dirPath.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  if (platform::IsReadOnlyFile(dirPath)) return false;
   try {
     platform::File dir(dirPath, platform::OpenMode::kReadWrite);
     dir.Close();
@@ -32,6 +29,8 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   // Another program working on the archive has the DIR in use.
   const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
   if (!lock.held()) return CommandResult::Refused(kDirFileError);
+  // Written through symlinks: the DIR a link points at is replaced, the link stays.
+  const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
   const int count = static_cast<int>(archive.Entries.size());
   for (int k : indexes)
@@ -44,7 +43,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   std::vector<char> doomed(static_cast<std::size_t>(count), 0);
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
-    if (n == 0 && !DirReplaceable(archive.DIRFile)) return CommandResult::Refused(kDirFileError);
+    if (n == 0 && !DirReplaceable(files.DIR)) return CommandResult::Refused(kDirFileError);
     doomed[static_cast<std::size_t>(indexes[static_cast<std::size_t>(n)])] = 1;
   }
   std::vector<TDirEntry> kept;
@@ -53,7 +52,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
     if (!doomed[static_cast<std::size_t>(i)]) kept.push_back(archive.Entries[static_cast<std::size_t>(i)]);
 
   const std::vector<unsigned char> bytes = EncodeDir(kept);
-  ReplaceFileAtomically(archive.DIRFile, DirReplacementPath(archive.DIRFile), bytes.data(), bytes.size());
+  ReplaceFileAtomically(files.DIR, DirReplacementPath(files.DIR), bytes.data(), bytes.size());
   archive.Entries = std::move(kept);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   return CommandResult::Done();

@@ -1,7 +1,5 @@
 #include "coffrane/archive/extract.h"
 
-#include <sys/stat.h>
-
 #include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
@@ -9,15 +7,6 @@
 #include "platform/core/file.h"
 
 namespace coffrane {
-
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
 
 bool IsSafeFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -32,7 +21,7 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   CheckEntryData(entry, img.Size());
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
-  if (SameFile(outPath, archive.IMGFile) || SameFile(outPath, archive.DIRFile))
+  if (platform::SameFile(outPath, archive.IMGFile) || platform::SameFile(outPath, archive.DIRFile))
     throw platform::InOutError(platform::io::kAccessDenied);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
@@ -51,8 +40,9 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
   // Shared: extracts do not hold each other up, but no command changes the IMG under
   // them. Finishing an interrupted command needs the lock to itself.
   platform::FolderLock lock = LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
+  ArchiveFilesOf(archive);
   if (RecoveryPending(archive.IMGFile)) {
-    if (!lock.TryLock(platform::ExtractFilePath(archive.IMGFile), platform::FolderLock::Mode::kExclusive))
+    if (!lock.TryLock({}, platform::FolderLock::Mode::kExclusive))
       throw platform::InOutError(platform::io::kArchiveInUse);
     RecoverLockedArchive(archive.IMGFile, lock);
   }

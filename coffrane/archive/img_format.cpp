@@ -73,6 +73,13 @@ void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength) {
   if (entry.BytePosition() + entry.DataLength() > imgLength) throw platform::InOutError(platform::io::kReadBeyondEnd);
 }
 
+std::int64_t ReferencedEnd(const std::vector<TDirEntry>& entries) {
+  std::int64_t end = 0;
+  for (const TDirEntry& e : entries)
+    if (e.DataLength() > 0) end = std::max(end, e.BytePosition() + e.DataLength());
+  return end;
+}
+
 std::vector<TDirEntry> ReadDirFile(const std::string& path) {
   platform::File dir(path, platform::OpenMode::kRead);
   const std::int64_t length = dir.Size();

@@ -63,12 +63,16 @@ std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries);
 std::vector<TDirEntry> ReadDirFile(const std::string& path);
 
 // The platform::InOutError code of a file position before the file's start.
-inline constexpr int kNegativeSeekError = 131;
+inline constexpr int kNegativeSeekError = 131;  // platform::io::kNegativeSeek
 
 // Raises what reading the entry's data out of an IMG of imgLength bytes would raise,
 // before anything is read: kNegativeSeekError for data at a negative offset, "Read
 // beyond end of file" for sectors past the IMG's end. An entry without data passes.
 void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength);
+
+// The end of the data the records reference: the largest byte position after an
+// entry's sectors (0 for none). Nothing may cut an IMG below it.
+std::int64_t ReferencedEnd(const std::vector<TDirEntry>& entries);
 
 // Number of sectors needed for a length in bytes.
 inline std::int64_t SectorsFor(std::int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }

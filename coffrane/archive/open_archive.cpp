@@ -16,10 +16,14 @@ void CloseArchiveRecord(TGTA3Archive& archive) {
   archive.Entries.shrink_to_fit();
 }
 
-TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive) {
+TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
+  if (recovered) *recovered = false;
   CloseArchiveRecord(archive);
   archive.IMGFile = imgPath;
   archive.DIRFile = DirPathFor(imgPath);
+  // The DIR given where the IMG belongs (or an IMG that is its DIR through a link) is
+  // refused before anything is looked at: every command would write it as both.
+  if (platform::FileExists(archive.DIRFile)) ArchiveFilesOf(archive);
   if (RecoveryPending(imgPath)) {
     // While another program works on the archive its side files are its own: the
     // archive is read as it stands.
@@ -29,13 +33,19 @@ TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive) {
     } catch (const platform::InOutError&) {
       // A folder that cannot be opened cannot have its files renamed either.
     }
-    if (lock.held()) RecoverLockedArchive(imgPath, lock);
+    if (lock.held() && RecoverLockedArchive(imgPath, lock) && recovered) *recovered = true;
   }
   if (!platform::FileExists(archive.DIRFile)) return TOpenResult::kDirMissing;
   archive.Entries = ReadDirFile(archive.DIRFile);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
   return TOpenResult::kOpened;
+}
+
+std::string RecoveredText(const std::string& imgPath) {
+  return "An interrupted change to " + imgPath +
+         " (an add, replace, rebuild or import stopped part-way) was finished or undone before the archive was "
+         "opened: the archive is as it was before or after that change.";
 }
 
 std::string DirMissingText(const std::string& dirPath) {

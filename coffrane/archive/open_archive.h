@@ -19,8 +19,14 @@ enum class TOpenResult { kOpened, kDirMissing };
 // while one does, the archive is read as it stands), then reads the DIR. Returns
 // kDirMissing (the record stays closed, with both paths set) when no DIR file exists.
 // File failures, of the recovery too, raise platform::InOutError and leave the record
-// closed; a DIR too long for the 32-bit entry count raises platform::RangeError.
-TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive);
+// closed; a DIR too long for the 32-bit entry count raises platform::RangeError. An IMG
+// and DIR that are one file raise io::kSameFile, a DIR that is no regular file (a FIFO,
+// a device) io::kNotRegularFile. When recovered is given it tells whether something was
+// finished, so that the caller can say so (RecoveredText).
+TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered = nullptr);
+
+// What the user is told when opening finished an interrupted change.
+std::string RecoveredText(const std::string& imgPath);
 
 // The refusal shown when the DIR file is missing.
 std::string DirMissingText(const std::string& dirPath);

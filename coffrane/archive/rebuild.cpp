@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/archive_lock.h"
@@ -14,8 +15,18 @@ namespace {
 
 constexpr const char* kTempPrefix = "TMPI";
 
-// The journal holds the temporary file's name on one line.
-std::string JournalText(const std::string& tempName) { return tempName + "\n"; }
+// The journal names the temporary file and the file it must be: the old IMG's identity
+// on disk (which the rename keeps), one line each. Recovery moves or deletes a TMPI
+// file only when it is that file, so a file of that name that is not the old IMG (an
+// extracted entry, the user's own) is never taken for it.
+struct Journal {
+  std::string tempName;
+  platform::FileIdentity oldImg;
+};
+
+std::string JournalText(const Journal& j) {
+  return j.tempName + "\n" + std::to_string(j.oldImg.device) + "\n" + std::to_string(j.oldImg.inode) + "\n";
+}
 
 bool IsTempName(const std::string& name) {
   const std::string prefix = kTempPrefix;
@@ -26,21 +37,40 @@ bool IsTempName(const std::string& name) {
   return true;
 }
 
-// The temporary file's name from a journal, or empty when the journal is not one of
-// ours or is incomplete.
-std::string ReadJournal(const std::string& journalPath) {
+bool ParseNumber(const std::string& text, std::uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// The journal's contents; false when the journal is not one of ours or is incomplete.
+bool ReadJournal(const std::string& journalPath, Journal& out) {
   try {
     platform::File journal(journalPath, platform::OpenMode::kRead);
     const std::int64_t size = journal.Size();
-    if (size < 2 || size > 16) return {};
+    if (size < 6 || size > 64) return false;
     std::string text(static_cast<std::size_t>(size), '\0');
     journal.Read(text.data(), text.size());
-    if (text.back() != '\n') return {};
-    text.pop_back();
-    return IsTempName(text) ? text : std::string();
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(text.substr(start, nl - start));
+    if (start != text.size() || lines.size() != 3 || !IsTempName(lines[0])) return false;
+    out.tempName = lines[0];
+    return ParseNumber(lines[1], out.oldImg.device) && ParseNumber(lines[2], out.oldImg.inode);
   } catch (const platform::InOutError&) {
-    return {};
+    return false;
   }
+}
+
+// Whether the file at path is the old IMG the journal names.
+bool IsOldImg(const std::string& path, const Journal& journal) {
+  platform::FileIdentity id;
+  return platform::IdentityOf(path, id) && id == journal.oldImg;
 }
 
 // The end of a rebuild that did not take effect: the DIR's replacement goes before the
@@ -52,17 +82,18 @@ void DropUndoneRebuild(const std::string& imgPath, const std::string& dirReplace
 
 // The end of a rebuild that took effect: the old data goes before the journal that
 // names it. A failed delete keeps the journal, so the next recovery deletes it.
-void DropOldData(const std::string& imgPath, const std::string& tempPath, const std::string& journalPath) {
-  if (RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
+void DropOldData(const std::string& imgPath, const std::string& tempPath, const std::string& journalPath,
+                 const Journal& journal) {
+  if (!IsOldImg(tempPath, journal) || RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
   FlushFolderQuietly(imgPath);
 }
 
 // Puts the old IMG back. The journal stays when that fails, so that the next recovery
 // tries again.
 void RollBack(const std::string& imgPath, const std::string& tempPath, const std::string& dirReplacement,
-              const std::string& journalPath) {
+              const std::string& journalPath, const Journal& journal) {
   try {
-    if (platform::FileExists(tempPath)) platform::RenameFile(tempPath, imgPath);
+    if (IsOldImg(tempPath, journal)) platform::RenameFile(tempPath, imgPath);
     platform::FlushFolder(platform::ExtractFilePath(imgPath));
   } catch (...) {
     return;
@@ -94,23 +125,33 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   // Another program working on the archive has the IMG in use.
   const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
   if (!lock.held()) return CommandResult::Refused(kImgFileError);
+  // Written through symlinks: the files they point at are replaced, the links stay.
+  const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
-  const std::string& img = archive.IMGFile;
+  const std::string& img = files.IMG;
   const std::string tempPath = RebuildTempPath(img, tempNumber);
   const std::string tempName = platform::ExtractFileName(tempPath);
-  const std::string dirReplacement = DirReplacementPath(archive.DIRFile);
+  const std::string dirReplacement = DirReplacementPath(files.DIR);
   const std::string journalPath = RebuildJournalPath(img);
 
   const std::int64_t imgLength = platform::FileSizeOf(img);
   // A missing IMG fails the move aside below, as one in use does.
   if (imgLength < 0 || platform::FileExists(tempPath)) return CommandResult::Refused(kImgFileError);
+  // Only regular files are rebuilt, and read-only ones are left as they are.
+  for (const std::string& path : {img, files.DIR}) {
+    if (!platform::IsRegularFile(path)) throw platform::InOutError(platform::io::kNotRegularFile, path);
+    platform::CheckWritable(path);
+  }
+  Journal journal;
+  journal.tempName = tempName;
+  if (!platform::IdentityOf(img, journal.oldImg)) return CommandResult::Refused(kImgFileError);
   const std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength);
 
   // The journal: first the DIR's replacement (empty for now), then the note of the
   // temporary name. From here until the new DIR is in place a recovery undoes.
   try {
-    WriteDurably(dirReplacement, nullptr, 0, archive.DIRFile);
-    const std::string text = JournalText(tempName);
+    WriteDurably(dirReplacement, nullptr, 0, files.DIR);
+    const std::string text = JournalText(journal);
     WriteDurably(journalPath, text.data(), text.size());
     platform::FlushFolder(platform::ExtractFilePath(img));
   } catch (...) {
@@ -153,10 +194,10 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       in.Close();
     }
     const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
-    WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), archive.DIRFile);
-    platform::RenameFile(dirReplacement, archive.DIRFile);
+    WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), files.DIR);
+    platform::RenameFile(dirReplacement, files.DIR);
   } catch (...) {
-    RollBack(img, tempPath, dirReplacement, journalPath);
+    RollBack(img, tempPath, dirReplacement, journalPath, journal);
     throw;
   }
 
@@ -170,27 +211,27 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     // recovery finishes (or undoes) the rebuild by what it finds.
     return CommandResult::Done();
   }
-  DropOldData(img, tempPath, journalPath);
+  DropOldData(img, tempPath, journalPath, journal);
   return CommandResult::Done();
 }
 
-bool RecoverRebuild(const std::string& imgPath) {
+bool RecoverRebuild(const std::string& imgPath, const std::string& dirPath) {
   const std::string journalPath = RebuildJournalPath(imgPath);
   if (!platform::FileExists(journalPath)) return false;
-  const std::string dirReplacement = DirReplacementPath(DirPathFor(imgPath));
-  const std::string tempName = ReadJournal(journalPath);
-  if (tempName.empty()) {
+  const std::string dirReplacement = DirReplacementPath(dirPath);
+  Journal journal;
+  if (!ReadJournal(journalPath, journal)) {
     // A journal cut short was being written before anything was moved: the IMG is the
     // old one.
     DropUndoneRebuild(imgPath, dirReplacement, journalPath);
     return true;
   }
-  const std::string tempPath = platform::ExtractFilePath(imgPath) + tempName;
+  const std::string tempPath = platform::ExtractFilePath(imgPath) + journal.tempName;
   if (platform::FileExists(dirReplacement)) {
-    RollBack(imgPath, tempPath, dirReplacement, journalPath);
+    RollBack(imgPath, tempPath, dirReplacement, journalPath, journal);
   } else {
     // The new DIR is in place, so the new IMG is complete: the old data can go.
-    DropOldData(imgPath, tempPath, journalPath);
+    DropOldData(imgPath, tempPath, journalPath, journal);
   }
   return true;
 }

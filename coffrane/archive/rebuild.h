@@ -2,8 +2,8 @@
 // back in directory order from sector 0, and the DIR gets the new positions.
 //
 // While it runs, the old IMG lies next to the new one as "TMPI" + a number, and a
-// journal (the IMG's path + ".rebuild", naming that file) and the DIR's replacement
-// exist. The new DIR replacing the old one is the moment the rebuild takes effect;
+// journal (RebuildJournalPath, naming that file and its identity on disk) and the
+// DIR's replacement exist. The new DIR replacing the old one is the moment the rebuild takes effect;
 // before it, any failure puts the old IMG back, and RecoverArchive does the same after
 // a crash. The old data is removed only once the new IMG and DIR are durable.
 #pragma once
@@ -36,7 +36,8 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
 // programs seed it from the clock once at start-up).
 int RandomTempNumber();
 
-// Finishes or undoes an interrupted rebuild of imgPath; true when there was one.
-bool RecoverRebuild(const std::string& imgPath);
+// Finishes or undoes an interrupted rebuild of the archive (its real files); true when
+// there was one.
+bool RecoverRebuild(const std::string& imgPath, const std::string& dirPath);
 
 }  // namespace coffrane

@@ -1,5 +1,8 @@
 #include "coffrane/archive/recovery.h"
 
+#include <limits>
+
+#include "coffrane/archive/add.h"
 #include "coffrane/archive/archive_command.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/atomic_file.h"
@@ -7,6 +10,7 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/replace.h"
 #include "platform/core/file.h"
+#include "platform/core/in_place_write.h"
 
 namespace coffrane {
 
@@ -14,7 +18,7 @@ bool RecoveryPending(const std::string& imgPath) {
   if (imgPath.empty()) return false;
   return platform::FileExists(RebuildJournalPath(imgPath)) ||
          platform::FileExists(DirReplacementPath(DirPathFor(imgPath))) ||
-         platform::FileExists(ReplaceUndoPath(imgPath));
+         platform::FileExists(ReplaceUndoPath(imgPath)) || platform::FileExists(AddJournalPath(imgPath));
 }
 
 bool RecoverArchive(const std::string& imgPath) {
@@ -23,18 +27,31 @@ bool RecoverArchive(const std::string& imgPath) {
   return RecoverLockedArchive(imgPath, lock);
 }
 
+std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
+  try {
+    return ReferencedEnd(ReadDirFile(dirPath));
+  } catch (...) {
+    // A DIR that cannot be read: nothing is cut.
+    return std::numeric_limits<std::int64_t>::max();
+  }
+}
+
 bool RecoverLockedArchive(const std::string& imgPath, const platform::FolderLock&) {
   if (imgPath.empty()) return false;
-  bool recovered = RecoverRebuild(imgPath);
+  const TArchiveFiles files{platform::RealPath(imgPath), platform::RealPath(DirPathFor(imgPath))};
+  // An IMG given where its DIR belongs is nobody's archive: nothing to finish.
+  if (platform::SameFile(files.IMG, files.DIR)) return false;
+  bool recovered = RecoverRebuild(files.IMG, files.DIR);
   // Without a rebuild journal, a DIR replacement is one whose rename never happened:
   // the DIR itself is still the whole old one.
-  const std::string dirReplacement = DirReplacementPath(DirPathFor(imgPath));
-  if (!platform::FileExists(RebuildJournalPath(imgPath)) && platform::FileExists(dirReplacement)) {
+  const std::string dirReplacement = DirReplacementPath(files.DIR);
+  if (!platform::FileExists(RebuildJournalPath(files.IMG)) && platform::FileExists(dirReplacement)) {
     RemoveQuietly(dirReplacement);
-    FlushFolderQuietly(imgPath);
+    FlushFolderQuietly(files.DIR);
     recovered = true;
   }
-  recovered = RecoverReplace(imgPath) || recovered;
+  recovered = RecoverAdd(files.IMG, files.DIR) || recovered;
+  recovered = platform::RecoverInPlaceWrite(files.IMG, ReferencedEndOfDir(files.DIR)) || recovered;
   return recovered;
 }
 

@@ -9,12 +9,14 @@ namespace coffrane {
 
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
   const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);
 
-  platform::File dir(archive.DIRFile, platform::OpenMode::kReadWrite);
+  platform::File dir(files.DIR, platform::OpenMode::kReadWrite);
+  platform::CheckWritable(files.DIR);
   const std::int64_t position = std::int64_t{k} * static_cast<std::int64_t>(kDirRecordSize);
   // A DIR shorter than the records held in memory was changed behind our back: never
   // write a record where none was.

@@ -2,9 +2,10 @@
 // bytes to the end of the entry's sectors. The entry keeps its offset, its sector count
 // and its name; the DIR is not touched.
 //
-// Before the IMG is written, the entry's old sectors are saved beside it (the IMG's
-// path + ".undo"); a failure, or RecoverArchive after a crash, writes them back, so
-// the entry holds either its old bytes or the new ones.
+// Before the IMG is written, the entry's old sectors are saved beside it
+// (platform::SaveInPlaceUndo, the same undo file as Pictorn's import); a failure, or
+// RecoverArchive after a crash, writes them back, so the entry holds either its old
+// bytes or the new ones.
 #pragma once
 
 #include <optional>
@@ -26,8 +27,5 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
 
 // The size test, then DoReplaceFile.
 CommandResult ReplaceEntry(const TGTA3Archive& archive, int index, const std::string& path);
-
-// Writes back the sectors an interrupted replace saved; true when there were any.
-bool RecoverReplace(const std::string& imgPath);
 
 }  // namespace coffrane

@@ -36,7 +36,10 @@ int Refuse(const std::string& text) {
 
 // Opens the archive; false (with the refusal printed) when its DIR is missing.
 bool Open(const std::string& path, TGTA3Archive& archive) {
-  if (LoadArchive(path, archive) == TOpenResult::kOpened) return true;
+  bool recovered = false;
+  const TOpenResult opened = LoadArchive(path, archive, &recovered);
+  if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
+  if (opened == TOpenResult::kOpened) return true;
   Refuse(DirMissingText(archive.DIRFile));
   return false;
 }

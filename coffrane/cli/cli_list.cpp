@@ -42,7 +42,10 @@ int RunList(const Args& args) {
   }
   if (path.empty()) return Usage("list");
   TGTA3Archive archive;
-  if (LoadArchive(path, archive) == TOpenResult::kDirMissing) {
+  bool recovered = false;
+  const TOpenResult opened = LoadArchive(path, archive, &recovered);
+  if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
+  if (opened == TOpenResult::kDirMissing) {
     std::fprintf(stderr, "%s\n", DirMissingText(archive.DIRFile).c_str());
     return 1;
   }

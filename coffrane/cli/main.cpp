@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : Commands()) {
     if (args[0] != c.name) continue;
+    // "coffrane-cli rebuild --help" shows the command's usage; nothing is opened.
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (args[i] == "--help" || args[i] == "-h") {
+        std::printf("usage: coffrane-cli %s\n\n%s\n", c.usage, c.help);
+        return 0;
+      }
     try {
       return c.run(Args(args.begin() + 1, args.end()));
     } catch (const std::bad_alloc&) {

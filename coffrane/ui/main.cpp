@@ -1,11 +1,18 @@
 // Coffrane: the IMG/DIR archive editor.
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 #include "coffrane/ui/main_window.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: coffrane [ARCHIVE.img]\nOpens the IMG archive (with the DIR file beside it) when given.\n");
+      return 0;
+    }
   QApplication app(argc, argv);
   InitCoffraneResources();
   QIcon icon;

@@ -467,8 +467,9 @@ void TfmMain::DoOpenArchive(std::string path) {
   TWorkingGuard busy(*this);
   CloseArchive();
   coffrane::TOpenResult result;
+  bool recovered = false;
   try {
-    result = coffrane::LoadArchive(path, Archive);
+    result = coffrane::LoadArchive(path, Archive, &recovered);
   } catch (...) {
     coffrane::CloseArchiveRecord(Archive);
     throw;
@@ -482,6 +483,10 @@ void TfmMain::DoOpenArchive(std::string path) {
   UpdateDisplay();
   setWindowTitle(QString("Coffrane - %1 - Brindlecot").arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile))));
   Status("Archive loaded.");
+  // Opening changed the archive: the user is told.
+  if (recovered)
+    platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
+                             FromLocalPath(coffrane::RecoveredText(Archive.IMGFile)));
 }
 
 void TfmMain::OpenArchive() {

@@ -39,6 +39,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   for (const CliCommand& command : Commands()) {
     if (command.name != args[0]) continue;
+    // "pictorn-cli import --help" shows the command's usage; nothing is read or written.
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (args[i] == "--help" || args[i] == "-h") {
+        out << "usage: pictorn-cli " << command.usage << "\n" << command.description;
+        return 0;
+      }
     try {
       return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <ostream>
 
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+#include "platform/core/folder_lock.h"
 #include "platform/core/text.h"
 
 namespace pictorn::cli {
@@ -52,8 +56,32 @@ std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archiv
   return ReadArcEntries(*dir);
 }
 
+namespace {
+
+// Reads the dictionary; a read cut short while another program holds the archive's lock
+// is that program's change in progress, and is reported as such.
+void ReadInArchive(TDictionary& dictionary) {
+  try {
+    ReadDictionary(dictionary);
+  } catch (const platform::InOutError& e) {
+    if (e.code() != platform::io::kReadBeyondEnd) throw;
+    platform::FolderLock probe;
+    bool free = true;
+    try {
+      free = probe.TryLock(platform::ExtractFilePath(platform::RealPath(dictionary.FileName)),
+                           platform::FolderLock::Mode::kShared);
+    } catch (const platform::InOutError&) {
+    }
+    if (!free) throw platform::InOutError(platform::io::kArchiveInUse, dictionary.FileName);
+    throw;
+  }
+}
+
+}  // namespace
+
 bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
-                    std::ostream& err) {
+                    std::ostream& err, TArchivePlace* place) {
+  if (RecoverInterruptedImport(file)) err << RecoveredImportText(file) << "\n";
   if (!IsArchivePath(file)) {
     if (entryName) {
       err << "--entry chooses a dictionary inside an .img archive; " << file << " is read as a dictionary\n";
@@ -63,6 +91,8 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
     ReadDictionary(dictionary);
     return true;
   }
+  platform::FileIdentity imgIdentity;
+  platform::IdentityOf(file, imgIdentity);
   const auto entries = ReadDirectory(file, err);
   if (!entries) return false;
   std::vector<const TArcFileInfo*> dictionaries;
@@ -83,9 +113,16 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
     chosen = 0;
   }
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
+  if (place) {
+    TArcInfo info;
+    info.DIRFile = *FindDirFile(file);
+    info.Entries = *entries;
+    info.IMGIdentity = imgIdentity;
+    *place = PlaceOf(info, static_cast<int>(&entry - entries->data()));
+  }
   dictionary.FileName = file;
   SetDictionaryEntry(dictionary, entry);
-  ReadDictionary(dictionary);
+  ReadInArchive(dictionary);
   return true;
 }
 

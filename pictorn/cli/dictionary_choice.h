@@ -10,6 +10,7 @@
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/import_guard.h"
 
 namespace pictorn::cli {
 
@@ -29,9 +30,13 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
 std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err);
 
 // Reads the dictionary FILE, or, when FILE is an .img archive, its dictionary named
-// entryName (the first one without a name); false after a message on err.
+// entryName (the first one without a name); false after a message on err. An import
+// that stopped part-way in FILE is undone first, with a note on err. place, when given,
+// receives where the archive's DIR put the dictionary (for the import's re-check). A
+// dictionary that cannot be read whole while another program holds the archive's lock
+// (a rebuild running) fails with "Archive in use by another program".
 bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
-                    std::ostream& err);
+                    std::ostream& err, TArchivePlace* place = nullptr);
 
 // The index of TEXTURE in the dictionary: "#N" (the index from 0, as list prints it)
 // or a name, matched exactly and then in any letter case; -1 when none matches.

@@ -7,6 +7,7 @@
 #include "pictorn/cli/cli.h"
 #include "pictorn/cli/dictionary_choice.h"
 #include "pictorn/dictionary/archive_dir.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
@@ -29,8 +30,9 @@ int Dicts(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 }
 
 // The texture a command works on; nullptr after a message.
-const TTexture* ChooseTexture(const Arguments& a, TDictionary& dictionary, std::ostream& err) {
-  if (!OpenDictionary(a.positional[0], a.entry, dictionary, err)) return nullptr;
+const TTexture* ChooseTexture(const Arguments& a, TDictionary& dictionary, std::ostream& err,
+                              TArchivePlace* place = nullptr) {
+  if (!OpenDictionary(a.positional[0], a.entry, dictionary, err, place)) return nullptr;
   const int index = FindTexture(dictionary, a.positional[1]);
   if (index < 0) {
     err << "No texture " << a.positional[1] << " in " << dictionary.Title << "\n";
@@ -68,10 +70,12 @@ int Import(const std::vector<std::string>& args, std::ostream&, std::ostream& er
     return 2;
   }
   TDictionary dictionary;
-  const TTexture* texture = ChooseTexture(a, dictionary, err);
+  TArchivePlace place;
+  const TTexture* texture = ChooseTexture(a, dictionary, err, &place);
   if (!texture) return 1;
-  const TransferResult result = ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha,
-                                              [&err] { err << kSizeMismatchText << "\n"; }, dictionary.EndOffset);
+  const TransferResult result =
+      ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha,
+                    [&err] { err << kSizeMismatchText << "\n"; }, dictionary.EndOffset, place.Known() ? &place : nullptr);
   if (result != TransferResult::kDone) {
     err << RefusalText(result, *texture) << "\n";
     return 1;

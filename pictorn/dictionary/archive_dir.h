@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file.h"
+
 namespace pictorn {
 
 struct TArcFileInfo {
@@ -26,6 +28,7 @@ struct TArcInfo {
   std::vector<TArcFileInfo> Entries;
   std::string IMGFile;
   std::string DIRFile;
+  platform::FileIdentity IMGIdentity;  // which file the IMG was when the DIR was read
 };
 
 // The marker between an entry name and its index in the dictionaries list's items.

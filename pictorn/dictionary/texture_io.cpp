@@ -9,6 +9,7 @@
 #include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/raster_layout.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
@@ -199,15 +200,14 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd,
-                             std::string* notice) {
+                             const TArchivePlace* place, std::string* notice) {
   if (notice) notice->clear();
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   // Inside an archive the import holds the archive's lock, which Coffrane's commands
   // take too: no rebuild can move the entry, and no other program write it, meanwhile.
-  platform::FolderLock archiveLock;
-  if (regionEnd >= 0 &&
-      !archiveLock.TryLock(platform::ExtractFilePath(dictionaryFile), platform::FolderLock::Mode::kExclusive))
-    throw platform::InOutError(platform::io::kArchiveInUse);
+  // Under it, the archive must still place the dictionary where it was read.
+  const TImportGuard guard(dictionaryFile, regionEnd >= 0);
+  if (place && !PlaceUnchanged(*place, dictionaryFile)) return TransferResult::kDictionaryChanged;
   Picture24 picture = ReadBmpFile(bmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.
@@ -219,7 +219,7 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd, notice);
-  file.Close();
+  CloseAfterImport(file);
   return result;
 }
 
@@ -280,8 +280,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   } else {
     EncodeIntoBlock(block, texture, picture, alpha, notice);
   }
-  file.Seek(texture.RasterOffset);
-  file.Write(block.data(), block.size());
+  WriteImportBlock(file, texture.RasterOffset, block.data(), block.size());
   return TransferResult::kDone;
 }
 

@@ -69,11 +69,19 @@ TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& 
 // inside an archive can never overwrite the entries after it. A dictionary inside an
 // archive (regionEnd >= 0) is imported under the lock of the archive's folder, the one
 // Coffrane's commands hold; while another program holds it the import fails with
-// "Archive in use by another program" before the picture is read. notice, when given,
-// receives what the import did that the user would not expect (see ImportPicture).
+// "Archive in use by another program" before the picture is read.
+//
+// place (when given) is where the archive's DIR put the dictionary when it was read:
+// under the lock the import re-checks it and refuses with kDictionaryChanged when the
+// archive no longer places the dictionary there. The raster is written through an undo
+// file (TImportGuard, WriteImportBlock): a kill or a full disk leaves it all old or all
+// new. A read-only dictionary file is refused with "File access denied". notice, when
+// given, receives what the import did that the user would not expect (see ImportPicture).
+struct TArchivePlace;
 TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
                              bool alpha, const std::function<void()>& sizeMismatch = {},
-                             std::int64_t regionEnd = -1, std::string* notice = nullptr);
+                             std::int64_t regionEnd = -1, const TArchivePlace* place = nullptr,
+                             std::string* notice = nullptr);
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and

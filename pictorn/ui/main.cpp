@@ -1,11 +1,18 @@
 // Pictorn: views the textures of GTA3 texture dictionaries.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "pictorn/ui/app_icon.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: pictorn [FILE.txd | ARCHIVE.img]\nOpens the texture dictionary, or the archive's dictionaries, when given.\n");
+      return 0;
+    }
   QApplication app(argc, argv);
   app.setWindowIcon(pictorn::PictornIcon());
   int result = 0;

@@ -11,6 +11,7 @@
 namespace pictorn {
 
 TArcInfo ArcInfo;
+TArchivePlace DictionaryPlace;
 
 void TfmMain::LoadIMGFile(const QString& path) {
   lbDictionaries->clear();
@@ -25,6 +26,7 @@ void TfmMain::LoadIMGFile(const QString& path) {
     return;
   }
   ArcInfo.DIRFile = *found;
+  if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
   ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile);
   ArcInfo.EntryCount = static_cast<std::int32_t>(ArcInfo.Entries.size());
   QStringList items;
@@ -42,6 +44,7 @@ void TfmMain::LoadIMGFile(const QString& path) {
 void TfmMain::ResetArchiveListing() {
   ArcInfo.EntryCount = 0;
   ArcInfo.Entries.clear();
+  DictionaryPlace = {};
 }
 
 void TfmMain::lbDictionariesClick() {
@@ -52,6 +55,7 @@ void TfmMain::lbDictionariesClick() {
   if (!index || static_cast<std::size_t>(*index) >= ArcInfo.Entries.size()) return;
   const TArcFileInfo& entry = ArcInfo.Entries[static_cast<std::size_t>(*index)];
   SetDictionaryEntry(Dictionary, entry);
+  DictionaryPlace = PlaceOf(ArcInfo, *index);
   ReadDict();
 }
 

@@ -47,7 +47,8 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
   const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
-                                              [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset);
+                                              [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
+                                              Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr);
   if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
 }
 

@@ -320,6 +320,10 @@ void TfmMain::miExitClick() { close(); }
 
 void TfmMain::LoadFile(const QString& path) {
   ResetDict();
+  // An import that stopped part-way is undone first, and the user is told.
+  if (RecoverInterruptedImport(platform::LocalPath(path)))
+    platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
+                             platform::FromLocalPath(RecoveredImportText(platform::LocalPath(path))));
   SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
   lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);

@@ -19,6 +19,7 @@
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/import_guard.h"
 
 class QAction;
 class QFrame;
@@ -34,6 +35,8 @@ class TImage;
 extern TDictionary Dictionary;
 // The directory of the open archive, beside it (main_archive.cpp).
 extern TArcInfo ArcInfo;
+// Where that directory placed the open dictionary, for the import's re-check.
+extern TArchivePlace DictionaryPlace;
 
 // The settings held in memory (the settings step loads them, the options dialog changes
 // them): what the auto-view panel draws (0 the texture, 1 its alpha channel), and

@@ -14,11 +14,21 @@ std::string InOutErrorText(int code) {
     case io::kReadBeyondEnd: return "Read beyond end of file";
     case io::kDiskFull: return "Disk full";
     case io::kInvalidNumericInput: return "Invalid numeric input";
+    case io::kUnfinishedChange: return "An interrupted change could not be finished";
+    case io::kNotRegularFile: return "Not a regular file";
+    case io::kSameFile: return "The IMG file and the DIR file are the same file";
+    case io::kNegativeSeek: return "Position before the start of the file";
     default: return "I/O error " + std::to_string(code);
   }
 }
 
 InOutError::InOutError(int code) : AppError(InOutErrorText(code)), code_(code) {}
+
+InOutError::InOutError(int code, const std::string& path)
+    : AppError(path.empty() ? InOutErrorText(code) : InOutErrorText(code) + " (" + path + ")"), code_(code), path_(path) {}
+
+InOutError::InOutError(int code, const std::string& path, const std::string& text)
+    : AppError(text), code_(code), path_(path) {}
 
 int CodeFromErrno(int err) {
   switch (err) {

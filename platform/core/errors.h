@@ -19,10 +19,18 @@ class AppError : public std::runtime_error {
 class InOutError : public AppError {
  public:
   explicit InOutError(int code);
+  // The same error on a named file: the text is followed by the file's path in
+  // parentheses, so that the user learns which file failed.
+  InOutError(int code, const std::string& path);
+  // An error whose text says more than the code's text does (what failed, what was done).
+  InOutError(int code, const std::string& path, const std::string& text);
   int code() const { return code_; }
+  // The file the error is about; empty when it names none.
+  const std::string& path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 // The run-time texts of the file error codes; any other code reads "I/O error N".
@@ -40,6 +48,14 @@ constexpr int kInvalidNumericInput = 106;
 // Another program holds the archive's lock. Beyond the errno values, which pass through
 // CodeFromErrno unchanged.
 constexpr int kArchiveInUse = 150;
+// An interrupted change (its undo data lies beside the file) could not be finished.
+constexpr int kUnfinishedChange = 151;
+// A FIFO, a device, a socket... where a file's data is expected.
+constexpr int kNotRegularFile = 152;
+// The IMG file and the DIR file of an archive are one file.
+constexpr int kSameFile = 153;
+// A file position before the file's start.
+constexpr int kNegativeSeek = 131;
 }  // namespace io
 
 // Maps an errno value to the run-time code above (unknown values keep their number).

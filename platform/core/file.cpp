@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -53,19 +54,40 @@ void File::Open(const std::string& path, OpenMode mode) {
     fd_ = -1;
   }
   Check(FileOp::kOpen, path);
-  int flags = O_CLOEXEC;
+  // Non-blocking, so that a FIFO does not wait for a writer; the flag is cleared again
+  // on the regular files that are all this opens.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
   }
   if (path.empty()) throw InOutError(io::kFileNotFound);
   int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) Fail(errno);
+  if (fd < 0) {
+    if (errno == ENXIO) throw InOutError(io::kNotRegularFile, path);  // a FIFO without a reader
+    Fail(errno);
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw InOutError(io::kAccessDenied);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw InOutError(io::kNotRegularFile, path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Truncated only once it is known to be a regular file.
+  if (mode == OpenMode::kCreate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(err);
   }
   fd_ = fd;
   position_ = 0;
@@ -113,7 +135,7 @@ void File::Write(const void* buffer, std::size_t size) {
 
 void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
                     std::size_t bufferSize) {
-  if (sourcePos < 0) throw InOutError(131);  // negative seek
+  if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
   bool inKernel = true;
   while (length > 0) {
     // The kernel copies without the buffer, so it takes bigger steps.
@@ -157,7 +179,7 @@ void File::StartWriteback(std::int64_t offset, std::int64_t length) {
 
 void File::Seek(std::int64_t position) {
   Check(FileOp::kSeek, path_);
-  if (position < 0) throw InOutError(131);  // negative seek
+  if (position < 0) throw InOutError(io::kNegativeSeek, path_);
   position_ = position;
 }
 
@@ -187,6 +209,56 @@ void File::Close() {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IdentityOf(const std::string& path, FileIdentity& out) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+FileIdentity IdentityOf(const File& file) {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) Fail(errno);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  FileIdentity ia, ib;
+  return IdentityOf(a, ia) && IdentityOf(b, ib) && ia == ib;
+}
+
+std::string RealPath(const std::string& path) {
+  if (path.empty()) return path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  const std::string folder = ExtractFilePath(path);
+  if (char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out + ExtractFileName(path);
+  }
+  return path;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void CheckWritable(const std::string& path) {
+  if (IsReadOnlyFile(path)) throw InOutError(io::kAccessDenied, path);
 }
 
 bool DirectoryExists(const std::string& path) {

@@ -16,6 +16,10 @@ enum class OpenMode {
   kCreate,     // create, or truncate an existing file; reading and writing
 };
 
+// Every mode opens regular files only: a FIFO, a device or a socket is refused with
+// io::kNotRegularFile (naming the path) without waiting for another program, and
+// nothing is truncated or created then.
+
 class File {
  public:
   File() = default;
@@ -64,6 +68,32 @@ class File {
 };
 
 bool FileExists(const std::string& path);
+// Whether path names a regular file (after symlinks).
+bool IsRegularFile(const std::string& path);
+
+// Which file on disk a path reaches (after symlinks): two paths that give the same
+// identity are one file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when the path reaches no file.
+bool IdentityOf(const std::string& path, FileIdentity& out);
+FileIdentity IdentityOf(const File& file);
+// The same path, or two paths that reach one file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The path with every symlink resolved, also in the folders: the file that writing
+// through path changes. For a file that does not exist (yet), its folder's real path
+// and its name; when even the folder cannot be resolved, path itself.
+std::string RealPath(const std::string& path);
+
+// Read-only by its permission bits: no write bit is set, for anyone. Such a file is
+// never written, also for a user (root) whom the system would let write it.
+bool IsReadOnlyFile(const std::string& path);
+// Raises io::kAccessDenied, naming the path, for a read-only file.
+void CheckWritable(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Length of a file found by a directory search; -1 when there is none.
 std::int64_t FileSizeOf(const std::string& path);

@@ -2,6 +2,7 @@
 // FOLDER/pictorn and FOLDER/coffrane (PNG files of each icon size, Windows .ico files
 // holding all sizes, and the 256 x 128 splash). Everything is drawn here from shapes
 // and text; the results are committed, so the build does not run this.
+#include <cstring>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -319,6 +320,10 @@ QImage DrawSplash() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: make-artwork RESOURCES-FOLDER\nDraws the icons and the splash picture into the folder.\n");
+    return 0;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc != 2) {

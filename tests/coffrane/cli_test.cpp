@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "tests/coffrane/archive_builder.h"
 
@@ -21,6 +23,40 @@ CliRun Cli(const QStringList& args) {
   EXPECT_TRUE(p.waitForFinished(30000));
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
           p.readAllStandardError()};
+}
+
+// Every program and tool answers --help with its usage on stdout and exit status 0,
+// wherever it stands among the arguments of a command, and writes nothing: no archive
+// named "--help" is opened, no output folder of that name is made.
+TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const QString bin = QCoreApplication::applicationDirPath() + "/";
+  std::vector<std::pair<QString, QStringList>> runs = {
+      {"coffrane-cli", {"--help"}},       {"pictorn-cli", {"--help"}},
+      {"pictorn-cli", {"import", "--help"}}, {"pictorn-cli", {"export", "x.txd", "--help"}},
+      {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
+      {"make-artwork", {"--help"}},       {"coffrane", {"--help"}},
+      {"pictorn", {"--help"}},
+  };
+  for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
+    runs.push_back({"coffrane-cli", {command, "--help"}});
+    runs.push_back({"coffrane-cli", {command, "a.img", "--help"}});
+  }
+  for (const auto& [program, args] : runs) {
+    SCOPED_TRACE((program + " " + args.join(' ')).toStdString());
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(bin + program, args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("usage: "));
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  }
 }
 
 TEST(Cli, ListsEveryEntryInEitherOrder) {

@@ -122,7 +122,9 @@ std::vector<Scenario> Scenarios() {
                     AddFiles(a, {f / "in/new.txd"});
                     return true;
                   }},
-                  true,
+                  // A crash between the data and the records leaves nothing behind once
+                  // the archive is opened again: the add's journal cuts the data off.
+                  false,
                   {}});
   list.push_back({"rebuild", Gapped, [](TGTA3Archive& a, const TempFolder&) { return DoRebuildArchive(a, 4711).ok; }, {}, false,
                   {}});

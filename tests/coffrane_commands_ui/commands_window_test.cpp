@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
 #include "platform/core/file.h"
+#include "platform/core/in_place_write.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/coffrane/archive_builder.h"
 
@@ -157,7 +159,10 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   WriteAll(b.Path("first.txd"), "first");
   dialogs_.AnswerOpen(QStringList{Q(b.Path("first.txd")), Q(b.Path("missing.txd")), Q(b.Path("first.txd"))});
   Run(*fm, fm->miAdd);
-  EXPECT_EQ(dialogs_.lastMessage(), "File not found.");
+  // The message says which file failed and what was added.
+  EXPECT_EQ(dialogs_.lastMessage(), Q("File not found while adding " + b.Path("missing.txd") +
+                                      ". 1 file was added before it (first.txd); it and the files after it were not "
+                                      "added."));
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "first.txd"}));
   EXPECT_EQ(fm->RowCount(), 3);
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
@@ -167,6 +172,41 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   const StatusLog log = Run(*fm, fm->miAdd);
   EXPECT_TRUE(log.texts.isEmpty());
   EXPECT_EQ(fm->Archive.EntryCount, 3);
+}
+
+// --- opening the wrong file, or an archive left unfinished -------------------------
+
+TEST_F(CommandsWindowTest, TheDirOpenedAsTheArchiveIsRefusedAndNotWritten) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 2);
+  const std::string dir = b.Path("test.dir");
+  const std::string before = ReadAll(dir);
+  auto fm = std::make_unique<TfmMain>(QStringList{"coffrane"});
+  dialogs_.AnswerOpen(Q(dir));
+  fm->miOpen->trigger();
+  EXPECT_FALSE(fm->Archive.Loaded);
+  EXPECT_EQ(dialogs_.lastMessage(), Q("The IMG file and the DIR file are the same file (" + dir + ")."));
+  EXPECT_EQ(ReadAll(dir), before);
+  EXPECT_TRUE(img.size() > 0);
+}
+
+TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 2);
+  const std::string before = ReadAll(img);
+  {
+    // A replace of the first entry that stopped half-way.
+    platform::File file(img, platform::OpenMode::kReadWrite);
+    platform::SaveInPlaceUndo(file, 0, 2048);
+    file.Seek(0);
+    file.Write("torn", 4);
+  }
+  auto fm = std::make_unique<TfmMain>(QStringList{"coffrane"});
+  dialogs_.AnswerOpen(Q(img));
+  fm->miOpen->trigger();
+  EXPECT_TRUE(fm->Archive.Loaded);
+  EXPECT_EQ(dialogs_.lastMessage(), Q(coffrane::RecoveredText(img)));
+  EXPECT_EQ(ReadAll(img), before);
 }
 
 // --- rebuild ---------------------------------------------------------------------------

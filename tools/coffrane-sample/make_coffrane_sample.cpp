@@ -93,6 +93,10 @@ Bytes Pattern(std::size_t size, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: make-coffrane-sample DIR\nWrites a sample archive (an IMG and its DIR) into DIR.\n");
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-coffrane-sample DIR\n");
     return 2;

@@ -2,6 +2,7 @@
 // here in code: 8-bit palette bricks, 32-bit sky and wood, 16-bit grass, sign and glass
 // in three pixel layouts, a name that fills its whole field, a mipmapped texture between
 // ordinary ones, a 4-bit palette with extension data, DXT1 and DXT5, and grey levels.
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -229,6 +230,10 @@ std::vector<std::uint8_t> Smoke(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: make-pictorn-sample DIR\nWrites DIR/sample.txd, a dictionary drawn in code.\n");
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-pictorn-sample DIR\nWrites DIR/sample.txd, a dictionary drawn in code.\n");
     return 2;

@@ -1,0 +1,65 @@
+// What keeps an import from writing where it must not, and from tearing a texture:
+// the lock of the archive's real folder, the refusal of read-only files, the re-check
+// that the archive still places the dictionary where it was read, and the write of the
+// raster through an undo file (platform::WriteInPlace), which the next open of the file
+// by either program finishes after a crash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pictorn/dictionary/archive_dir.h"
+#include "platform/core/file.h"
+#include "platform/core/folder_lock.h"
+
+namespace pictorn {
+
+// Where an archive's DIR placed a dictionary when it was read: the entry's index and
+// record, and which file the IMG was then.
+struct TArchivePlace {
+  std::string DIRFile;
+  std::int32_t Index = -1;
+  TArcFileInfo Entry;
+  platform::FileIdentity IMG;
+  bool Known() const { return Index >= 0; }
+};
+
+// The place of entry index of a directory read from the archive.
+TArchivePlace PlaceOf(const TArcInfo& archive, int index);
+
+// Whether the archive still places the dictionary there: the IMG is the same file, and
+// the DIR's record index has the same name, offset and size. Read afresh; false also
+// when the DIR can no longer be read.
+bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath);
+
+// Held for the whole of an import. Inside an archive it takes the lock of the archive's
+// real folder (the one Coffrane's commands hold), raising "Archive in use by another
+// program" while another program holds it. It refuses a read-only dictionary file
+// ("File access denied", by its permission bits, whoever runs the program), and first
+// finishes an interrupted import into the file.
+class TImportGuard {
+ public:
+  TImportGuard(const std::string& dictionaryFile, bool inArchive);
+
+ private:
+  platform::FolderLock lock_;
+};
+
+// Writes an import's raster block so that a failure or crash leaves it all old or all
+// new: the hook at the import's write.
+void WriteImportBlock(platform::File& file, std::int64_t position, const std::uint8_t* data, std::size_t size);
+
+// Closes the dictionary file at the end of an import. The written bytes are durable by
+// then, so a failing close changes nothing and is not reported as the import failing.
+void CloseAfterImport(platform::File& file);
+
+// Finishes an interrupted import (or Coffrane replace) into path on its opening: the
+// saved bytes go back. Takes the lock of the file's real folder for it, and does
+// nothing while another program holds that lock. Returns whether something was
+// restored, which the caller tells the user; raises when it cannot be restored.
+bool RecoverInterruptedImport(const std::string& path);
+
+// What the user is told when opening a file finished an interrupted import.
+std::string RecoveredImportText(const std::string& path);
+
+}  // namespace pictorn

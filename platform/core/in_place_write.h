@@ -1,0 +1,67 @@
+// Writing bytes into a file in place so that a failure or a crash at any moment leaves
+// them all old or all new. Before the write, the bytes it will overwrite are saved,
+// durably, in an undo file beside the target; once the new bytes are durable the undo
+// file goes. A failure writes the saved bytes back at once; after a crash, the next
+// open of the file (by either program: Pictorn's import and Coffrane's replace share
+// this) writes them back.
+//
+// The undo file names the target it belongs to twice: by its own name (the target's
+// name, see SideFilePath) and by the target's identity on disk and length recorded
+// inside it. An undo file whose record does not match the target is never acted on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class File;
+
+// The longest name an archive entry can have, and so the longest file name that an
+// extract (or any other archive command) can create.
+inline constexpr std::size_t kLongestEntryName = 24;
+
+// The path of a side file of a change in progress on target: in the target's folder,
+// "." + the target's name + "." + role, with '~' added until the name is longer than
+// any entry name, so that no extracted entry can ever take its place.
+std::string SideFilePath(const std::string& target, const std::string& role);
+
+// The undo file of an in-place write into target.
+std::string InPlaceUndoPath(const std::string& target);
+
+// Whether target has an undo file beside it (one lookup; nothing is read).
+bool InPlaceUndoPending(const std::string& target);
+
+// Saves, durably, the bytes of file (open for reading and writing) from position on,
+// `length` of them or fewer where the file ends first, with the file's identity and its
+// length now.
+void SaveInPlaceUndo(File& file, std::int64_t position, std::int64_t length);
+
+enum class UndoOutcome {
+  kNone,      // no undo file
+  kRestored,  // the saved bytes are back and the undo file is gone
+  kForeign,   // an undo file that does not belong to this target: left as it is
+  kFailed,    // the bytes could not be written back: the undo file is kept
+};
+
+// Writes the saved bytes back into target and cuts it back to its length before the
+// write, but never below keepAtLeast (the end the archive's directory references).
+// Failures are not raised: kFailed, with failureCode set to the run-time error code.
+UndoOutcome RestoreInPlaceUndo(const std::string& target, std::int64_t keepAtLeast, int* failureCode = nullptr);
+
+// Removes the undo file once the new bytes are durable. Raises when it cannot: an undo
+// file left behind would be written back by the next open.
+void DiscardInPlaceUndo(const std::string& target);
+
+// Finishes an interrupted write into target on its next open: restores, raising
+// io::kUnfinishedChange (with what to do about it) when the bytes cannot be written
+// back. Returns whether anything was restored.
+bool RecoverInPlaceWrite(const std::string& target, std::int64_t keepAtLeast);
+
+// The whole write: saves the bytes at position, writes data there, makes it durable
+// and drops the undo file; a failure puts the old bytes back and is raised. The caller
+// holds whatever lock keeps other programs off the file.
+void WriteInPlace(File& file, std::int64_t position, const void* data, std::size_t size);
+
+}  // namespace platform
