@@ -63,7 +63,7 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   return 0;
 }
 
-int Import(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {"--alpha", "--entry"}, a) || a.positional.size() != 3) {
     err << "usage: pictorn-cli import FILE TEXTURE IN.bmp [--alpha] [--entry NAME]\n";
@@ -73,13 +73,15 @@ int Import(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   TArchivePlace place;
   const TTexture* texture = ChooseTexture(a, dictionary, err, &place);
   if (!texture) return 1;
+  std::string notice;
   const TransferResult result =
-      ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha,
-                    [&err] { err << kSizeMismatchText << "\n"; }, dictionary.EndOffset, place.Known() ? &place : nullptr);
+      ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha, [&err] { err << kSizeMismatchText << "\n"; },
+                    dictionary.EndOffset, place.Known() ? &place : nullptr, &notice);
   if (result != TransferResult::kDone) {
     err << RefusalText(result, *texture) << "\n";
     return 1;
   }
+  if (!notice.empty()) out << notice << "\n";
   return 0;
 }
 
@@ -108,10 +110,13 @@ const CliCommandRegistration kImport{{
     "      Replaces the pixels of TEXTURE in FILE, in place, with the BMP picture: its\n"
     "      colours, keeping the alpha channel, or with --alpha the alpha channel from the\n"
     "      picture's grey levels, keeping the colours. A picture of another size is scaled\n"
-    "      to the texture's (a message says so on stderr). Single-level 8-bit palette\n"
-    "      and 32-bit textures only; 8-bit textures get a rebuilt palette. Other kinds,\n"
-    "      and a texture whose record disagrees with its own layout, are refused. A\n"
-    "      refusal writes nothing.\n",
+    "      to the texture's (a message says so on stderr). Every kind but \"Unknown\"\n"
+    "      imports, in its own layout: 8-bit palettes get a rebuilt palette, 4-bit and\n"
+    "      mipmapped palettes a new one of at most 16 or 256 colours, 16-bit pixels are\n"
+    "      rounded, DXT is compressed, and the smaller levels of a mipmapped texture are\n"
+    "      rebuilt from the picture; what was done is said on stdout. --alpha needs a\n"
+    "      layout with alpha. A texture whose record disagrees with its own layout is\n"
+    "      refused. A refusal writes nothing.\n",
     Import,
 }};
 

@@ -52,7 +52,9 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
   const std::int64_t structEnd = record + 2 * kChunkHeaderSize + U32(header + kStructChunkSizeField);
   const std::int64_t rasterEnd = texture.RasterOffset + RasterBlockSize(onDisk);
   const std::uint32_t paletteFlags = onDisk.RasterFormat & (raster_format::kPal8 | raster_format::kPal4);
-  const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8 ? raster_format::kPal8 : 0;
+  const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8   ? raster_format::kPal8
+                                      : onDisk.Kind == TRasterKind::rkPalette4 ? raster_format::kPal4
+                                                                               : 0;
   if (U32(header + kTextureChunkTypeField) != kTextureChunkType ||
       U32(header + kStructChunkTypeField) != kStructChunkType || paletteFlags != expectedFlags ||
       rasterEnd > structEnd || structEnd > chunkEnd)

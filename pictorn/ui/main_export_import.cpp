@@ -46,10 +46,18 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.mustExist = true;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
+  std::string notice;
   const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
                                               [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
-                                              Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr);
-  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
+                                              Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr,
+                                              &notice);
+  if (result != TransferResult::kDone) {
+    Error(QString::fromLatin1(RefusalText(result, texture)));
+  } else if (!notice.empty()) {
+    // What an import into a compressed, reduced or mipmapped layout did to the picture.
+    platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
+                             QString::fromLatin1(notice));
+  }
 }
 
 void TfmMain::miExportTextureClick() {

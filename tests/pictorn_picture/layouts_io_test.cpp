@@ -8,6 +8,8 @@
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/encode.h"
+#include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "tests/pictorn/support/txd_fixture.h"
@@ -44,9 +46,10 @@ class LayoutsIo : public testing::Test {
   std::string bmp_ = folder_.Path("in.bmp");
 };
 
-TxdTexture Dxt(const std::string& name, int dxt, bool alpha = false) {
+TxdTexture Dxt(const std::string& name, int dxt, bool alpha = false, int side = 8) {
   const std::size_t bytes = dxt == 1 ? 8 : 16;
-  return pictorn::DxtTexture(name, 8, 8, dxt, fx::Ramp(4 * bytes, dxt), alpha);
+  const auto blocks = static_cast<std::size_t>(side / 4) * static_cast<std::size_t>(side / 4);
+  return pictorn::DxtTexture(name, side, side, dxt, fx::Ramp(blocks * bytes, dxt), alpha);
 }
 
 TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
@@ -167,6 +170,163 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
     outsideBefore.erase(outsideBefore.begin() + static_cast<std::ptrdiff_t>(begin),
                         outsideBefore.begin() + static_cast<std::ptrdiff_t>(end));
     EXPECT_EQ(outside, outsideBefore);
+  }
+}
+
+}  // namespace
+}  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+// The largest and the mean difference of two pictures' channels.
+struct Difference {
+  int max = 0;
+  double mean = 0;
+};
+Difference Compare(const Picture24& a, const Picture24& b) {
+  Difference d;
+  if (a.Pixels.size() != b.Pixels.size() || a.Pixels.empty()) return {999, 999};
+  double sum = 0;
+  for (std::size_t i = 0; i < a.Pixels.size(); ++i) {
+    const int diff = std::abs(int{a.Pixels[i]} - int{b.Pixels[i]});
+    d.max = std::max(d.max, diff);
+    sum += diff;
+  }
+  d.mean = sum / static_cast<double>(a.Pixels.size());
+  return d;
+}
+
+// A smooth picture, as real textures mostly are: two gradients and a soft ring.
+Picture24 SmoothPicture(int w, int h) {
+  Picture24 p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = p.Row(y) + 3 * x;
+      const int ring = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
+      px[0] = static_cast<std::uint8_t>(255 * x / std::max(1, w - 1));
+      px[1] = static_cast<std::uint8_t>(255 * y / std::max(1, h - 1));
+      px[2] = static_cast<std::uint8_t>(std::min(255, ring * 4));
+    }
+  return p;
+}
+
+// A picture of n colours (n <= 64) in blocks.
+Picture24 FewColours(int w, int h, int n) {
+  Picture24 p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = ((x / 2) + (y / 2) * 7) % n;
+      std::uint8_t* px = p.Row(y) + 3 * x;
+      px[0] = static_cast<std::uint8_t>(40 * (c % 4) + 10), px[1] = static_cast<std::uint8_t>(60 * ((c / 4) % 4) + 5);
+      px[2] = static_cast<std::uint8_t>(80 * (c / 16) + 3);
+    }
+  return p;
+}
+
+Picture24 GreyOf(const Picture24& picture, std::uint8_t (*grey)(const std::uint8_t*)) {
+  Picture24 out = picture;
+  for (std::size_t i = 0; i < out.Pixels.size(); i += 3) std::fill_n(&out.Pixels[i], 3, grey(&picture.Pixels[i]));
+  return out;
+}
+std::uint8_t Luma(const std::uint8_t* rgb) { return pictorn::Luminance(rgb[0], rgb[1], rgb[2]); }
+
+// Import, then decode: the imported channel comes back within the layout's precision and
+// the kept one as it was; only the texture's raster block changes.
+TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) {
+  namespace rf = pictorn::raster_format;
+  // Transparent pixels (index 3 of three-colour blocks) in every block.
+  TxdTexture dxt1Alpha =
+      pictorn::DxtTexture("dxt1a", 64, 64, 1, fx::Repeat(fx::Dxt1Block(0x001F, 0xF800, 0x3C3C), 256), true);
+  // A 4-bit palette of one alpha whose pixels use four of its colours.
+  TxdTexture pal4 = fx::Pal4("p4", 16, 16);
+  for (int i = 0; i < 32; ++i) pal4.palette[4 * i + 3] = 255;
+  for (std::uint8_t& index : pal4.levels[0]) index &= 3;
+  TxdTexture pal8Mip = fx::Pal8("pal8mip", 8, 8);
+  pal8Mip.levels.push_back(fx::Ramp(16)), pal8Mip.levels.push_back(fx::Ramp(4)), pal8Mip.levels.push_back(fx::Ramp(1));
+  pal8Mip.mipLevels = 4;
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    Picture24 picture;
+    bool alpha;
+    int maxImported;        // largest channel difference of the imported channel; -1: only the mean
+    double meanImported;    // bound on its mean difference
+    int maxKept;            // largest difference of the kept channel
+    const char* notice;
+  };
+  const Picture24 noise = NoisePicture(16, 16, 4), smooth = SmoothPicture(64, 64);
+  const Case cases[] = {
+      {"4-bit palette, 12 colours", pal4, FewColours(16, 16, 12), false, 0, 0, 0, ""},
+      {"4-bit palette, noise", pal4, noise, false, -1, 48, 0, "The picture was reduced to 16 colours."},
+      {"4-bit palette, 4 alpha levels", pal4, FewColours(16, 16, 4), true, 0, 0, 0, ""},
+      {"565", fx::Rgb16("r565", 16, 16), noise, false, 4, 4, 0, "The picture's colours were rounded to 16 bits."},
+      {"555", fx::Rgb16("r555", 16, 16, rf::k555), noise, false, 4, 4, 0, nullptr},
+      {"1555 keeps its alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, false, 4, 4, 0, nullptr},
+      {"4444 keeps its alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, false, 8, 8, 0, nullptr},
+      {"4444 alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, true, 8, 8, 0, nullptr},
+      {"1555 alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, true, 127, 128, 0, nullptr},
+      {"luminance", pictorn::Lum8Texture("grey", 16, 16, fx::Ramp(256)), noise, false, 0, 0, 0,
+       "The picture was turned into grey levels."},
+      {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
+      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0,
+       "The picture was compressed as DXT1, its alpha to on or off."},
+      {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
+      {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
+      {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
+      {"DXT5 alpha", Dxt("dxt5", 5, false, 64), smooth, true, -1, 3, 12, nullptr},
+      {"Direct3D 9 DXT5", pictorn::AsDirect3D9(Dxt("sa", 5, false, 64)), smooth, false, -1, 3, 8, nullptr},
+      {"mipmapped 32-bit", fx::Mipmapped("mip", 16, 16), noise, false, 0, 0, 0,
+       "Its 4 smaller mipmap levels were rebuilt from it."},
+      {"mipmapped 32-bit alpha", fx::Mipmapped("mip", 16, 16), noise, true, 0, 0, 0, nullptr},
+      {"mipmapped 8-bit palette", pal8Mip, NoisePicture(8, 8, 2), false, 0, 0, 0,
+       "Its 3 smaller mipmap levels were rebuilt from it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(fx::Pal8("before", 2, 2)).Add(c.texture).Add(fx::Pal8("after", 2, 2));
+    const TDictionary d = Open(txd);
+    const pictorn::TTexture& t = d.Textures.at(1);
+    Picture24 oldColour, oldAlpha;
+    pictorn::DecodeTexture(path_, t, false, oldColour);
+    pictorn::DecodeTexture(path_, t, true, oldAlpha);
+    const Bytes before = ReadAll(path_);
+
+    pictorn::WriteBmpFile(bmp_, c.picture);
+    std::string notice;
+    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, c.alpha, {}, -1, nullptr, &notice), TransferResult::kDone);
+    if (c.notice) {
+      EXPECT_EQ(notice, c.notice);
+    }
+
+    Picture24 colour, alpha;
+    pictorn::DecodeTexture(path_, t, false, colour);
+    pictorn::DecodeTexture(path_, t, true, alpha);
+    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue)
+                         : t.Kind == pictorn::TRasterKind::rkLum8 ? GreyOf(c.picture, Luma)
+                                                                  : c.picture;
+    if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
+      // A transparent DXT1 pixel is black.
+      for (std::size_t i = 0; i < expected.Pixels.size(); i += 3)
+        if (oldAlpha.Pixels[i] == 0) std::fill_n(&expected.Pixels[i], 3, 0);
+    }
+    const Difference imported = Compare(c.alpha ? alpha : colour, expected);
+    const Difference kept = Compare(c.alpha ? colour : alpha, c.alpha ? oldColour : oldAlpha);
+    if (c.maxImported >= 0) {
+      EXPECT_LE(imported.max, c.maxImported);
+    }
+    EXPECT_LE(imported.mean, c.meanImported);
+    EXPECT_LE(kept.max, c.maxKept);
+
+    // Only the texture's raster block changed.
+    Bytes after = ReadAll(path_), unchanged = before;
+    ASSERT_EQ(after.size(), before.size());
+    const auto begin = static_cast<std::ptrdiff_t>(t.RasterOffset);
+    const auto end = begin + static_cast<std::ptrdiff_t>(pictorn::RasterBlockSize(t));
+    after.erase(after.begin() + begin, after.begin() + end);
+    unchanged.erase(unchanged.begin() + begin, unchanged.begin() + end);
+    EXPECT_EQ(after, unchanged);
   }
 }
 
