@@ -332,3 +332,92 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
 
 }  // namespace
 }  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+// The texture with `levels` levels in all, the smaller ones zero.
+TxdTexture WithLevels(TxdTexture t, int levels) {
+  const std::size_t pixels = std::size_t{t.width} * t.height;
+  const std::size_t blockBytes = t.compression == 1 ? 8 : 16;
+  t.levels.resize(1);
+  for (int l = 1; l < levels; ++l) {
+    const auto w = static_cast<std::size_t>(pictorn::LevelExtent(t.width, l));
+    const auto h = static_cast<std::size_t>(pictorn::LevelExtent(t.height, l));
+    t.levels.emplace_back(t.compression ? ((w + 3) / 4) * ((h + 3) / 4) * blockBytes
+                                        : w * h * (t.levels[0].size() / pixels));
+  }
+  t.mipLevels = static_cast<std::uint8_t>(levels);
+  t.rasterFormat |= pictorn::raster_format::kMipmaps;
+  return t;
+}
+
+// Level `level` of a texture as the viewer would draw it, from the file's bytes.
+Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level) {
+  const auto palette = static_cast<std::size_t>(pictorn::PaletteBytes(t.Kind));
+  auto at = static_cast<std::size_t>(t.RasterOffset) + palette;
+  for (int l = 0; l < level; ++l)
+    at += 4 + static_cast<std::size_t>(pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l),
+                                                           pictorn::LevelExtent(t.Height, l)));
+  pictorn::TTexture one = t;
+  one.Width = static_cast<int>(pictorn::LevelExtent(t.Width, level));
+  one.Height = static_cast<int>(pictorn::LevelExtent(t.Height, level));
+  one.MipLevels = 1;
+  const auto bytes = 4 + static_cast<std::size_t>(pictorn::LevelBytes(t.Kind, one.Width, one.Height));
+  Bytes block(file.begin() + t.RasterOffset, file.begin() + t.RasterOffset + static_cast<std::ptrdiff_t>(palette));
+  block.insert(block.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+               file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  Picture24 picture;
+  pictorn::DecodeRasterBlock(block.data(), block.size(), one, false, picture);
+  return picture;
+}
+
+// A picture whose left half is red and right half blue: every smaller level keeps the
+// halves, until the 1 x 1 level averages them. Each level is encoded in the layout.
+TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
+  Picture24 halves(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) halves.Row(y)[3 * x + (x < 4 ? 0 : 2)] = 255;
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    int tolerance;  // of each channel
+  };
+  const Case cases[] = {
+      {"32-bit", fx::Mipmapped("rgba", 8, 8), 0},
+      {"8-bit palette", WithLevels(fx::Pal8("pal8", 8, 8), 4), 0},
+      {"4-bit palette", WithLevels(fx::Pal4("pal4", 8, 8), 4), 0},
+      {"565", WithLevels(fx::Rgb16("r565", 8, 8), 4), 4},
+      {"DXT1", WithLevels(Dxt("dxt1", 1), 4), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(c.texture).Add(fx::Pal8("after", 2, 2));
+    const TDictionary d = Open(txd);
+    const pictorn::TTexture& t = d.Textures[0];
+    ASSERT_EQ(t.MipLevels, 4);
+    ASSERT_EQ(Import(t, false), TransferResult::kDone);
+    pictorn::WriteBmpFile(bmp_, halves);
+    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, false), TransferResult::kDone);
+    const Bytes file = ReadAll(path_);
+    for (int level = 0; level < 4; ++level) {
+      SCOPED_TRACE(level);
+      const int side = 8 >> level;
+      Picture24 expected(side, side);
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          std::uint8_t* px = expected.Row(y) + 3 * x;
+          if (side == 1) {
+            px[0] = px[2] = 128;
+          } else {
+            px[x < side / 2 ? 0 : 2] = 255;
+          }
+        }
+      EXPECT_LE(Compare(DecodeLevel(file, t, level), expected).max, c.tolerance);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace picture_test
