@@ -1,6 +1,8 @@
 // Import of a 1024 × 1024 picture into an 8-bit texture, without and with the reduction
 // to 236 colours, with the palette rebuilding and the libjpeg round trip measured apart;
-// export of a 2048 × 2048 texture against writing the same number of bytes.
+// import of a 1024 × 1024 picture into a DXT1 texture with all its levels, a 4-bit
+// palette texture and a mipmapped 8-bit palette texture, with the encoding measured
+// apart; export of a 2048 × 2048 texture against writing the same number of bytes.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,8 +13,11 @@
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
+#include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/texture_io.h"
+#include "pictorn/dictionary/txd_builder.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
 
 namespace {
@@ -34,26 +39,15 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
   file.Close();
 }
 
-// A one-texture dictionary: 28 header bytes, the 112-byte record up to the raster, the
-// raster block, the closing header.
-pictorn::TTexture WriteDictionary(const std::string& path, int width, int height, bool palette8,
-                                  const std::vector<std::uint8_t>& raster) {
-  std::vector<std::uint8_t> bytes(28 + 112, 0);
-  bytes[24] = 1;
-  std::copy_n("bench", 5, bytes.begin() + 28 + 32);  // the name the texture record holds
-  bytes[28 + 104] = static_cast<std::uint8_t>(width), bytes[28 + 105] = static_cast<std::uint8_t>(width >> 8);
-  bytes[28 + 106] = static_cast<std::uint8_t>(height), bytes[28 + 107] = static_cast<std::uint8_t>(height >> 8);
-  bytes[28 + 108] = palette8 ? 8 : 32, bytes[28 + 109] = 1, bytes[28 + 110] = 4;
-  bytes.insert(bytes.end(), raster.begin(), raster.end());
-  bytes.resize(bytes.size() + 12, 0);
-  WriteBytes(path, bytes);
-  pictorn::TTexture texture;
-  texture.Name = "bench";
-  texture.Width = width;
-  texture.Height = height;
-  texture.Kind = palette8 ? pictorn::TRasterKind::rkPalette8 : pictorn::TRasterKind::rk32Bit;
-  texture.RasterOffset = 28 + 112;
-  return texture;
+// A one-texture dictionary holding the texture, and the index the reader makes of it.
+pictorn::TTexture WriteDictionary(const std::string& path, pictorn::TxdTexture texture) {
+  pictorn::TxdBuilder txd;
+  txd.Add(std::move(texture));
+  txd.WriteTo(path);
+  pictorn::TDictionary dictionary;
+  pictorn::SetDictionaryFile(dictionary, path);
+  pictorn::ReadDictionary(dictionary);
+  return dictionary.Textures.at(0);
 }
 
 std::vector<std::uint8_t> Noise(std::size_t size, std::uint32_t seed) {
@@ -65,11 +59,17 @@ std::vector<std::uint8_t> Noise(std::size_t size, std::uint32_t seed) {
 
 constexpr int kImportSize = 1024;
 
-// 8-bit texture: a palette of opaque entries, random indices.
+// 8-bit texture: a palette of opaque entries, random indices; the raster block is the
+// palette, the size field and the indices.
 std::vector<std::uint8_t> PaletteRaster(int width, int height) {
   std::vector<std::uint8_t> raster = Noise(1024 + 4 + std::size_t(width) * height, 1);
   for (int i = 0; i < 256; ++i) raster[4 * i + 3] = 255;
   return raster;
+}
+pictorn::TxdTexture PaletteTexture(int width, int height) {
+  const std::vector<std::uint8_t> raster = PaletteRaster(width, height);
+  return pictorn::Palette8Texture("bench", width, height, {raster.begin(), raster.begin() + 1024},
+                                  {raster.begin() + 1028, raster.end()});
 }
 
 // A picture of at most 200 colours (no reduction) or of random colours (reduction).
@@ -90,8 +90,7 @@ Picture24 ImportPicture(bool manyColours) {
 
 void ImportInto8Bit(benchmark::State& state, bool manyColours) {
   const std::string dict = BenchFolder() + "import.txd", bmp = BenchFolder() + "import.bmp";
-  const std::vector<std::uint8_t> raster = PaletteRaster(kImportSize, kImportSize);
-  pictorn::TTexture texture = WriteDictionary(dict, kImportSize, kImportSize, true, raster);
+  const pictorn::TTexture texture = WriteDictionary(dict, PaletteTexture(kImportSize, kImportSize));
   pictorn::WriteBmpFile(bmp, ImportPicture(manyColours));
   for (auto _ : state) {
     if (pictorn::ImportTexture(dict, texture, bmp, false) != pictorn::TransferResult::kDone)
@@ -138,14 +137,73 @@ void BM_ConvertTo256Colours1024(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
 }
 
+// A picture as textures mostly are: smooth shading with a little noise.
+Picture24 TexturePicture(int width, int height) {
+  Picture24 picture(width, height);
+  std::vector<std::uint8_t> noise = Noise(picture.Pixels.size(), 5);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* px = picture.Row(y) + 3 * x;
+      const std::uint8_t* n = &noise[3 * (static_cast<std::size_t>(y) * width + x)];
+      px[0] = static_cast<std::uint8_t>((x * 200) / width + n[0] % 24);
+      px[1] = static_cast<std::uint8_t>((y * 200) / height + n[1] % 24);
+      px[2] = static_cast<std::uint8_t>(((x + y) * 100) / (width + height) + n[2] % 24);
+    }
+  return picture;
+}
+
+// The textures of the layout imports, 1024 x 1024: 0 DXT1 with all its levels, 1 a
+// 4-bit palette, 2 an 8-bit palette with all its levels.
+pictorn::TxdTexture LayoutTexture(int layout) {
+  const int side = kImportSize;
+  pictorn::TxdTexture t;
+  if (layout == 1) {
+    t = pictorn::Palette4Texture("bench", side, side, Noise(128, 6), std::vector<std::uint8_t>(std::size_t(side) * side));
+    return t;
+  }
+  t = layout == 0 ? pictorn::DxtTexture("bench", side, side, 1, std::vector<std::uint8_t>(std::size_t(side) * side / 2))
+                  : PaletteTexture(side, side);
+  for (int w = side / 2; w >= 1; w /= 2)
+    t.levels.emplace_back(layout == 0 ? std::size_t(std::max(1, w / 4)) * std::max(1, w / 4) * 8 : std::size_t(w) * w);
+  t.mipLevels = static_cast<std::uint8_t>(t.levels.size());
+  t.rasterFormat |= pictorn::raster_format::kMipmaps;
+  return t;
+}
+
+void BM_ImportLayout1024(benchmark::State& state) {
+  const std::string dict = BenchFolder() + "layout.txd", bmp = BenchFolder() + "layout.bmp";
+  const pictorn::TTexture texture = WriteDictionary(dict, LayoutTexture(static_cast<int>(state.range(0))));
+  pictorn::WriteBmpFile(bmp, TexturePicture(kImportSize, kImportSize));
+  for (auto _ : state) {
+    if (pictorn::ImportTexture(dict, texture, bmp, false) != pictorn::TransferResult::kDone)
+      state.SkipWithError("refused");
+  }
+  state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
+}
+
+// The encoding alone: the mip chain and every level in the layout.
+void BM_EncodeLayout1024(benchmark::State& state) {
+  const std::string dict = BenchFolder() + "layout.txd";
+  const pictorn::TTexture texture = WriteDictionary(dict, LayoutTexture(static_cast<int>(state.range(0))));
+  Picture24 alpha(kImportSize, kImportSize);
+  std::fill(alpha.Pixels.begin(), alpha.Pixels.end(), 255);
+  const pictorn::TLevelPicture first{TexturePicture(kImportSize, kImportSize), alpha};
+  for (auto _ : state) {
+    const pictorn::TEncodedRaster encoded = pictorn::EncodeRaster(texture, pictorn::MipChain(first, texture.MipLevels));
+    benchmark::DoNotOptimize(encoded.Levels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
+}
+
 constexpr int kExportSize = 2048;
 
 void BM_Export2048(benchmark::State& state) {
   const bool palette8 = state.range(0) != 0;
   const std::string dict = BenchFolder() + "export.txd", out = BenchFolder() + "export.bmp";
   const std::size_t pixels = std::size_t(kExportSize) * kExportSize;
-  pictorn::TTexture texture = WriteDictionary(dict, kExportSize, kExportSize, palette8,
-                                              palette8 ? PaletteRaster(kExportSize, kExportSize) : Noise(4 + 4 * pixels, 3));
+  const pictorn::TTexture texture =
+      WriteDictionary(dict, palette8 ? PaletteTexture(kExportSize, kExportSize)
+                                     : pictorn::Bgra32Texture("bench", kExportSize, kExportSize, Noise(4 * pixels, 3)));
   for (auto _ : state) {
     if (pictorn::ExportTexture(dict, texture, false, out) != pictorn::TransferResult::kDone) state.SkipWithError("refused");
   }
@@ -165,6 +223,8 @@ BENCHMARK(BM_Import1024Into8BitWithReduction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPalette1024)->Arg(0)->Arg(1)->ArgName("reduced")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPaletteOverflow1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertTo256Colours1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLayout1024)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLayout1024)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export2048)->Arg(0)->Arg(1)->ArgName("palette8")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes2048)->Unit(benchmark::kMillisecond);
 
