@@ -173,6 +173,12 @@ TEST_F(PictureCliTest, ImportAnnouncesTheScalingAndGoesOn) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.err.empty());
   EXPECT_EQ(Decoded(txd_, 0, 2, true), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(60, 60, 60))));
+  EXPECT_TRUE(r.out.empty());
+  // Into a 16-bit texture: the rounding is said on stdout.
+  pictorn::WriteBmpFile(dir_.File("grass.bmp"), NoisePicture(4, 4, 3));
+  r = Cli({"import", txd_, "grass", dir_.File("grass.bmp")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "The picture's colours were rounded to 16 bits.\n");
 }
 
 TEST_F(PictureCliTest, EntryChoosesTheDictionaryInsideAnArchive) {

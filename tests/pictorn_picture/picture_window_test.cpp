@@ -356,6 +356,45 @@ TEST_F(PictureWindowTest, ImportAsksForAnExistingBitmapAndShowsTheImportedPixels
   EXPECT_EQ(dialogs_.shown()[0].file.fileName, "wall_alpha.bmp");
 }
 
+// An import into a layout that rounds, reduces or compresses the picture says what it
+// did; the plain 32-bit import says nothing.
+TEST_F(PictureWindowTest, ImportIntoAnotherLayoutSaysWhatItDid) {
+  TfmMain& w = Start();
+  TxdBuilder txd;
+  txd.Add(pictorn::test::Rgba32("wall", 4, 4)).Add(pictorn::test::Pal4("stripes", 8, 8));
+  txd.Add(pictorn::DxtTexture("sky", 8, 8, 1, std::vector<std::uint8_t>(32)));
+  txd.Add(pictorn::test::Mipmapped("tree", 8, 8)).Add(pictorn::test::Rgb16("grass", 4, 4));
+  Open(dir_.Write("layouts.txd", txd));
+  const struct {
+    int row;
+    const char* notice;
+  } cases[] = {
+      {0, nullptr},
+      {1, "The picture was reduced to 16 colours."},
+      {2, "The picture was compressed as DXT1."},
+      {3, "Its 3 smaller mipmap levels were rebuilt from it."},
+      {4, "The picture's colours were rounded to 16 bits."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Select(c.row);
+    const int side = c.row == 0 || c.row == 4 ? 4 : 8;
+    const Picture24 picture = NoisePicture(side, side, 7);
+    pictorn::WriteBmpFile(dir_.File("in.bmp"), picture);
+    dialogs_.clear();
+    dialogs_.AnswerOpen(QString::fromStdString(dir_.File("in.bmp")));
+    w.miMMImportTexture->trigger();
+    if (!c.notice) {
+      EXPECT_TRUE(Messages().empty());
+      continue;
+    }
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].type, MsgType::kInformation);
+    EXPECT_EQ(Messages()[0].text, c.notice);
+    EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(c.row, false));  // the imported pixels are shown
+  }
+}
+
 TEST_F(PictureWindowTest, PictureOfAnotherSizeIsAnnouncedThenImported) {
   TfmMain& w = Start();
   Open(WriteDictionary());

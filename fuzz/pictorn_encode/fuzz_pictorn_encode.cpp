@@ -1,0 +1,98 @@
+// The encoders of every layout on random pictures. The input gives the layout, the size,
+// the level count and the DXT1 alpha flag, then the bytes the colours and alphas are
+// drawn from. Every encoded level must have exactly the bytes its layout gives it, a
+// palette at most the colours it may hold, and decoding level 0 must give the picture
+// back: exactly for 32 bits, within the rounding of each channel for 16 bits and
+// luminance, and exactly for a palette whose picture has no more colours than it holds.
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/encode.h"
+#include "pictorn/dictionary/raster_layout.h"
+
+namespace {
+
+using pictorn::TRasterKind;
+
+constexpr TRasterKind kKinds[] = {TRasterKind::rkPalette8, TRasterKind::rk16Bit, TRasterKind::rk32Bit,
+                                  TRasterKind::rkPalette4, TRasterKind::rkLum8, TRasterKind::rkDxt1,
+                                  TRasterKind::rkDxt3, TRasterKind::rkDxt5};
+constexpr std::uint32_t kFormats16[] = {pictorn::raster_format::k1555, pictorn::raster_format::k565,
+                                        pictorn::raster_format::k4444, pictorn::raster_format::k555};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  pictorn::TTexture texture;
+  texture.Kind = kKinds[data[0] % 8];
+  texture.RasterFormat = kFormats16[(data[0] >> 3) % 4];
+  texture.HasAlpha = (data[0] & 0x80) != 0;
+  texture.Width = 1 + data[1] % 24;
+  texture.Height = 1 + data[2] % 24;
+  texture.MipLevels = 1 + data[3] % 6;
+  const std::uint8_t* pool = data + 4;
+  const std::size_t poolSize = size - 4;
+  std::size_t at = 0;
+  auto next = [&]() -> std::uint8_t { return pool[at++ % poolSize]; };
+
+  pictorn::TLevelPicture first{pictorn::Picture24(texture.Width, texture.Height),
+                               pictorn::Picture24(texture.Width, texture.Height)};
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < first.Colour.Pixels.size(); i += 3) {
+    for (int c = 0; c < 3; ++c) first.Colour.Pixels[i + c] = next();
+    std::fill_n(&first.Alpha.Pixels[i], 3, next());
+    colours.insert(std::uint32_t{first.Colour.Pixels[i]} | std::uint32_t{first.Colour.Pixels[i + 1]} << 8 |
+                   std::uint32_t{first.Colour.Pixels[i + 2]} << 16 | std::uint32_t{first.Alpha.Pixels[i]} << 24);
+  }
+  const std::vector<pictorn::TLevelPicture> chain = pictorn::MipChain(first, texture.MipLevels);
+  const pictorn::TEncodedRaster encoded = pictorn::EncodeRaster(texture, chain);
+
+  if (encoded.Palette.size() != static_cast<std::size_t>(pictorn::PaletteBytes(texture.Kind))) std::abort();
+  if (encoded.Levels.size() != static_cast<std::size_t>(texture.MipLevels)) std::abort();
+  for (int l = 0; l < texture.MipLevels; ++l) {
+    const std::int64_t bytes = pictorn::LevelBytes(texture.Kind, pictorn::LevelExtent(texture.Width, l),
+                                                   pictorn::LevelExtent(texture.Height, l));
+    if (encoded.Levels[static_cast<std::size_t>(l)].size() != static_cast<std::size_t>(bytes)) std::abort();
+  }
+  const int maxColours = texture.Kind == TRasterKind::rkPalette4 ? 16 : 256;
+  if (pictorn::PaletteBytes(texture.Kind) > 0 && (encoded.Colours < 1 || encoded.Colours > maxColours)) std::abort();
+
+  // Level 0 decoded from the block the import would write.
+  std::vector<std::uint8_t> block = encoded.Palette;
+  const std::size_t level0 = encoded.Levels[0].size();
+  for (int i = 0; i < 4; ++i) block.push_back(static_cast<std::uint8_t>(level0 >> (8 * i)));
+  block.insert(block.end(), encoded.Levels[0].begin(), encoded.Levels[0].end());
+  pictorn::Picture24 colour, alpha;
+  pictorn::DecodeRasterBlock(block.data(), block.size(), texture, false, colour);
+  pictorn::DecodeRasterBlock(block.data(), block.size(), texture, true, alpha);
+
+  int tolerance = -1;  // no bound: DXT, and palettes that had to reduce
+  switch (texture.Kind) {
+    case TRasterKind::rk32Bit: tolerance = 0; break;
+    case TRasterKind::rk16Bit: tolerance = pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444 ? 8 : 4; break;
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4:
+      if (texture.MipLevels == 1 && colours.size() <= static_cast<std::size_t>(maxColours)) tolerance = 0;
+      break;
+    default: break;
+  }
+  if (texture.Kind == TRasterKind::rkLum8) {
+    for (std::size_t i = 0; i < colour.Pixels.size(); i += 3) {
+      const std::uint8_t* in = &first.Colour.Pixels[i];
+      if (colour.Pixels[i] != pictorn::Luminance(in[0], in[1], in[2])) std::abort();
+    }
+  }
+  if (tolerance >= 0) {
+    for (std::size_t i = 0; i < colour.Pixels.size(); ++i)
+      if (std::abs(int{colour.Pixels[i]} - int{first.Colour.Pixels[i]}) > tolerance) std::abort();
+    const bool alphaBits = texture.Kind != TRasterKind::rk16Bit ||
+                           pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444;
+    for (std::size_t i = 0; alphaBits && i < alpha.Pixels.size(); ++i)
+      if (std::abs(int{alpha.Pixels[i]} - int{first.Alpha.Pixels[i]}) > tolerance) std::abort();
+  }
+  return 0;
+}
