@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
@@ -86,16 +86,36 @@ void CheckLiq(liq_error error) {
 // longer come back exact.
 constexpr int kQuantiserSpeed = 7;
 
-// One palette for every level, and each level's indices into it.
+inline std::uint32_t Pack(const std::uint8_t* rgba) {
+  return std::uint32_t{rgba[0]} | std::uint32_t{rgba[1]} << 8 | std::uint32_t{rgba[2]} << 16 |
+         std::uint32_t{rgba[3]} << 24;
+}
+
+// The palette of the distinct colours of every level, in the order they first occur,
+// and each level's indices into it; false when there are more than maxColours.
+bool ExactPalette(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, int maxColours, TEncodedRaster& out) {
+  std::unordered_map<std::uint32_t, std::uint8_t> slots;
+  for (const auto& rgba : rgbaLevels)
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      const auto [slot, added] = slots.try_emplace(Pack(&rgba[i]), static_cast<std::uint8_t>(slots.size()));
+      if (!added) continue;
+      if (slots.size() > static_cast<std::size_t>(maxColours)) return false;
+      std::copy_n(&rgba[i], 4, &out.Palette[4 * std::size_t{slot->second}]);
+    }
+  for (std::size_t l = 0; l < rgbaLevels.size(); ++l)
+    for (std::size_t i = 0; i < out.Levels[l].size(); ++i) out.Levels[l][i] = slots.at(Pack(&rgbaLevels[l][4 * i]));
+  out.Colours = static_cast<int>(slots.size());
+  return true;
+}
+
+// One palette for every level, and each level's indices into it: exactly the picture's
+// colours when they fit, else libimagequant's choice (which also gives every fully
+// transparent pixel one colour).
 void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const std::vector<TLevelPicture>& levels,
               int maxColours, TEncodedRaster& out) {
-  std::unordered_set<std::uint32_t> distinct;
-  for (const auto& rgba : rgbaLevels) {
-    for (std::size_t i = 0; i + 3 < rgba.size() && distinct.size() <= static_cast<std::size_t>(maxColours); i += 4)
-      distinct.insert(std::uint32_t{rgba[i]} | std::uint32_t{rgba[i + 1]} << 8 | std::uint32_t{rgba[i + 2]} << 16 |
-                      std::uint32_t{rgba[i + 3]} << 24);
-  }
-  out.Reduced = distinct.size() > static_cast<std::size_t>(maxColours);
+  if (ExactPalette(rgbaLevels, maxColours, out)) return;
+  out.Reduced = true;
+  std::fill(out.Palette.begin(), out.Palette.end(), 0);
 
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) throw std::bad_alloc();
