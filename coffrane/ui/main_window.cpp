@@ -25,6 +25,9 @@
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("sbStatusBar");
   setSizeGripEnabled(false);
+  // Without the grip the last panel would reach the window's edge and lose its right
+  // border.
+  setContentsMargins(0, 0, 2, 0);
   for (int i = 0; i < 2; ++i) {
     panels_[i] = new QLabel(this);
     panels_[i]->setObjectName(QString("sbStatusBarPanel%1").arg(i));

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <QDesktopServices>
@@ -68,6 +70,17 @@ QSize FileDialogSize(QWidget* owner) {
   return {std::min(wanted.width(), area.width() * 9 / 10), std::min(wanted.height(), area.height() * 9 / 10)};
 }
 
+// Qt's own dialog starts its detail columns narrow whatever its size: the name gets
+// room, the size and type what they need, and the date the rest.
+void FitDetailColumns(QFileDialog* dialog) {
+  auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;  // the desktop's own dialog
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(true);
+  const int widths[] = {280, 90, 150};
+  for (int column = 0; column < 3 && column < header->count(); ++column) header->resizeSection(column, widths[column]);
+}
+
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequest& r, bool save) {
   auto dialog = std::make_unique<QFileDialog>(owner, r.title, r.initialDir, QtFilter(r.filter));
   dialog->setOptions(CommonOptions());
@@ -80,6 +93,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequ
   if (!r.defaultExt.isEmpty()) dialog->setDefaultSuffix(r.defaultExt);
   if (!r.fileName.isEmpty()) dialog->selectFile(r.fileName);
   dialog->resize(FileDialogSize(owner));
+  FitDetailColumns(dialog.get());
   return dialog;
 }
 
@@ -113,6 +127,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const FolderRequest& r) : QDialog(o
   browser->setWindowFlags(Qt::Widget);
   browser->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
   browser->setFileMode(QFileDialog::Directory);
+  browser->setSizeGripEnabled(false);  // the window around it has its own frame
   path = new QLabel(this);
   path->setObjectName("path");
   path->setTextFormat(Qt::PlainText);
@@ -121,6 +136,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const FolderRequest& r) : QDialog(o
   layout->addWidget(prompt);
   layout->addWidget(browser, 1);
   layout->addWidget(path);
+  FitDetailColumns(browser);
   connect(browser, &QFileDialog::accepted, this, &QDialog::accept);
   connect(browser, &QFileDialog::rejected, this, &QDialog::reject);
   connect(browser, &QFileDialog::directoryEntered, this, [this](const QString&) { ShowPath(Folder()); });
