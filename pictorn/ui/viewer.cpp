@@ -74,9 +74,12 @@ void TfmViewer::DrawTex(int Index, bool Alpha) {
 int TfmViewer::CaptionWidth(const QString& caption) {
   const qsizetype program = caption.indexOf(QLatin1String(" - Pictorn"));
   const QString shown = program >= 0 ? caption.left(program) : caption;
-  // The title bar's text in the desktop's font, and room for its icon and close button.
-  constexpr int kTitleBarButtons = 72;
-  int width = QFontMetrics(QApplication::font()).horizontalAdvance(shown) + kTitleBarButtons;
+  // The title bar's text, in bold as window managers draw it, and room for the icon and
+  // the buttons beside it (a window manager may give a tool window all three).
+  constexpr int kTitleBarButtons = 112;
+  QFont title = QApplication::font();
+  title.setBold(true);
+  int width = QFontMetrics(title).horizontalAdvance(shown) + kTitleBarButtons;
   if (QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width() / 2);
   return width;
 }
