@@ -41,5 +41,5 @@ void TfmAbout::FormCreate() {
   lblAbout->setText(kCredits);
 }
 
-void TfmAbout::lblURLClick() { platform::dialogs().ShellOpen(kMakerSite); }
+void TfmAbout::lblURLClick() { platform::dialogs().ShellOpenOrShow(this, kMakerSite); }
 

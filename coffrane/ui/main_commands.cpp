@@ -3,6 +3,7 @@
 // items come to Find. The file work is done by the archive functions; the window asks,
 // shows progress, refreshes the list and reports.
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
@@ -38,7 +39,18 @@ QString CountedPercent(const char* what, int done, int total) {
   return QString("%1 %2/%3 (%4%)").arg(what).arg(done).arg(total).arg(coffrane::HalfEvenPercent(done, total));
 }
 
+// The status left by a command that a failure or a refusal ended: what it was doing
+// and, when known, the file or entry it stopped at.
+QString Stopped(const char* what, const QString& at) {
+  return at.isEmpty() ? QString("%1 stopped.").arg(what) : QString("%1 stopped at '%2'.").arg(what, at);
+}
+
 }  // namespace
+
+QString TfmMain::EntryName(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= Archive.Entries.size()) return {};
+  return AnsiToQString(Archive.Entries[static_cast<std::size_t>(index)].Name());
+}
 
 // --- add and rebuild -----------------------------------------------------------------
 
@@ -56,15 +68,18 @@ void TfmMain::AddFiles() {
   std::vector<std::string> paths;
   for (const QString& file : *chosen) paths.push_back(LocalPath(file));
   Options.LastFileDir = platform::ExtractFilePath(paths.front());
+  QString current;
   try {
-    coffrane::AddFiles(Archive, paths, [this](int i, int n) {
+    coffrane::AddFiles(Archive, paths, [&](int i, int n) {
+      current = chosen->at(i - 1);
       Status(Counted("Adding...", i, n));
       ProcessPendingMessages();
     });
   } catch (...) {
     // The files before the failing one are in the archive, and in Entries.
     UpdateDisplay();
-    throw;
+    Status(Stopped("Adding", QFileInfo(current).fileName()));
+    platform::RethrowNamed(current);
   }
   DoOpenArchive(Archive.IMGFile);
   // The last row becomes current and scrolls into view; the selection stays on the
@@ -93,12 +108,20 @@ void TfmMain::DoRebuildArchive() {
   TWorkingGuard busy(*this);
   Status("Rebuilding...");
   // A failure puts the old IMG back and leaves the DIR and Entries as they were.
-  const coffrane::CommandResult result =
-      coffrane::DoRebuildArchive(Archive, coffrane::RandomTempNumber(), [this](int i, int n) {
-        Status(CountedPercent("Rebuilding...", i, n));
-        ProcessPendingMessages();
-      });
+  QString current;
+  coffrane::CommandResult result;
+  try {
+    result = coffrane::DoRebuildArchive(Archive, coffrane::RandomTempNumber(), [&](int i, int n) {
+      current = EntryName(i - 1);
+      Status(CountedPercent("Rebuilding...", i, n));
+      ProcessPendingMessages();
+    });
+  } catch (...) {
+    Status(Stopped("Rebuilding", current));
+    platform::RethrowNamed(current.isEmpty() ? QString() : platform::EntrySubject(current));
+  }
   if (!result) {
+    Status(Stopped("Rebuilding", QString()));
     ErrorBox(result.refusal);
     return;
   }
@@ -131,10 +154,17 @@ void TfmMain::ExtractFiles() {
   Options.LastFileDir = folder;
   std::vector<int> indexes;
   for (int row : SelectedRows()) indexes.push_back(GetFileIndex(row));
-  coffrane::ExtractEntries(Archive, indexes, folder, [this](int n, int m) {
-    Status(CountedPercent("Extracting...", n, m));
-    ProcessPendingMessages();
-  });
+  QString current;
+  try {
+    coffrane::ExtractEntries(Archive, indexes, folder, [&](int n, int m) {
+      current = EntryName(indexes[static_cast<std::size_t>(n - 1)]);
+      Status(CountedPercent("Extracting...", n, m));
+      ProcessPendingMessages();
+    });
+  } catch (...) {
+    Status(Stopped("Extracting", current));
+    platform::RethrowNamed(current.isEmpty() ? QString() : platform::EntrySubject(current));
+  }
   Status("File(s) extracted.");
 }
 
@@ -170,7 +200,9 @@ void TfmMain::ReplaceFile() {
 void TfmMain::DoReplaceFile(std::int32_t index, const std::string& path) {
   TWorkingGuard busy(*this);
   // The entry's old bytes come back when anything fails.
-  const coffrane::CommandResult result = coffrane::DoReplaceFile(Archive, index, path);
+  coffrane::CommandResult result;
+  platform::NameFailures(platform::EntrySubject(EntryName(index)),
+                         [&] { result = coffrane::DoReplaceFile(Archive, index, path); });
   if (!result) {
     ErrorBox(AnsiToQString(result.refusal));
     return;
@@ -192,6 +224,7 @@ void TfmMain::DeleteFiles() {
   // Highest index first; the DIR is replaced once with the result of every deletion,
   // so a failure leaves the DIR and Entries as they were.
   coffrane::CommandResult result;
+  const QString dirFile = FromLocalPath(Archive.DIRFile);
   try {
     result = coffrane::DeleteEntries(Archive, indexes, [this](int n, int m) {
       Status(Counted("Deleting...", n, m));
@@ -199,11 +232,13 @@ void TfmMain::DeleteFiles() {
     });
   } catch (...) {
     UpdateDisplay();
-    throw;
+    Status(Stopped("Deleting", QString()));
+    platform::RethrowNamed(dirFile);
   }
   if (!result) {
     ErrorBox(result.refusal);
     UpdateDisplay();
+    Status(Stopped("Deleting", QString()));
     return;
   }
   UpdateDisplay();

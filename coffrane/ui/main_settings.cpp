@@ -190,7 +190,7 @@ void TfmMain::miDoHelpClick(QObject*) {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpen(FromLocalPath(readMe));  // the desktop's text viewer; result not examined
+    platform::dialogs().ShellOpenOrShow(this, FromLocalPath(readMe));  // the desktop's text viewer
   else
     ErrorBox(QStringLiteral("The Coffrane ReadMe file is missing! (ReadMe.txt)"));
 }

@@ -18,12 +18,16 @@
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/menus.h"
 
 // --- status bar and client area --------------------------------------------------------
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("sbStatusBar");
   setSizeGripEnabled(false);
+  // Without the grip the last panel would reach the window's edge and lose its right
+  // border.
+  setContentsMargins(0, 0, 2, 0);
   for (int i = 0; i < 2; ++i) {
     panels_[i] = new QLabel(this);
     panels_[i]->setObjectName(QString("sbStatusBarPanel%1").arg(i));
@@ -151,53 +155,55 @@ void TfmMain::CreateMenus() {
     return line;
   };
 
-  miFile = topMenu("miFile", "File");
-  miOpen = AddItem(miFile, "miOpen", "Open", 0, QKeySequence(Qt::CTRL | Qt::Key_L), &TfmMain::miOpenClick);
-  miClose = AddItem(miFile, "miClose", "Close", 0, {}, &TfmMain::miCloseClick);
+  miFile = topMenu("miFile", "&File");
+  miOpen = AddItem(miFile, "miOpen", "&Open", 0, QKeySequence(Qt::CTRL | Qt::Key_L), &TfmMain::miOpenClick);
+  miClose = AddItem(miFile, "miClose", "&Close", 0, {}, &TfmMain::miCloseClick);
   miN1 = separator(miFile, "miN1");
-  miExit = AddItem(miFile, "miExit", "Exit", 0, {}, &TfmMain::miExitClick);
+  miExit = AddItem(miFile, "miExit", "E&xit", 0, {}, &TfmMain::miExitClick);
 
-  miEdit = topMenu("miEdit", "Edit");
-  miSelectAll = AddItem(miEdit, "miSelectAll", "Select All", 0, {}, &TfmMain::miSelectAllClick);
-  miFind = AddItem(miEdit, "miFind", "Find", 1, QKeySequence(Qt::Key_F2), &TfmMain::Find);
-  miFindNext = AddItem(miEdit, "miFindNext", "Find Next", 2, QKeySequence(Qt::Key_F3), &TfmMain::Find);
+  miEdit = topMenu("miEdit", "&Edit");
+  miSelectAll = AddItem(miEdit, "miSelectAll", "Select &All", 0, {}, &TfmMain::miSelectAllClick);
+  miFind = AddItem(miEdit, "miFind", "&Find", 1, QKeySequence(Qt::Key_F2), &TfmMain::Find);
+  miFindNext = AddItem(miEdit, "miFindNext", "Find &Next", 2, QKeySequence(Qt::Key_F3), &TfmMain::Find);
 
-  miCommands = topMenu("miCommands", "Commands");
-  miAdd = AddItem(miCommands, "miAdd", "Add", 1, QKeySequence(Qt::CTRL | Qt::Key_A), &TfmMain::CommandSelect);
-  miRebuild = AddItem(miCommands, "miRebuild", "Rebuild Archive", 2, {}, &TfmMain::CommandSelect);
+  miCommands = topMenu("miCommands", "&Commands");
+  miAdd = AddItem(miCommands, "miAdd", "&Add", 1, QKeySequence(Qt::CTRL | Qt::Key_A), &TfmMain::CommandSelect);
+  miRebuild = AddItem(miCommands, "miRebuild", "Re&build Archive", 2, {}, &TfmMain::CommandSelect);
   miN2 = separator(miCommands, "miN2");
   miExtract =
-      AddItem(miCommands, "miExtract", "Extract", 3, QKeySequence(Qt::CTRL | Qt::Key_E), &TfmMain::CommandSelect);
+      AddItem(miCommands, "miExtract", "&Extract", 3, QKeySequence(Qt::CTRL | Qt::Key_E), &TfmMain::CommandSelect);
   miReplace =
-      AddItem(miCommands, "miReplace", "Replace", 4, QKeySequence(Qt::CTRL | Qt::Key_R), &TfmMain::CommandSelect);
-  miDelete = AddItem(miCommands, "miDelete", "Delete", 5, QKeySequence(Qt::Key_Delete), &TfmMain::CommandSelect);
-  miRename = AddItem(miCommands, "miRename", "Rename", 6, QKeySequence(Qt::Key_F4), &TfmMain::CommandSelect);
+      AddItem(miCommands, "miReplace", "&Replace", 4, QKeySequence(Qt::CTRL | Qt::Key_R), &TfmMain::CommandSelect);
+  miDelete = AddItem(miCommands, "miDelete", "&Delete", 5, QKeySequence(Qt::Key_Delete), &TfmMain::CommandSelect);
+  miRename = AddItem(miCommands, "miRename", "Re&name", 6, QKeySequence(Qt::Key_F4), &TfmMain::CommandSelect);
 
-  miTools = topMenu("miTools", "Tools");
-  miSort = miTools->addMenu("Sort");
+  miTools = topMenu("miTools", "&Tools");
+  miSort = miTools->addMenu("&Sort");
   miSort->setObjectName("miSort");
   miSort->menuAction()->setObjectName("miSort");
   miSort->menuAction()->setProperty("Tag", 0);
-  miSortOffset = AddItem(miSort, "miSortOffset", "Offset", 1, {}, &TfmMain::SortClick);
-  miSortName = AddItem(miSort, "miSortName", "Name", 2, {}, &TfmMain::SortClick);
+  miSortOffset = AddItem(miSort, "miSortOffset", "&Offset", 1, {}, &TfmMain::SortClick);
+  miSortName = AddItem(miSort, "miSortName", "&Name", 2, {}, &TfmMain::SortClick);
   miSortOffset->setCheckable(true);
   miSortName->setCheckable(true);
-  miOptions = AddItem(miTools, "miOptions", "Options", 0, {}, &TfmMain::miOptionsClick);
+  miOptions = AddItem(miTools, "miOptions", "&Options", 0, {}, &TfmMain::miOptionsClick);
 
-  miHelp = topMenu("miHelp", "Help");
-  miDoHelp = AddItem(miHelp, "miDoHelp", "Help", 0, QKeySequence(Qt::Key_F1), &TfmMain::miDoHelpClick);
+  miHelp = topMenu("miHelp", "&Help");
+  miDoHelp = AddItem(miHelp, "miDoHelp", "&Help", 0, QKeySequence(Qt::Key_F1), &TfmMain::miDoHelpClick);
   miN3 = separator(miHelp, "miN3");
-  miAbout = AddItem(miHelp, "miAbout", "About", 0, {}, &TfmMain::miAboutClick);
+  miAbout = AddItem(miHelp, "miAbout", "&About", 0, {}, &TfmMain::miAboutClick);
 
   pmMenu = new QMenu(this);
   pmMenu->setObjectName("pmMenu");
-  miPMExtract = AddItem(pmMenu, "miPMExtract", "Extract", 3, {}, &TfmMain::CommandSelect);
-  miPMReplace = AddItem(pmMenu, "miPMReplace", "Replace", 4, {}, &TfmMain::CommandSelect);
-  miPMDelete = AddItem(pmMenu, "miPMDelete", "Delete", 5, {}, &TfmMain::CommandSelect);
-  miPMRename = AddItem(pmMenu, "miPMRename", "Rename", 6, {}, &TfmMain::CommandSelect);
+  miPMExtract = AddItem(pmMenu, "miPMExtract", "&Extract", 3, {}, &TfmMain::CommandSelect);
+  miPMReplace = AddItem(pmMenu, "miPMReplace", "&Replace", 4, {}, &TfmMain::CommandSelect);
+  miPMDelete = AddItem(pmMenu, "miPMDelete", "&Delete", 5, {}, &TfmMain::CommandSelect);
+  miPMRename = AddItem(pmMenu, "miPMRename", "Re&name", 6, {}, &TfmMain::CommandSelect);
 
-  // Each rule runs when its menu opens; when the menu closes its entries are enabled
-  // again so that their shortcuts reach Allowed, which runs the rule first.
+  // Each rule runs when its menu opens; when the menu closes the entries are enabled
+  // again so that their shortcuts reach Allowed, which runs the rule first. A rule may
+  // set the entries of a menu other than its own (the pop-up menu's rule is the
+  // Commands menu's), so every closed menu is released, not only the one that closes.
   struct Rule {
     QMenu* menu;
     Handler rule;
@@ -209,8 +215,14 @@ void TfmMain::CreateMenus() {
     Handler rule = r.rule;
     connect(menu, &QMenu::aboutToShow, this,
             [this, menu, rule] { platform::RunHandler([&] { (this->*rule)(menu); }, this); });
-    connect(menu, &QMenu::aboutToHide, this, [this, menu] { EnableAll(menu); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] { ReleaseClosedMenus(menu); });
   }
+  platform::AddMenuBarKey(this, mmMenu);
+}
+
+void TfmMain::ReleaseClosedMenus(QMenu* closing) {
+  for (QMenu* menu : {miFile, miEdit, miCommands, miTools, pmMenu})
+    if (menu == closing || !menu->isVisible()) EnableAll(menu);
 }
 
 void TfmMain::EnableAll(QMenu* menu) {
@@ -246,7 +258,7 @@ bool TfmMain::Allowed(QAction* item) {
   if (rule) (this->*rule)(menu);
   bool allowed = topEnabled && item->isEnabled();
   if (inSort) allowed = allowed && miSort->menuAction()->isEnabled();
-  if (!menu->isVisible()) EnableAll(menu);
+  ReleaseClosedMenus(nullptr);
   return allowed;
 }
 
@@ -449,16 +461,25 @@ void TfmMain::lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, 
   const coffrane::TRowFields fields = coffrane::SplitRowText(model_->Row(index));
   const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
   const int L = rect.left(), T = rect.top();
+  // Each field is cut at the start of the next column, less a small gap, so that a long
+  // name (24 wide characters in bold) never runs into the offset digits.
+  const auto field = [&](int from, int to, const QString& text) {
+    const QRect column(L + from, T + 1, std::max(to - from, 0), rect.height() - 1);
+    canvas.save();
+    canvas.setClipRect(column, Qt::IntersectClip);
+    canvas.drawText(column, flags, text);
+    canvas.restore();
+  };
+  const int end = rect.right() + 1 - L;
   QFont font = canvas.font();
   font.setBold(true);
   canvas.setFont(font);
-  canvas.drawText(QRect(L + 1, T + 1, rect.right() - L, rect.height() - 1), flags, AnsiToQString(fields.name));
+  field(kNameColumn, kOffsetColumn - kColumnGap, AnsiToQString(fields.name));
   font.setBold(false);
   canvas.setFont(font);
-  canvas.drawText(QRect(L + 175, T + 1, rect.right() - L - 174, rect.height() - 1), flags,
-                  QString::fromLatin1(fields.offset.data(), static_cast<qsizetype>(fields.offset.size())));
-  canvas.drawText(QRect(L + 250, T + 1, rect.right() - L - 249, rect.height() - 1), flags,
-                  QString::fromLatin1(fields.size.data(), static_cast<qsizetype>(fields.size.size())));
+  field(kOffsetColumn, kSizeColumn - kColumnGap,
+        QString::fromLatin1(fields.offset.data(), static_cast<qsizetype>(fields.offset.size())));
+  field(kSizeColumn, end, QString::fromLatin1(fields.size.data(), static_cast<qsizetype>(fields.size.size())));
 }
 
 // --- the open archive ------------------------------------------------------------------
@@ -471,8 +492,9 @@ void TfmMain::DoOpenArchive(std::string path) {
   try {
     result = coffrane::LoadArchive(path, Archive, &recovered);
   } catch (...) {
+    const QString dirFile = FromLocalPath(Archive.DIRFile);
     coffrane::CloseArchiveRecord(Archive);
-    throw;
+    platform::RethrowNamed(dirFile);
   }
   if (result == coffrane::TOpenResult::kDirMissing) {
     const std::string dirPath = Archive.DIRFile;

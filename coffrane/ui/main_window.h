@@ -79,6 +79,12 @@ class TfmMain : public QMainWindow {
   static constexpr int kFrameWidth = 8;
   static constexpr int kFrameHeight = 46;
   static constexpr int kMinOuterHeight = 225;
+  // Where a row's fields start, from the row's left edge, and the space kept blank
+  // before the next column.
+  static constexpr int kNameColumn = 1;
+  static constexpr int kOffsetColumn = 175;
+  static constexpr int kSizeColumn = 250;
+  static constexpr int kColumnGap = 4;
 
   // arguments: the program's command line; arguments[1], when it names an existing
   // file, is opened as an archive at start-up.
@@ -138,6 +144,8 @@ class TfmMain : public QMainWindow {
   int TheSelectedRow() const;
   // Makes row the only selected row and the current one, and scrolls it into view.
   void SelectOnly(int row);
+  // The name of entry index, empty for an index outside the archive.
+  QString EntryName(std::int32_t index) const;
   // Panel 1's selection text: "120 files (3)".
   QString SelectionText() const;
 
@@ -223,6 +231,8 @@ class TfmMain : public QMainWindow {
   // now; a shortcut or a stale menu entry runs nothing when it may not.
   bool Allowed(QAction* item);
   void EnableAll(QMenu* menu);
+  // Enables every entry of the ruled menus that are not open, and of closing.
+  void ReleaseClosedMenus(QMenu* closing);
   void CreateMenus();
   void CreateControls();
   void SetSelectionText();

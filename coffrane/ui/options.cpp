@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "coffrane/ui/main_window.h"
@@ -24,15 +23,15 @@ TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
   cbFileAssocIMG = Place<QCheckBox>(gbFileAssociation, "cbFileAssocIMG", "GTA3 IMG Archives", 8, 16, 137, 17);
   bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 104, 75, 25);
   bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 104, 75, 25);
-  for (QPushButton* button : {bnOk, bnCancel}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
 
   // The association group, Okay, Cancel, the general group.
   setTabOrder(cbFileAssocIMG, bnOk);
   setTabOrder(bnOk, bnCancel);
   setTabOrder(bnCancel, cbShowSplash);
+
+  // Return presses Okay (or the focused button), Escape cancels; the focus starts on
+  // the first stop of the tab order.
+  platform::SetUpDialogKeys(this, bnOk, cbFileAssocIMG);
 
   connect(bnOk, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnOkClick(); }, this); });
   connect(bnCancel, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnCancelClick(); }, this); });
@@ -49,11 +48,3 @@ void TfmOptions::FormCreate(const TOptions& options) {
 void TfmOptions::bnOkClick() { done(QDialog::Accepted); }
 
 void TfmOptions::bnCancelClick() { done(QDialog::Rejected); }
-
-void TfmOptions::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}

@@ -23,10 +23,6 @@ class TfmOptions : public QDialog {
   QPushButton* bnOk;
   QPushButton* bnCancel;
 
- protected:
-  // Neither button is the default or the cancel button: Enter and Escape do nothing.
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void FormCreate(const TOptions& options);
   void bnOkClick();

@@ -6,6 +6,7 @@
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
+#include "platform/qt/error_report.h"
 #include "platform/qt/local_path.h"
 
 namespace pictorn {
@@ -27,7 +28,8 @@ void TfmMain::LoadIMGFile(const QString& path) {
   }
   ArcInfo.DIRFile = *found;
   if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
-  ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile);
+  platform::NameFailures(platform::FromLocalPath(ArcInfo.DIRFile),
+                         [] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });
   ArcInfo.EntryCount = static_cast<std::int32_t>(ArcInfo.Entries.size());
   QStringList items;
   for (std::size_t i = 0; i < ArcInfo.Entries.size(); ++i) {

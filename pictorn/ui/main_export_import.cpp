@@ -2,8 +2,11 @@
 // dictionary file in place.
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
+#include "pictorn/ui/picture_view.h"
+#include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/error_report.h"
 #include "platform/qt/local_path.h"
 
 namespace pictorn {
@@ -33,7 +36,14 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
         platform::MsgResult::kYes)
       return;
   }
-  const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
+  TransferResult result = TransferResult::kDone;
+  try {
+    result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
+  } catch (const platform::InOutError& e) {
+    // Only the dictionary is read: a raster cut short is its fault.
+    if (e.code() == platform::io::kReadBeyondEnd) platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
+    throw;
+  }
   if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
 }
 
@@ -46,11 +56,20 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.mustExist = true;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
+  TransferResult result = TransferResult::kDone;
   std::string notice;
-  const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
-                                              [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
-                                              Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr,
-                                              &notice);
+  try {
+    result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
+                           [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
+                           Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr, &notice);
+  } catch (const platform::PictureError&) {
+    platform::RethrowNamed(*chosen);  // the picture reader's failures are the BMP file's
+  } catch (const platform::InOutError&) {
+    platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
+  }
+  // The texture no longer lies where the dictionary was indexed: what the file holds
+  // there now is another entry's data, not a picture to show.
+  dictionaryChanged_ = result == TransferResult::kDictionaryChanged;
   if (result != TransferResult::kDone) {
     Error(QString::fromLatin1(RefusalText(result, texture)));
   } else if (!notice.empty()) {
@@ -58,6 +77,16 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
     platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
                              QString::fromLatin1(notice));
   }
+}
+
+void TfmMain::RefreshAfterImport() {
+  if (dictionaryChanged_) {
+    dictionaryChanged_ = false;
+    imgAutoViewer->Picture() = Picture24();
+    imgAutoViewer->update();
+    return;
+  }
+  lbTexturesClick();
 }
 
 void TfmMain::miExportTextureClick() {
@@ -69,17 +98,18 @@ void TfmMain::miExportAlphaClick() {
 }
 
 // After the import, whatever its outcome (a cancel and a refusal included), the hint and
-// the auto-view are refreshed from the file; a failure ends the handler before.
+// the auto-view are refreshed from the file; a failure ends the handler before. After
+// the refusal of a dictionary changed on disk the auto-view is emptied instead.
 void TfmMain::miImportTextureClick() {
   if (SelectedTexture() < 0) return;
   ImportTex(SelectedTexture(), false);
-  lbTexturesClick();
+  RefreshAfterImport();
 }
 
 void TfmMain::miImportAlphaClick() {
   if (SelectedTexture() < 0) return;
   ImportTex(SelectedTexture(), true);
-  lbTexturesClick();
+  RefreshAfterImport();
 }
 
 }  // namespace pictorn

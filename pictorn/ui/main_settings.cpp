@@ -211,7 +211,7 @@ void TfmMain::miShowHelpClick() {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpen(platform::FromLocalPath(readMe));  // the desktop's text viewer; result not examined
+    platform::dialogs().ShellOpenOrShow(this, platform::FromLocalPath(readMe));  // the desktop's text viewer
   else
     Error("The Pictorn ReadMe file is missing! (ReadMe.txt)");
 }

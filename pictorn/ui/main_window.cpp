@@ -23,6 +23,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
+#include "platform/qt/menus.h"
 
 namespace pictorn {
 
@@ -172,54 +173,54 @@ void TfmMain::BuildMenus() {
   mmMainMenu = menuBar();
   mmMainMenu->setObjectName("mmMainMenu");
 
-  miFile = MakeMenu(this, "miFile", "File");
+  miFile = MakeMenu(this, "miFile", "&File");
   mmMainMenu->addMenu(miFile);
-  miOpen = MakeAction(miFile, "miOpen", "Open");
-  miClose = MakeAction(miFile, "miClose", "Close");
+  miOpen = MakeAction(miFile, "miOpen", "&Open");
+  miClose = MakeAction(miFile, "miClose", "&Close");
   miN1 = MakeSeparator(miFile, "miN1");
-  miExit = MakeAction(miFile, "miExit", "Exit");
+  miExit = MakeAction(miFile, "miExit", "E&xit");
 
-  miCommands = MakeMenu(this, "miCommands", "Commands");
+  miCommands = MakeMenu(this, "miCommands", "&Commands");
   mmMainMenu->addMenu(miCommands);
-  miMMDraw = MakeMenu(miCommands, "miMMDraw", "Draw");
+  miMMDraw = MakeMenu(miCommands, "miMMDraw", "&Draw");
   miCommands->addMenu(miMMDraw);
-  miMMDrawTexture = MakeAction(miMMDraw, "miMMDrawTexture", "Texture");
-  miMMDrawAlpha = MakeAction(miMMDraw, "miMMDrawAlpha", "Alpha");
-  miMMExport = MakeMenu(miCommands, "miMMExport", "Export");
+  miMMDrawTexture = MakeAction(miMMDraw, "miMMDrawTexture", "&Texture");
+  miMMDrawAlpha = MakeAction(miMMDraw, "miMMDrawAlpha", "&Alpha");
+  miMMExport = MakeMenu(miCommands, "miMMExport", "&Export");
   miCommands->addMenu(miMMExport);
-  miMMExportTexture = MakeAction(miMMExport, "miMMExportTexture", "Texture");
-  miMMExportAlpha = MakeAction(miMMExport, "miMMExportAlpha", "Alpha");
-  miMMImport = MakeMenu(miCommands, "miMMImport", "Import");
+  miMMExportTexture = MakeAction(miMMExport, "miMMExportTexture", "&Texture");
+  miMMExportAlpha = MakeAction(miMMExport, "miMMExportAlpha", "&Alpha");
+  miMMImport = MakeMenu(miCommands, "miMMImport", "&Import");
   miCommands->addMenu(miMMImport);
-  miMMImportTexture = MakeAction(miMMImport, "miMMImportTexture", "Texture");
-  Alpha1 = MakeAction(miMMImport, "Alpha1", "Alpha");
-  miMMInfo = MakeAction(miCommands, "miMMInfo", "Info");
+  miMMImportTexture = MakeAction(miMMImport, "miMMImportTexture", "&Texture");
+  Alpha1 = MakeAction(miMMImport, "Alpha1", "&Alpha");
+  miMMInfo = MakeAction(miCommands, "miMMInfo", "I&nfo");
 
-  miTools = MakeMenu(this, "miTools", "Tools");
+  miTools = MakeMenu(this, "miTools", "&Tools");
   mmMainMenu->addMenu(miTools);
-  miOptions = MakeAction(miTools, "miOptions", "Options");
+  miOptions = MakeAction(miTools, "miOptions", "&Options");
 
-  miHelp = MakeMenu(this, "miHelp", "Help");
+  miHelp = MakeMenu(this, "miHelp", "&Help");
   mmMainMenu->addMenu(miHelp);
-  miShowHelp = MakeAction(miHelp, "miShowHelp", "Help");
+  miShowHelp = MakeAction(miHelp, "miShowHelp", "&Help");
   miN2 = MakeSeparator(miHelp, "miN2");
-  miAbout = MakeAction(miHelp, "miAbout", "About");
-  miBrindlecot = MakeAction(miHelp, "miBrindlecot", "Brindlecot");
+  miAbout = MakeAction(miHelp, "miAbout", "&About");
+  miBrindlecot = MakeAction(miHelp, "miBrindlecot", "&Brindlecot");
 
   pmTextures = MakeMenu(this, "pmTextures", QString());
-  miDraw = MakeMenu(pmTextures, "miDraw", "Draw");
+  miDraw = MakeMenu(pmTextures, "miDraw", "&Draw");
   pmTextures->addMenu(miDraw);
-  miDrawBitmap = MakeAction(miDraw, "miDrawBitmap", "Texture");
-  miDrawAlpha = MakeAction(miDraw, "miDrawAlpha", "Alpha");
-  miExport = MakeMenu(pmTextures, "miExport", "Export");
+  miDrawBitmap = MakeAction(miDraw, "miDrawBitmap", "&Texture");
+  miDrawAlpha = MakeAction(miDraw, "miDrawAlpha", "&Alpha");
+  miExport = MakeMenu(pmTextures, "miExport", "&Export");
   pmTextures->addMenu(miExport);
-  miExportTexture = MakeAction(miExport, "miExportTexture", "Texture");
-  miExportAlpha = MakeAction(miExport, "miExportAlpha", "Alpha");
-  miImport = MakeMenu(pmTextures, "miImport", "Import");
+  miExportTexture = MakeAction(miExport, "miExportTexture", "&Texture");
+  miExportAlpha = MakeAction(miExport, "miExportAlpha", "&Alpha");
+  miImport = MakeMenu(pmTextures, "miImport", "&Import");
   pmTextures->addMenu(miImport);
-  miImportTexture = MakeAction(miImport, "miImportTexture", "Texture");
-  miImportAlpha = MakeAction(miImport, "miImportAlpha", "Alpha");
-  miInfo = MakeAction(pmTextures, "miInfo", "Info");
+  miImportTexture = MakeAction(miImport, "miImportTexture", "&Texture");
+  miImportAlpha = MakeAction(miImport, "miImportAlpha", "&Alpha");
+  miInfo = MakeAction(pmTextures, "miInfo", "I&nfo");
 
   Handle(miOpen, &TfmMain::miOpenClick);
   Handle(miClose, &TfmMain::miCloseClick);
@@ -241,6 +242,7 @@ void TfmMain::BuildMenus() {
   lbTextures->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lbTextures, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmTextures->popup(lbTextures->viewport()->mapToGlobal(at)); });
+  platform::AddMenuBarKey(this, mmMainMenu);
 }
 
 void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
@@ -344,7 +346,7 @@ void TfmMain::ResetDict() {
 
 void TfmMain::ReadDict() {
   lbTextures->clear();
-  ReadDictionary(Dictionary);
+  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [] { ReadDictionary(Dictionary); });
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << QString::fromLatin1(texture.Name);
@@ -383,13 +385,14 @@ void TfmMain::AutoView(int Index, bool Alpha) {
     DecodeTexture(Dictionary.FileName, texture, Alpha, imgAutoViewer->Picture());
   } catch (...) {
     imgAutoViewer->update();  // the rows decoded before a failure stay shown
-    throw;
+    platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
   }
   imgAutoViewer->update();
 }
 
 void TfmMain::DrawTex(int Index, bool Alpha) {
-  auto viewer = std::make_unique<TfmViewer>();
+  // Owned by this window, so that it stays above it and goes with it.
+  auto viewer = std::make_unique<TfmViewer>(this);
   viewer->DrawTex(Index, Alpha);
   viewer.release()->show();
 }
@@ -429,6 +432,10 @@ void TfmMain::pmTexturesPopup() {
                         {miDraw->menuAction(), miExport->menuAction(), miImport->menuAction(), miInfo});
 }
 
-void TfmMain::miBrindlecotClick() { platform::dialogs().ShellOpen(kMakerSite); }
+void TfmMain::miBrindlecotClick() {
+  // From the about box, the message about a missing browser is the box's.
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+  platform::dialogs().ShellOpenOrShow(owner, kMakerSite);
+}
 
 }  // namespace pictorn

@@ -175,8 +175,13 @@ class TfmMain : public QMainWindow {
   // Selects a row without running the list's click handler.
   void SelectRow(QListWidget* list, int row);
 
+  // After an import: the hint and the auto-view from the file (lbTexturesClick), or an
+  // empty auto-view when the import found the dictionary changed on disk.
+  void RefreshAfterImport();
+
   QStringList arguments_;
   bool selecting_ = false;
+  bool dictionaryChanged_ = false;
   // Whether the selection changed since the last mouse press on each list.
   bool texturesChangedByPress_ = false;
   bool dictionariesChangedByPress_ = false;

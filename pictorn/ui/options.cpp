@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -29,10 +28,6 @@ TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
   cbFileAssocIMG = Place<QCheckBox>(gbFileAssociation, "cbFileAssocIMG", "GTA3 Image Archives", 8, 32, 137, 17);
   bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 136, 75, 25);
   bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 136, 75, 25);
-  for (QPushButton* button : {bnOk, bnCancel}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
 
   // The auto-view group, the association group, Okay, Cancel.
   setTabOrder(rbAutoViewTexture, rbAutoViewAlpha);
@@ -40,6 +35,10 @@ TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
   setTabOrder(cbFileAssocTXD, cbFileAssocIMG);
   setTabOrder(cbFileAssocIMG, bnOk);
   setTabOrder(bnOk, bnCancel);
+
+  // Return presses Okay (or the focused button), Escape cancels; the focus starts on
+  // the first stop of the tab order.
+  platform::SetUpDialogKeys(this, bnOk, rbAutoViewTexture);
 
   connect(bnOk, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnOkClick(); }, this); });
   connect(bnCancel, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnCancelClick(); }, this); });
@@ -63,13 +62,5 @@ void TfmOptions::FormCreate() {
 void TfmOptions::bnOkClick() { done(QDialog::Accepted); }
 
 void TfmOptions::bnCancelClick() { done(QDialog::Rejected); }
-
-void TfmOptions::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 }  // namespace pictorn

@@ -13,12 +13,22 @@ namespace pictorn {
 class TfmViewer : public QWidget {
   Q_OBJECT
  public:
-  TfmViewer();
+  // The distance between the corners of viewers drawn one after the other.
+  static constexpr int kCascadeStep = 24;
+
+  // owner: the main window, above which the viewer stays and with which it is destroyed.
+  explicit TfmViewer(QWidget* owner = nullptr);
   ~TfmViewer() override;
 
-  // Sets the caption and client size, centres the window on the screen and decodes
-  // texture Index of the open dictionary into ViewBitmap (the alpha view when Alpha).
+  // Sets the caption and client size, places the window and decodes texture Index of the
+  // open dictionary into ViewBitmap (the alpha view when Alpha). The client area is the
+  // texture's size, widened where the texture is narrower than the caption's texture
+  // name and view, beside the picture in black. The first viewer shown is centred on the
+  // screen; each one drawn while others are shown lies a cascade step further down and
+  // to the right, starting over at the centre where the screen ends.
   void DrawTex(int Index, bool Alpha);
+  // The smallest client width that shows the start of a caption, up to " - Pictorn".
+  static int CaptionWidth(const QString& caption);
 
   const Picture24& ViewBitmap() const { return viewBitmap_; }
   QTimer* tmrDestroy;
@@ -36,8 +46,10 @@ class TfmViewer : public QWidget {
   void FormClose();
   void FormPaint();
   void tmrDestroyTimer();
+  void Cascade();
 
   Picture24 viewBitmap_;
+  int place_ = 0;  // in the cascade of shown viewers
 };
 
 }  // namespace pictorn

@@ -2,6 +2,8 @@
 
 #include "platform/qt/qt_dialogs.h"
 
+#include <QRegularExpression>
+
 namespace platform {
 namespace {
 Dialogs* g_dialogs = nullptr;
@@ -27,16 +29,34 @@ std::optional<QString> Dialogs::OpenFile(QWidget* owner, const FileDialogRequest
   return files->front();
 }
 
+void Dialogs::ShellOpenOrShow(QWidget* owner, const QString& target) {
+  if (ShellOpen(target)) return;
+  const bool web = target.startsWith(QLatin1String("http://")) || target.startsWith(QLatin1String("https://"));
+  const QString text = web ? QStringLiteral("No web browser could be started for the address:\n\n") + target
+                           : QStringLiteral("No program could be started to show the file:\n\n") + target;
+  Show(owner, MsgType::kInformation, MsgButtons::kOk, text);
+}
+
 QString QtFilter(const QString& filter) {
+  // A description that already shows its patterns in parentheses at its end, as
+  // "24bit Bitmap (*.bmp)" does, would show them twice with the list appended: its
+  // shown list is replaced by the real one, which is also the one the dialog takes.
+  static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
   const QStringList parts = filter.split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      QString p = pattern.trimmed();
+#ifndef _WIN32
+      // On Windows "*.*" matches every file; here it would hide every name without a dot.
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+#endif
+      if (!p.isEmpty() && !patterns.contains(p)) patterns << p;
+    }
     QString name = parts[i];
-    // Qt takes the patterns from the parentheses; a description that already shows
-    // them keeps its text and gets the real list appended.
-    out << name + " (" + patterns + ")";
+    name.remove(shownPatterns);
+    out << name + " (" + patterns.join(' ') + ")";
   }
   return out.join(";;");
 }

@@ -61,6 +61,9 @@ class Dialogs {
   MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
                  const QString& caption = {});
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request);
+  // Hands a file or a web address to the desktop; when nothing takes it, says so in an
+  // information box that gives the path or the address, so the user can open it himself.
+  void ShellOpenOrShow(QWidget* owner, const QString& target);
 };
 
 // The program's dialogs: the Qt implementation unless a test installed another.
@@ -68,7 +71,8 @@ Dialogs& dialogs();
 // Installs the dialogs object to use (not owned); nullptr restores the Qt one.
 void SetDialogs(Dialogs* dialogs);
 
-// Converts a "Description|*.a;*.b" filter to Qt's "Description (*.a *.b)" form.
+// Converts a "Description|*.a;*.b" filter to Qt's "Description (*.a *.b)" form. Each
+// entry shows its patterns once, and "*.*" takes every file, as it does on Windows.
 QString QtFilter(const QString& filter);
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/qt/error_report.h"
 
-
 #include "platform/core/errors.h"
 #include "platform/qt/dialogs.h"
 
@@ -22,6 +21,29 @@ void ShowErrorReport(const std::exception& error, QWidget* owner) {
   QString text = QString::fromStdString(ErrorReportText(error.what()));
   dialogs().Message(owner, MessageRequest{MsgType::kStop, MsgButtons::kOk, text, ApplicationTitle()});
 }
+
+void RethrowNamed(const QString& subject) {
+  try {
+    throw;
+  } catch (const NamedFailure&) {
+    throw;
+  } catch (const AppError& e) {
+    const std::string text = e.what();
+    const std::string named = subject.toStdString();
+    if (named.empty() || text.find(named) != std::string::npos) throw;
+    throw NamedFailure(text + " (" + named + ")");
+  }
+}
+
+void NameFailures(const QString& subject, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    RethrowNamed(subject);
+  }
+}
+
+QString EntrySubject(const QString& name) { return QStringLiteral("entry '") + name + "'"; }
 
 bool RunHandler(const std::function<void()>& handler, QWidget* owner) {
   try {

@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 
+#include "platform/core/errors.h"
+
 class QWidget;
 
 namespace platform {
@@ -21,5 +23,21 @@ void ShowErrorReport(const std::exception& error, QWidget* owner = nullptr);
 // Runs one event handler; a failure ends it and is shown in the default error report.
 // Returns false when the handler ended by a failure.
 bool RunHandler(const std::function<void()>& handler, QWidget* owner = nullptr);
+
+// A failure raised again with the file or entry it happened to named after its text.
+class NamedFailure : public AppError {
+ public:
+  using AppError::AppError;
+};
+
+// Runs work; a failure it raises goes on to the report with its subject named, as in
+// "Read beyond end of file (/games/gta3/models/generic.txd)", unless its text names it
+// already ("Cannot open file ...") or an inner call has named its own subject.
+void NameFailures(const QString& subject, const std::function<void()>& work);
+// The same inside a catch block: raises the exception being handled again, named.
+[[noreturn]] void RethrowNamed(const QString& subject);
+
+// The subject of an archive entry's failure: entry 'name'.
+QString EntrySubject(const QString& name);
 
 }  // namespace platform

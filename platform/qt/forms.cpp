@@ -1,6 +1,10 @@
 #include "platform/qt/forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,7 +38,56 @@ class LinkClick : public QObject {
   std::function<void()> onClick_;
 };
 
+// The radio buttons of each group: only the checked one takes the Tab stop.
+void GiveTabToCheckedRadios(QWidget* dialog) {
+  for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+    const Qt::FocusPolicy policy = radio->focusPolicy();
+    const bool checkedInGroup = radio->isChecked() || !radio->autoExclusive();
+    bool anyChecked = false;
+    for (QObject* sibling : radio->parent()->children())
+      if (auto* other = qobject_cast<QRadioButton*>(sibling); other && other->isChecked()) anyChecked = true;
+    const bool takesTab = checkedInGroup || !anyChecked;
+    radio->setFocusPolicy(takesTab ? Qt::FocusPolicy(policy | Qt::TabFocus) : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+  }
+}
+
+class DialogKeys : public QObject {
+ public:
+  DialogKeys(QDialog* dialog, QWidget* first) : QObject(dialog), dialog_(dialog), first_(first) {
+    dialog->installEventFilter(this);
+    for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+      connect(radio, &QAbstractButton::toggled, this, [dialog] { GiveTabToCheckedRadios(dialog); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show) {
+      GiveTabToCheckedRadios(dialog_);
+      QWidget* first = first_;
+      if (auto* radio = qobject_cast<QRadioButton*>(first); radio && !(radio->focusPolicy() & Qt::TabFocus)) {
+        for (QObject* sibling : radio->parent()->children())
+          if (auto* other = qobject_cast<QRadioButton*>(sibling); other && other->isChecked()) first = other;
+      }
+      // The focus is drawn from the start, as after a Tab, so that the user sees where
+      // the keys go.
+      dialog_->setAttribute(Qt::WA_KeyboardFocusChange, true);
+      if (first) first->setFocus(Qt::TabFocusReason);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QDialog* dialog_;
+  QWidget* first_;
+};
+
 }  // namespace
+
+void SetUpDialogKeys(QDialog* dialog, QPushButton* defaultButton, QWidget* first) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) button->setAutoDefault(true);
+  if (defaultButton) defaultButton->setDefault(true);
+  new DialogKeys(dialog, first);
+}
 
 QFont DesignFont() {
   QFont font = QApplication::font();

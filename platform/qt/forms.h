@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <functional>
 
+class QDialog;
 class QLabel;
+class QPushButton;
 
 namespace platform {
 
@@ -32,5 +34,11 @@ T* Place(QWidget* parent, const char* name, const QString& caption, int left, in
 // with the hand cursor; a click of the left button runs onClick under the error report.
 QLabel* PlaceLink(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
                   std::function<void()> onClick);
+
+// The keys of a small dialog as desktop dialogs have them: Return presses the default
+// button (or the button that has the focus), Escape cancels, and when the dialog shows
+// the focus is on first, drawn as keyboard focus. A group of radio buttons is one stop of
+// Tab, taken by its checked button; the arrow keys move within it.
+void SetUpDialogKeys(QDialog* dialog, QPushButton* defaultButton, QWidget* first);
 
 }  // namespace platform

@@ -3,6 +3,14 @@
 #include "platform/qt/error_report.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,42 +62,103 @@ MsgResult QtDialogs::Message(QWidget* owner, const MessageRequest& r) {
   return MsgResult::kOk;
 }
 
+QSize FileDialogSize(QWidget* owner) {
+  QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  const QSize wanted(800, 500);
+  if (!screen) return wanted;
+  const QSize area = screen->availableGeometry().size();
+  return {std::min(wanted.width(), area.width() * 9 / 10), std::min(wanted.height(), area.height() * 9 / 10)};
+}
+
+// Qt's own dialog starts its detail columns narrow whatever its size: the name gets
+// room, the size and type what they need, and the date the rest.
+void FitDetailColumns(QFileDialog* dialog) {
+  auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;  // the desktop's own dialog
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(true);
+  const int widths[] = {280, 90, 150};
+  for (int column = 0; column < 3 && column < header->count(); ++column) header->resizeSection(column, widths[column]);
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequest& r, bool save) {
+  auto dialog = std::make_unique<QFileDialog>(owner, r.title, r.initialDir, QtFilter(r.filter));
+  dialog->setOptions(CommonOptions());
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save)
+    dialog->setFileMode(QFileDialog::AnyFile);
+  else
+    dialog->setFileMode(r.multiSelect ? QFileDialog::ExistingFiles
+                                      : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+  if (!r.defaultExt.isEmpty()) dialog->setDefaultSuffix(r.defaultExt);
+  if (!r.fileName.isEmpty()) dialog->selectFile(r.fileName);
+  dialog->resize(FileDialogSize(owner));
+  FitDetailColumns(dialog.get());
+  return dialog;
+}
+
 std::optional<QStringList> QtDialogs::OpenFiles(QWidget* owner, const FileDialogRequest& r) {
-  QFileDialog dialog(owner, r.title, r.initialDir, QtFilter(r.filter));
-  dialog.setOptions(CommonOptions());
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles
-                                   : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
-  if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
-  if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  QStringList files = dialog.selectedFiles();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, false);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files;
 }
 
 std::optional<QString> QtDialogs::SaveFile(QWidget* owner, const FileDialogRequest& r) {
-  QFileDialog dialog(owner, r.title, r.initialDir, QtFilter(r.filter));
-  dialog.setOptions(CommonOptions());
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
-  if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  QStringList files = dialog.selectedFiles();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, true);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files.front();
 }
 
+FolderBrowser::FolderBrowser(QWidget* owner, const FolderRequest& r) : QDialog(owner) {
+  setObjectName("folderBrowser");
+  setWindowTitle(r.caption.isEmpty() ? r.prompt : r.caption);
+  auto* layout = new QVBoxLayout(this);
+  prompt = new QLabel(r.prompt, this);
+  prompt->setObjectName("prompt");
+  prompt->setWordWrap(true);
+  prompt->setVisible(!r.prompt.isEmpty());
+  // Qt's own browser, inside this window: its "Look in" keeps showing where it is.
+  browser = new QFileDialog(this, QString(), r.initialDir);
+  browser->setObjectName("browser");
+  browser->setWindowFlags(Qt::Widget);
+  browser->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+  browser->setFileMode(QFileDialog::Directory);
+  browser->setSizeGripEnabled(false);  // the window around it has its own frame
+  path = new QLabel(this);
+  path->setObjectName("path");
+  path->setTextFormat(Qt::PlainText);
+  path->setWordWrap(true);
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(prompt);
+  layout->addWidget(browser, 1);
+  layout->addWidget(path);
+  FitDetailColumns(browser);
+  connect(browser, &QFileDialog::accepted, this, &QDialog::accept);
+  connect(browser, &QFileDialog::rejected, this, &QDialog::reject);
+  connect(browser, &QFileDialog::directoryEntered, this, [this](const QString&) { ShowPath(Folder()); });
+  connect(browser, &QFileDialog::currentChanged, this, [this](const QString&) { ShowPath(Folder()); });
+  ShowPath(Folder());
+  resize(FileDialogSize(owner));
+}
+
+QString FolderBrowser::Folder() const {
+  const QStringList chosen = browser->selectedFiles();
+  const QString folder = chosen.isEmpty() ? browser->directory().absolutePath() : chosen.front();
+  return QDir::toNativeSeparators(QDir::cleanPath(folder));
+}
+
+void FolderBrowser::ShowPath(const QString& folder) { path->setText(QStringLiteral("Folder: ") + folder); }
+
 std::optional<QString> QtDialogs::BrowseForFolder(QWidget* owner, const FolderRequest& r) {
-  QFileDialog dialog(owner, r.caption.isEmpty() ? r.prompt : r.caption, r.initialDir);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!r.prompt.isEmpty()) dialog.setLabelText(QFileDialog::LookIn, r.prompt);
+  FolderBrowser dialog(owner, r);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  QStringList folders = dialog.selectedFiles();
-  if (folders.isEmpty()) return std::nullopt;
-  return folders.front();
+  const QString folder = dialog.Folder();
+  if (folder.isEmpty()) return std::nullopt;
+  return folder;
 }
 
 std::optional<QString> QtDialogs::InputQuery(QWidget* owner, const InputRequest& r) {

@@ -1,7 +1,13 @@
 // The dialogs of a real desktop session, built on Qt's standard boxes.
 #pragma once
 
+#include <QDialog>
+#include <memory>
+
 #include "platform/qt/dialogs.h"
+
+class QFileDialog;
+class QLabel;
 
 namespace platform {
 
@@ -13,6 +19,30 @@ class QtDialogs : public Dialogs {
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   bool ShellOpen(const QString& target) override;
+};
+
+// The file dialog of a request, to open (save false) or to save, before it is shown:
+// its filters converted by QtFilter, and a size that shows a file name with its details.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequest& request, bool save);
+
+// The size the file dialogs and the folder browser open with, within the owner's screen.
+QSize FileDialogSize(QWidget* owner);
+
+// The folder browser: the request's caption, its prompt above the folders, and below
+// them the full path of the folder that Choose would return.
+class FolderBrowser : public QDialog {
+  Q_OBJECT
+ public:
+  FolderBrowser(QWidget* owner, const FolderRequest& request);
+  // The folder chosen (after an accepted exec) or the one Choose would return now.
+  QString Folder() const;
+
+  QLabel* prompt;
+  QFileDialog* browser;
+  QLabel* path;
+
+ private:
+  void ShowPath(const QString& folder);
 };
 
 }  // namespace platform

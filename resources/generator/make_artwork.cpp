@@ -86,11 +86,14 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return true;
 }
 
-bool WriteIcon(const QString& folder, const QString& name, const Drawing& draw) {
+// small, when given, draws the 16-pixel icon itself, pixel by pixel: reduced from the
+// large drawing, a detailed emblem blurs into a blot at that size.
+bool WriteIcon(const QString& folder, const QString& name, const Drawing& draw,
+               const std::function<QImage()>& small = {}) {
   std::vector<QByteArray> pngs;
   std::vector<int> sizes;
   for (int size : kIconSizes) {
-    QByteArray png = Png(Render(draw, size));
+    QByteArray png = Png(size == 16 && small ? small() : Render(draw, size));
     if (!WriteFile(folder + "/" + name + "_" + QString::number(size) + ".png", png)) return false;
     pngs.push_back(png);
     sizes.push_back(size);
@@ -186,6 +189,28 @@ void DrawCoffraneIcon(QPainter& p) {
   p.setPen(QPen(QColor(230, 220, 190), 8));
   p.drawEllipse(QRectF(12, 12, 232, 232));
   DrawChest(p, QRectF(34, 34, 188, 188));
+}
+
+// Coffrane at 16 pixels: the chest alone, filling the square, with a one-pixel outline,
+// the light lid over the darker body, the iron band and the gold lock.
+QImage DrawCoffraneIcon16() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const QColor outline(56, 30, 12), lid(196, 124, 60), body(146, 82, 36), iron(70, 74, 82), gold(240, 196, 64),
+      hole(36, 26, 8);
+  auto fill = [&](int x, int y, int w, int h, const QColor& c) { p.fillRect(QRect(x, y, w, h), c); };
+  fill(2, 2, 12, 1, outline);   // top of the lid, its corners cut
+  fill(1, 3, 14, 12, outline);  // the chest's outline
+  fill(2, 3, 12, 4, lid);
+  fill(2, 8, 12, 6, body);
+  fill(2, 7, 12, 1, iron);   // the band between lid and body
+  fill(4, 3, 1, 11, iron);   // the straps
+  fill(11, 3, 1, 11, iron);
+  fill(6, 5, 4, 5, outline);  // the lock plate
+  fill(7, 6, 2, 3, gold);
+  fill(7, 7, 2, 1, hole);
+  return image;
 }
 
 // Coffrane's document icon for archives: a page with a folded corner, the chest and "IMG".
@@ -334,7 +359,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(root + "/pictorn");
   QDir().mkpath(root + "/coffrane");
   bool ok = WriteIcon(root + "/pictorn", "MAINICON", DrawPictornIcon) &&
-            WriteIcon(root + "/coffrane", "MAINICON", DrawCoffraneIcon) &&
+            WriteIcon(root + "/coffrane", "MAINICON", DrawCoffraneIcon, DrawCoffraneIcon16) &&
             WriteIcon(root + "/coffrane", "ZIMGICON", DrawArchiveDocumentIcon);
   QImage splash = DrawSplash();
   ok = ok && splash.save(root + "/coffrane/splash.png", "PNG");

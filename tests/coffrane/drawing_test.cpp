@@ -2,6 +2,9 @@
 // keeps every text with its position and weight.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QListView>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextItem>
@@ -91,6 +94,51 @@ TEST(Drawing, RowsDrawTheirThreeFieldsAtTheirColumns) {
     EXPECT_EQ(t[2].at.x(), 4 + 250);
     for (const DrawnText& d : t) EXPECT_GT(d.at.y(), 32 + 1) << "baseline below the top at T + 1";
   }
+}
+
+// A row drawn into a picture: black text on white, as wide as the designed list.
+QImage RenderRow(TfmMain& fm, int row, bool selected = false) {
+  QImage image(325, 16, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter canvas(&image);
+  canvas.setBrush(Qt::white);
+  canvas.setPen(Qt::black);
+  canvas.setFont(fm.lbDisplay->font());
+  fm.lbDisplayDrawItem(canvas, row, QRect(0, 0, 325, 16), selected);
+  return image;
+}
+
+bool InkIn(const QImage& image, int fromX, int toX) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = fromX; x < toX; ++x)
+      if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+  return false;
+}
+
+// A 24-character name of wide letters in bold is longer than its column: it is cut at
+// the column's end and leaves the offset and size columns exactly as a short name does.
+TEST(Drawing, ALongNameStaysInsideItsColumn) {
+  platform::ScriptedDialogs dialogs;
+  coffrane::test::ArchiveBuilder longArchive, shortArchive;
+  longArchive.Add(std::string(24, 'W'), 5);
+  shortArchive.Add("W", 5);
+  TfmMain withLong(QStringList{"coffrane", QString::fromStdString(longArchive.Write())});
+  TfmMain withShort(QStringList{"coffrane", QString::fromStdString(shortArchive.Write())});
+  const QImage longRow = RenderRow(withLong, 0), shortRow = RenderRow(withShort, 0);
+  ASSERT_GT(QFontMetrics([&] {
+              QFont bold = withLong.lbDisplay->font();
+              bold.setBold(true);
+              return bold;
+            }()).horizontalAdvance(QString(24, 'W')),
+            TfmMain::kOffsetColumn)
+      << "the name must be too long for its column for this test";
+  EXPECT_TRUE(InkIn(longRow, TfmMain::kOffsetColumn - 40, TfmMain::kOffsetColumn - TfmMain::kColumnGap))
+      << "the name fills its column up to its end";
+  EXPECT_FALSE(InkIn(longRow, TfmMain::kOffsetColumn - TfmMain::kColumnGap, TfmMain::kOffsetColumn))
+      << "a gap is left before the offset";
+  EXPECT_EQ(longRow.copy(TfmMain::kOffsetColumn, 0, 325 - TfmMain::kOffsetColumn, 16),
+            shortRow.copy(TfmMain::kOffsetColumn, 0, 325 - TfmMain::kOffsetColumn, 16));
+  EXPECT_TRUE(InkIn(longRow, TfmMain::kOffsetColumn, TfmMain::kSizeColumn));  // the offset digits
 }
 
 TEST(Drawing, HeadingsStandOverTheColumns) {

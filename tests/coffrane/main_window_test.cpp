@@ -3,10 +3,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "coffrane/ui/find_dialog.h"
@@ -55,7 +57,7 @@ class MainWindowTest : public ::testing::Test {
   }
   static void ShowActive(TfmMain& fm) {
     fm.show();
-    QApplication::setActiveWindow(&fm);
+    fm.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fm));
     fm.lbDisplay->setFocus();
   }
@@ -83,44 +85,61 @@ TEST_F(MainWindowTest, StartsClosedWithItsCaptionStatusAndDesign) {
 
 TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
   auto fm = Window();
+  // The caption as shown, and the letter underlined in it that Alt (or the letter alone
+  // in an open menu) chooses it by.
   struct Item {
     QAction* action;
     const char* name;
     const char* caption;
+    char mnemonic;
     int tag;
     QKeySequence key;
   } items[] = {
-      {fm->miOpen, "miOpen", "Open", 0, QKeySequence("Ctrl+L")},
-      {fm->miClose, "miClose", "Close", 0, {}},
-      {fm->miExit, "miExit", "Exit", 0, {}},
-      {fm->miSelectAll, "miSelectAll", "Select All", 0, {}},
-      {fm->miFind, "miFind", "Find", 1, QKeySequence("F2")},
-      {fm->miFindNext, "miFindNext", "Find Next", 2, QKeySequence("F3")},
-      {fm->miAdd, "miAdd", "Add", 1, QKeySequence("Ctrl+A")},
-      {fm->miRebuild, "miRebuild", "Rebuild Archive", 2, {}},
-      {fm->miExtract, "miExtract", "Extract", 3, QKeySequence("Ctrl+E")},
-      {fm->miReplace, "miReplace", "Replace", 4, QKeySequence("Ctrl+R")},
-      {fm->miDelete, "miDelete", "Delete", 5, QKeySequence("Del")},
-      {fm->miRename, "miRename", "Rename", 6, QKeySequence("F4")},
-      {fm->miSortOffset, "miSortOffset", "Offset", 1, {}},
-      {fm->miSortName, "miSortName", "Name", 2, {}},
-      {fm->miOptions, "miOptions", "Options", 0, {}},
-      {fm->miDoHelp, "miDoHelp", "Help", 0, QKeySequence("F1")},
-      {fm->miAbout, "miAbout", "About", 0, {}},
-      {fm->miPMExtract, "miPMExtract", "Extract", 3, {}},
-      {fm->miPMReplace, "miPMReplace", "Replace", 4, {}},
-      {fm->miPMDelete, "miPMDelete", "Delete", 5, {}},
-      {fm->miPMRename, "miPMRename", "Rename", 6, {}},
+      {fm->miOpen, "miOpen", "Open", 'O', 0, QKeySequence("Ctrl+L")},
+      {fm->miClose, "miClose", "Close", 'C', 0, {}},
+      {fm->miExit, "miExit", "Exit", 'X', 0, {}},
+      {fm->miSelectAll, "miSelectAll", "Select All", 'A', 0, {}},
+      {fm->miFind, "miFind", "Find", 'F', 1, QKeySequence("F2")},
+      {fm->miFindNext, "miFindNext", "Find Next", 'N', 2, QKeySequence("F3")},
+      {fm->miAdd, "miAdd", "Add", 'A', 1, QKeySequence("Ctrl+A")},
+      {fm->miRebuild, "miRebuild", "Rebuild Archive", 'B', 2, {}},
+      {fm->miExtract, "miExtract", "Extract", 'E', 3, QKeySequence("Ctrl+E")},
+      {fm->miReplace, "miReplace", "Replace", 'R', 4, QKeySequence("Ctrl+R")},
+      {fm->miDelete, "miDelete", "Delete", 'D', 5, QKeySequence("Del")},
+      {fm->miRename, "miRename", "Rename", 'N', 6, QKeySequence("F4")},
+      {fm->miSort->menuAction(), "miSort", "Sort", 'S', 0, {}},
+      {fm->miSortOffset, "miSortOffset", "Offset", 'O', 1, {}},
+      {fm->miSortName, "miSortName", "Name", 'N', 2, {}},
+      {fm->miOptions, "miOptions", "Options", 'O', 0, {}},
+      {fm->miDoHelp, "miDoHelp", "Help", 'H', 0, QKeySequence("F1")},
+      {fm->miAbout, "miAbout", "About", 'A', 0, {}},
+      {fm->miPMExtract, "miPMExtract", "Extract", 'E', 3, {}},
+      {fm->miPMReplace, "miPMReplace", "Replace", 'R', 4, {}},
+      {fm->miPMDelete, "miPMDelete", "Delete", 'D', 5, {}},
+      {fm->miPMRename, "miPMRename", "Rename", 'N', 6, {}},
   };
   for (const Item& i : items) {
     SCOPED_TRACE(i.name);
     EXPECT_EQ(i.action->objectName(), i.name);
-    EXPECT_EQ(i.action->text(), i.caption);
+    EXPECT_EQ(QString(i.action->text()).remove('&'), i.caption);
+    EXPECT_EQ(QKeySequence::mnemonic(i.action->text()), QKeySequence(Qt::ALT | Qt::Key(i.mnemonic)));
     EXPECT_EQ(TfmMain::TagOf(i.action), i.tag);
     EXPECT_EQ(i.action->shortcut(), i.key);
   }
+  // Within each menu every entry has its own letter.
+  for (QMenu* menu : {fm->miFile, fm->miEdit, fm->miCommands, fm->miTools, fm->miSort, fm->miHelp, fm->pmMenu}) {
+    QList<QKeySequence> letters;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      EXPECT_FALSE(letters.contains(QKeySequence::mnemonic(a->text()))) << a->objectName().toStdString();
+      letters << QKeySequence::mnemonic(a->text());
+    }
+  }
+  QStringList mnemonics;
+  for (QAction* a : fm->mmMenu->actions()) mnemonics << QKeySequence::mnemonic(a->text()).toString();
+  EXPECT_EQ(mnemonics, (QStringList{"Alt+F", "Alt+E", "Alt+C", "Alt+T", "Alt+H"}));
   QStringList tops;
-  for (QAction* a : fm->mmMenu->actions()) tops << a->text();
+  for (QAction* a : fm->mmMenu->actions()) tops << QString(a->text()).remove('&');
   EXPECT_EQ(tops, (QStringList{"File", "Edit", "Commands", "Tools", "Help"}));
   auto names = [](QMenu* m) {
     QStringList out;
@@ -239,7 +258,8 @@ TEST_F(MainWindowTest, AFailingDirReadIsReportedAndEndsTheBusyState) {
   const auto messages = dialogs_.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].type, MsgType::kStop);
-  EXPECT_EQ(messages[0].text, "Read beyond end of file.");
+  // The report names the file that could not be read.
+  EXPECT_EQ(messages[0].text, QString::fromStdString("Read beyond end of file (" + b.Path("test.dir") + ")."));
   EXPECT_EQ(messages[0].caption, "Coffrane - Brindlecot");
   EXPECT_FALSE(fm->Archive.Loaded);
   EXPECT_EQ(fm->RowCount(), 0);
@@ -366,6 +386,108 @@ TEST_F(MainWindowTest, ShortcutsRunOnlyWhatTheirRuleEnables) {
   // Closed: the archive commands ignore their shortcuts.
   fm->CloseArchive();
   for (const char* key : {"Ctrl+A", "Ctrl+E", "F2", "F3"}) EXPECT_EQ(press(QKeySequence(key)), "") << key;
+}
+
+// A menu shown while its rule disabled entries leaves no entry disabled once it is
+// hidden, whichever menu it was and however it was shown and hidden: afterwards, in a
+// state that enables every command, every shortcut runs its command.
+TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 5);
+  auto fm = Window();
+  ShowActive(*fm);
+  QSignalSpy ran(fm.get(), &TfmMain::ItemRun);
+
+  // Closes whatever menus are open with Escape, as the user would, and leaves the menu
+  // bar's keyboard mode.
+  auto escape = [&] {
+    for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    if (fm->mmMenu->hasFocus()) QTest::keyClick(fm->mmMenu, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  };
+  auto contextMenu = [&](QContextMenuEvent::Reason reason) {
+    const QPoint below(20, fm->lbDisplay->viewport()->height() - 4);  // below the rows
+    QContextMenuEvent event(reason, below, fm->lbDisplay->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(fm->lbDisplay->viewport(), &event);
+    ASSERT_TRUE(fm->pmMenu->isVisible());
+  };
+  auto byAlt = [&](Qt::Key letter, QMenu* menu) {
+    QTest::keyClick(fm->lbDisplay, letter, Qt::AltModifier);
+    ASSERT_TRUE(menu->isVisible());
+  };
+  struct Way {
+    std::string what;
+    std::function<void()> showAndHide;
+  };
+  std::vector<Way> ways = {
+      {"pop-up by the mouse, Escape", [&] { contextMenu(QContextMenuEvent::Mouse); escape(); }},
+      {"pop-up by the keyboard, Escape", [&] { contextMenu(QContextMenuEvent::Keyboard); escape(); }},
+      {"pop-up shown and hidden", [&] { fm->pmMenu->popup(QPoint(0, 0)); fm->pmMenu->hide(); }},
+      {"F10, Escape", [&] { QTest::keyClick(fm->lbDisplay, Qt::Key_F10); ASSERT_TRUE(fm->miFile->isVisible()); escape(); }},
+      {"Alt+T, S for Sort, Escape", [&] {
+         byAlt(Qt::Key_T, fm->miTools);
+         QTest::keyClick(fm->miTools, Qt::Key_S);
+         // Without an archive Sort is disabled and stays closed.
+         ASSERT_EQ(fm->miSort->isVisible(), fm->Archive.Loaded);
+         escape();
+       }},
+      {"Alt+F, Right arrow to every menu, Escape", [&] {
+         byAlt(Qt::Key_F, fm->miFile);
+         for (QMenu* next : {fm->miEdit, fm->miCommands, fm->miTools, fm->miHelp}) {
+           // On Tools the first Right opens the Sort submenu, when it is enabled.
+           for (int i = 0; i < 2 && !next->isVisible(); ++i)
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+           ASSERT_TRUE(next->isVisible());
+         }
+         escape();
+       }},
+  };
+  const std::pair<QMenu*, Qt::Key> tops[] = {{fm->miFile, Qt::Key_F}, {fm->miEdit, Qt::Key_E},
+                                             {fm->miCommands, Qt::Key_C}, {fm->miTools, Qt::Key_T},
+                                             {fm->miHelp, Qt::Key_H}};
+  for (auto [menu, letter] : tops) {
+    QMenu* m = menu;
+    const Qt::Key l = letter;
+    const std::string name = m->objectName().toStdString();
+    ways.push_back({name + " by Alt, Escape", [&, m, l] { byAlt(l, m); escape(); }});
+    ways.push_back({name + " shown and hidden", [m] { m->popup(QPoint(0, 0)); m->hide(); }});
+  }
+
+  struct State {
+    const char* what;
+    bool open;
+    std::vector<int> selected;
+  } states[] = {{"no archive", false, {}}, {"no row selected", true, {}}, {"three rows selected", true, {0, 1, 2}}};
+  const std::pair<const char*, const char*> shortcuts[] = {
+      {"Ctrl+L", "miOpen"}, {"F1", "miDoHelp"},    {"F2", "miFind"},   {"F3", "miFindNext"}, {"Ctrl+A", "miAdd"},
+      {"Ctrl+E", "miExtract"}, {"Ctrl+R", "miReplace"}, {"Del", "miDelete"}, {"F4", "miRename"}};
+  for (const State& state : states) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(state.what) + ", " + way.what);
+      if (state.open && !fm->Archive.Loaded) OpenThroughMenu(*fm, img);
+      if (!state.open) fm->CloseArchive();
+      SelectRows(*fm, {});
+      for (int row : state.selected)
+        fm->lbDisplay->selectionModel()->select(fm->lbDisplay->model()->index(row, 0), QItemSelectionModel::Select);
+      way.showAndHide();
+      if (::testing::Test::HasFatalFailure()) return;
+      ShowActive(*fm);  // the headless platform leaves a closed pop-up the active window
+
+      // Now everything is enabled by the rules: an archive open and one row selected.
+      if (!fm->Archive.Loaded) OpenThroughMenu(*fm, img);
+      for (auto [key, item] : shortcuts) {
+        SelectRows(*fm, {1});
+        ran.clear();
+        QTest::keySequence(fm->lbDisplay, QKeySequence(key));
+        ASSERT_EQ(ran.size(), 1) << key;
+        EXPECT_EQ(ran.first().first().value<QObject*>()->objectName(), item) << key;
+        for (TFindDialog* dialog : fm->findChildren<TFindDialog*>()) dialog->CloseDialog();
+        QApplication::processEvents();
+        ShowActive(*fm);
+      }
+    }
+  }
 }
 
 TEST_F(MainWindowTest, BusyStateDisablesListMenusAndIsLeftOnEveryWayOut) {

@@ -163,6 +163,7 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   EXPECT_EQ(dialogs_.lastMessage(), Q("File not found while adding " + b.Path("missing.txd") +
                                       ". 1 file was added before it (first.txd); it and the files after it were not "
                                       "added."));
+  EXPECT_EQ(Panel(*fm, 0), "Adding stopped at 'missing.txd'.");
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "first.txd"}));
   EXPECT_EQ(fm->RowCount(), 3);
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
@@ -265,7 +266,7 @@ TEST_F(CommandsWindowTest, RebuildRefusesWhenTheTemporaryNameIsTaken) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1].type, MsgType::kError);
   EXPECT_EQ(messages[1].text, "IMG file error! It might be in use.. exiting...");
-  EXPECT_EQ(log.texts, QStringList{"Rebuilding..."});
+  EXPECT_EQ(log.texts, (QStringList{"Rebuilding...", "Rebuilding stopped."}));
   EXPECT_EQ(ReadAll(img), before);
   EXPECT_EQ(ReadAll(taken), "someone else's");
 }
@@ -310,7 +311,8 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   fm->miSelectAll->trigger();
   dialogs_.AnswerFolder(Q(out));
   Run(*fm, fm->miExtract);
-  EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename.");
+  EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename (entry '..\\x').");
+  EXPECT_EQ(Panel(*fm, 0), "Extracting stopped at '..\\x'.");
   EXPECT_TRUE(fs::exists(out + "/ok"));
   EXPECT_FALSE(fs::exists(out + "/after"));
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
@@ -427,8 +429,9 @@ TEST_F(CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
   ASSERT_EQ(dialogs_.messages().size(), 2u);
   EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
   EXPECT_EQ(dialogs_.messages()[1].text, "Dir file error! It might be in use.. exiting...");
-  EXPECT_EQ(log.texts, QStringList{"Deleting... 1/4"});
-  EXPECT_EQ(Panel(*fm, 0), "Deleting... 1/4");
+  // Nothing was deleted: the progress text does not stay.
+  EXPECT_EQ(log.texts, (QStringList{"Deleting... 1/4", "Deleting stopped."}));
+  EXPECT_EQ(Panel(*fm, 0), "Deleting stopped.");
   EXPECT_EQ(ReadAll(dir), before);
   EXPECT_EQ(fm->Archive.EntryCount, 4);
   EXPECT_EQ(fm->RowCount(), 4);

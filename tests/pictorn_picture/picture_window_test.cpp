@@ -445,7 +445,7 @@ TEST_F(PictureWindowTest, FailuresReachTheErrorReportWithoutTheRefresh) {
     std::string bmp;
     QString report;
   } cases[] = {{dir_.File("missing.bmp"), QString::fromStdString("Cannot open file " + dir_.File("missing.bmp") + ".")},
-               {dir_.File("broken.bmp"), "Bitmap image is not valid."}};
+               {dir_.File("broken.bmp"), QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
   WriteAll(dir_.File("broken.bmp"), {'B', 'M', 1});
   for (const Case& c : cases) {
     dialogs_.clear();
@@ -467,7 +467,7 @@ TEST_F(PictureWindowTest, FailuresReachTheErrorReportWithoutTheRefresh) {
   w.miImportTexture->trigger();
   platform::SetFileFaultHook(nullptr);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, "File access denied.");
+  EXPECT_EQ(Messages()[0].text, QString::fromStdString("File access denied (" + txd + ")."));
   EXPECT_EQ(ReadAll(txd), before);
 }
 
@@ -545,6 +545,7 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
   WriteAll(img, bytes);
   pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
   Select(0);
+  ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
   dialogs_.clear();
   dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
   w.miImportTexture->trigger();
@@ -553,6 +554,14 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
   EXPECT_EQ(Messages()[0].caption, "Error");
   EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
   EXPECT_EQ(ReadAll(img), bytes);
+  // What now lies at the texture's old place is another entry's data: the panel shows
+  // no picture rather than that data or the texture as it was.
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24());
+  // Another import after opening the archive again refreshes the panel as usual.
+  Open(img);
+  w.lbDictionaries->setCurrentRow(1);
+  Select(0);
+  EXPECT_NE(w.imgAutoViewer->Picture(), Picture24());
 }
 
 }  // namespace

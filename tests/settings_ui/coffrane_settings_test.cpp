@@ -374,8 +374,11 @@ TEST_F(CoffraneSettingsTest, OptionsDialogDesign) {
     });
     EXPECT_EQ(d->cbShowSplash->parentWidget(), d->gbGeneral);
     EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
-    EXPECT_FALSE(d->bnOk->isDefault() || d->bnOk->autoDefault() || d->bnCancel->isDefault() ||
-                 d->bnCancel->autoDefault());
+    EXPECT_TRUE(d->bnOk->isDefault());
+    EXPECT_FALSE(d->bnCancel->isDefault());
+    // The focus starts, drawn, on the first stop of the tab order.
+    EXPECT_EQ(d->focusWidget(), d->cbFileAssocIMG);
+    EXPECT_TRUE(d->testAttribute(Qt::WA_KeyboardFocusChange));
     // Tab order: the association group, Okay, Cancel, the general group.
     const std::vector<QWidget*> controls = {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
     EXPECT_EQ(settings_test::TabChain(controls), controls);
@@ -395,11 +398,10 @@ TEST_F(CoffraneSettingsTest, CancellingOrClosingTheDialogChangesNothing) {
   const std::function<void(TfmOptions*)> ways[] = {
       [](TfmOptions* d) { d->bnCancel->click(); },
       [](TfmOptions* d) { d->close(); },  // by the window frame
+      [](TfmOptions* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
       [](TfmOptions* d) {
-        QTest::keyClick(d, Qt::Key_Escape);  // not the dialog's cancel key: the dialog stays
-        QTest::keyClick(d, Qt::Key_Return);  // nor is Okay its default button
-        EXPECT_TRUE(d->isVisible());
-        d->bnCancel->click();
+        d->bnCancel->setFocus();
+        QTest::keyClick(d->bnCancel, Qt::Key_Return);  // the focused button, not the default
       },
   };
   for (const auto& finish : ways) {
@@ -413,6 +415,23 @@ TEST_F(CoffraneSettingsTest, CancellingOrClosingTheDialogChangesNothing) {
     EXPECT_TRUE(w.Options.ShowSplash);
     EXPECT_TRUE(w.Options.AssocIMG);
   }
+}
+
+// By keyboard alone: Space ticks the focused box, Tab goes on in the tab order, Return
+// presses Okay.
+TEST_F(CoffraneSettingsTest, OptionsDialogByKeyboard) {
+  TfmMain& w = Start();
+  RunOptions([](TfmOptions* d) {
+    ASSERT_EQ(d->focusWidget(), d->cbFileAssocIMG);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(d->focusWidget(), Qt::Key_Tab);  // Okay, Cancel, the splash box
+    EXPECT_EQ(d->focusWidget(), d->cbShowSplash);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(d->cbShowSplash->isChecked());
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+  });
+  EXPECT_FALSE(w.Options.ShowSplash);
+  EXPECT_TRUE(w.Options.AssocIMG);
 }
 
 TEST_F(CoffraneSettingsTest, ConfirmingWithoutChangesWritesNoSettingAndRewritesTheAssociationOnlyWhenOn) {

@@ -232,7 +232,11 @@ TEST_F(PictornSettingsTest, CancellingOrClosingTheDialogChangesNothing) {
   const std::function<void(TfmOptions*)> ways[] = {
       [](TfmOptions* d) { d->bnCancel->click(); },
       [](TfmOptions* d) { d->close(); },  // by the window frame
-      [](TfmOptions* d) { QTest::keyClick(d, Qt::Key_Escape); d->bnCancel->click(); },
+      [](TfmOptions* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
+      [](TfmOptions* d) {
+        d->bnCancel->setFocus();
+        QTest::keyClick(d->bnCancel, Qt::Key_Return);  // the focused button, not the default
+      },
   };
   for (const auto& finish : ways) {
     RunOptions([&](TfmOptions* d) {
@@ -379,15 +383,43 @@ TEST_F(PictornSettingsTest, OptionsDialogDesign) {
     });
     EXPECT_EQ(d->rbAutoViewTexture->parentWidget(), d->gbAutoViewType);
     EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
-    EXPECT_FALSE(d->bnOk->isDefault() || d->bnOk->autoDefault() || d->bnCancel->isDefault() ||
-                 d->bnCancel->autoDefault());
+    EXPECT_TRUE(d->bnOk->isDefault());
+    EXPECT_FALSE(d->bnCancel->isDefault());
     // Tab order: the auto-view group, the association group, Okay, Cancel.
-    // (Qt tabs only to the checked one of a radio group; the arrows move inside it.)
     const std::vector<QWidget*> controls = {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
                                             d->cbFileAssocIMG, d->bnOk, d->bnCancel};
     EXPECT_EQ(settings_test::TabChain(controls), controls);
     d->bnCancel->click();
   });
+}
+
+// By keyboard alone: the focus starts, drawn, on the checked radio button; Tab leaves
+// the group from it and comes back to it; the arrows change the choice; Return confirms.
+TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
+  Start();
+  for (int start : {0, 1}) {
+    SCOPED_TRACE(start);
+    pictorn::AutoViewType = start;
+    RunOptions([&](TfmOptions* d) {
+      QRadioButton* checked = start == 1 ? d->rbAutoViewAlpha : d->rbAutoViewTexture;
+      QRadioButton* other = start == 1 ? d->rbAutoViewTexture : d->rbAutoViewAlpha;
+      EXPECT_EQ(d->focusWidget(), checked);
+      EXPECT_TRUE(d->testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus is drawn from the start";
+      QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(d->focusWidget(), d->cbFileAssocTXD) << "Tab skips the unchecked radio button";
+      QTest::keyClick(d->focusWidget(), Qt::Key_Backtab);
+      EXPECT_EQ(d->focusWidget(), checked);
+      QTest::keyClick(d->focusWidget(), start == 1 ? Qt::Key_Up : Qt::Key_Down);
+      EXPECT_TRUE(other->isChecked());
+      EXPECT_EQ(d->focusWidget(), other);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Backtab);
+      EXPECT_EQ(d->focusWidget(), other) << "the group's stop follows the checked button";
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // Okay, the default button
+      EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(pictorn::AutoViewType, 1 - start);
+  }
 }
 
 TEST_F(PictornSettingsTest, AboutBoxShowsTheCreditsAndOpensTheSite) {

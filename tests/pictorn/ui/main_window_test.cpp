@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -125,23 +126,80 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
     for (const QAction* a : menu->actions()) out << a->objectName() + "=" + (a->isSeparator() ? "-" : a->text());
     return out;
   };
+  // Captions with their mnemonics: the letter after "&" is underlined and chooses the
+  // entry with Alt (in the menu bar) or alone (in an open menu).
   QStringList top;
   for (const QAction* a : w.mmMainMenu->actions()) top << a->objectName() + "=" + a->text();
-  EXPECT_EQ(top, QStringList({"miFile=File", "miCommands=Commands", "miTools=Tools", "miHelp=Help"}));
-  EXPECT_EQ(names(w.miFile), QStringList({"miOpen=Open", "miClose=Close", "miN1=-", "miExit=Exit"}));
+  EXPECT_EQ(top, QStringList({"miFile=&File", "miCommands=&Commands", "miTools=&Tools", "miHelp=&Help"}));
+  EXPECT_EQ(names(w.miFile), QStringList({"miOpen=&Open", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
   EXPECT_EQ(names(w.miCommands),
-            QStringList({"miMMDraw=Draw", "miMMExport=Export", "miMMImport=Import", "miMMInfo=Info"}));
-  EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=Texture", "miMMDrawAlpha=Alpha"}));
-  EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=Texture", "miMMExportAlpha=Alpha"}));
-  EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=Texture", "Alpha1=Alpha"}));
-  EXPECT_EQ(names(w.miTools), QStringList({"miOptions=Options"}));
-  EXPECT_EQ(names(w.miHelp), QStringList({"miShowHelp=Help", "miN2=-", "miAbout=About", "miBrindlecot=Brindlecot"}));
-  EXPECT_EQ(names(w.pmTextures), QStringList({"miDraw=Draw", "miExport=Export", "miImport=Import", "miInfo=Info"}));
-  EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=Texture", "miDrawAlpha=Alpha"}));
-  EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=Texture", "miExportAlpha=Alpha"}));
-  EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=Texture", "miImportAlpha=Alpha"}));
+            QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo"}));
+  EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=&Texture", "miMMExportAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=&Texture", "Alpha1=&Alpha"}));
+  EXPECT_EQ(names(w.miTools), QStringList({"miOptions=&Options"}));
+  EXPECT_EQ(names(w.miHelp),
+            QStringList({"miShowHelp=&Help", "miN2=-", "miAbout=&About", "miBrindlecot=&Brindlecot"}));
+  EXPECT_EQ(names(w.pmTextures),
+            QStringList({"miDraw=&Draw", "miExport=&Export", "miImport=&Import", "miInfo=I&nfo"}));
+  EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=&Texture", "miExportAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=&Texture", "miImportAlpha=&Alpha"}));
   for (QMenu* menu : w.findChildren<QMenu*>())
     for (const QAction* a : menu->actions()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+}
+
+// Everything by keyboard: Alt+letter and F10 open the menus (running their rules),
+// letters choose entries, the Menu key opens the pop-up menu.
+TEST_F(MainWindowTest, MenusWorkByKeyboard) {
+  TfmMain& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto escape = [&] {
+    for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    if (w.mmMainMenu->hasFocus()) QTest::keyClick(w.mmMainMenu, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    w.activateWindow();  // the headless platform leaves a closed pop-up the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  };
+  const std::pair<Qt::Key, QMenu*> tops[] = {
+      {Qt::Key_F, w.miFile}, {Qt::Key_C, w.miCommands}, {Qt::Key_T, w.miTools}, {Qt::Key_H, w.miHelp}};
+  for (auto [letter, menu] : tops) {
+    QTest::keyClick(w.lbTextures, letter, Qt::AltModifier);
+    EXPECT_TRUE(menu->isVisible()) << menu->objectName().toStdString();
+    escape();
+  }
+  QTest::keyClick(w.lbTextures, Qt::Key_F10);
+  EXPECT_TRUE(w.miFile->isVisible());
+  escape();
+  // Nothing open: the rule disables Draw, and its letter opens nothing.
+  QTest::keyClick(w.lbTextures, Qt::Key_C, Qt::AltModifier);
+  ASSERT_TRUE(w.miCommands->isVisible());
+  EXPECT_FALSE(w.miMMDraw->menuAction()->isEnabled());
+  QTest::keyClick(w.miCommands, Qt::Key_D);
+  EXPECT_FALSE(w.miMMDraw->isVisible());
+  escape();
+
+  // A dictionary open and a texture selected: Alt+C, D, T draws the texture.
+  OpenThroughMenu(QString::fromStdString(path_));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto viewers = TfmViewer::Viewers().size();
+  QTest::keyClick(w.lbTextures, Qt::Key_C, Qt::AltModifier);
+  ASSERT_TRUE(w.miCommands->isVisible());
+  QTest::keyClick(w.miCommands, Qt::Key_D);
+  ASSERT_TRUE(w.miMMDraw->isVisible());
+  QTest::keyClick(w.miMMDraw, Qt::Key_T);
+  EXPECT_EQ(TfmViewer::Viewers().size(), viewers + 1);
+  escape();
+  // The Menu key's pop-up menu, then N for Info.
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.lbTextures->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.lbTextures->viewport(), &menuKey);
+  ASSERT_TRUE(w.pmTextures->isVisible());
+  dialogs_.clear();
+  QTest::keyClick(w.pmTextures, Qt::Key_N);
+  EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\n" + w.lbTextures->toolTip());
 }
 
 TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
@@ -360,7 +418,8 @@ TEST_F(MainWindowTest, ReadFailuresReachTheDefaultErrorReport) {
     EXPECT_EQ(shown[0].type, MsgType::kStop);
     EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
     EXPECT_EQ(shown[0].caption, "Pictorn - Brindlecot");
-    EXPECT_EQ(shown[0].text, "Read beyond end of file.");
+    // The report names the damaged file.
+    EXPECT_EQ(shown[0].text, "Read beyond end of file (" + QString::fromStdString(path) + ").");
     EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
     EXPECT_EQ(w.lbTextures->count(), 0);
   }
@@ -379,7 +438,7 @@ TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
   EXPECT_EQ(w.lbTextures->count(), 4);
   ClickRow(w.lbTextures, 3);
   ASSERT_EQ(dialogs_.messages().size(), 1u);
-  EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file.");
+  EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file (" + QString::fromStdString(path) + ").");
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
   const Picture24& shown = w.imgAutoViewer->Picture();
   ASSERT_EQ(shown.Width, 256);

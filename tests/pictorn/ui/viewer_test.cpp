@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -68,6 +70,8 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
       {"pop-up texture", 1, &TfmMain::miDrawBitmap, false, "road [Texture] - Pictorn - generic.txd - Brindlecot", {64, 32}},
       {"pop-up alpha", 1, &TfmMain::miDrawAlpha, true, "road [Alpha] - Pictorn - generic.txd - Brindlecot", {64, 32}},
   };
+  QPoint first;
+  int drawn = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TfmViewer* v = Draw(c.row, window_.get()->*c.action);
@@ -75,21 +79,54 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
     EXPECT_EQ(v->objectName(), "fmViewer");
     EXPECT_TRUE(v->isVisible());
     EXPECT_TRUE(v->windowFlags() & Qt::Tool);
+    // Owned by the main window: it stays above it and goes with it.
+    EXPECT_EQ(v->parentWidget(), window_.get());
+    EXPECT_TRUE(v->isWindow());
     EXPECT_EQ(v->windowTitle(), c.caption);
-    EXPECT_EQ(v->size(), c.client);
+    // The client area is the texture's size; a texture narrower than the caption's
+    // name and view gets the width that shows them.
+    const int width = std::max(c.client.width(), TfmViewer::CaptionWidth(c.caption));
+    EXPECT_GE(TfmViewer::CaptionWidth(c.caption),
+              QFontMetrics(QApplication::font()).horizontalAdvance(c.caption.left(c.caption.indexOf(" - Pictorn"))));
+    EXPECT_EQ(v->size(), QSize(width, c.client.height()));
     EXPECT_EQ(v->ViewBitmap(), Decoded(static_cast<std::size_t>(c.row), c.alpha));
     EXPECT_EQ(v->tmrDestroy->interval(), 100);
     EXPECT_FALSE(v->tmrDestroy->isActive());
-    const QSize screen = v->screen()->geometry().size();
+    // The first is centred on the screen, each next one a step down and to the right.
     const QRect outer = v->frameGeometry();
-    EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
-    EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
-    // What the window paints is its picture at (0, 0).
+    if (drawn == 0) {
+      const QSize screen = v->screen()->geometry().size();
+      EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
+      EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
+      first = outer.topLeft() + QPoint(outer.width() / 2, outer.height() / 2);
+    } else {
+      const QPoint centred = first - QPoint(outer.width() / 2, outer.height() / 2);
+      EXPECT_NEAR(outer.x(), centred.x() + drawn * TfmViewer::kCascadeStep, 1);
+      EXPECT_NEAR(outer.y(), centred.y() + drawn * TfmViewer::kCascadeStep, 1);
+    }
+    ++drawn;
+    // What the window paints is its picture at (0, 0), and black beside it.
     const QImage shot = v->grab().toImage();
     const std::uint8_t* px = v->ViewBitmap().Row(c.client.height() - 1) + 3 * (c.client.width() - 1);
     EXPECT_EQ(shot.pixelColor(c.client.width() - 1, c.client.height() - 1), QColor(px[0], px[1], px[2]));
+    if (width > c.client.width()) {
+      EXPECT_EQ(shot.pixelColor(width - 1, 0), QColor(Qt::black));
+    }
   }
   EXPECT_EQ(TfmViewer::Viewers().size(), 4);
+}
+
+// A viewer drawn after one was closed takes the first free place of the cascade.
+TEST_F(ViewerTest, ViewersCascadeIntoTheFirstFreePlace) {
+  TfmViewer* a = Draw(0, window_->miMMDrawTexture);
+  TfmViewer* b = Draw(0, window_->miMMDrawTexture);
+  TfmViewer* c = Draw(0, window_->miMMDrawTexture);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(b->pos() - a->pos(), QPoint(1, 1) * TfmViewer::kCascadeStep);
+  EXPECT_EQ(c->pos() - a->pos(), QPoint(2, 2) * TfmViewer::kCascadeStep);
+  b->close();
+  TfmViewer* d = Draw(0, window_->miMMDrawTexture);
+  EXPECT_EQ(d->pos(), b->pos());
 }
 
 TEST_F(ViewerTest, ViewersAreIndependentAndDestroyedAfterClosing) {
@@ -114,13 +151,15 @@ TEST_F(ViewerTest, ViewersAreIndependentAndDestroyedAfterClosing) {
 TEST_F(ViewerTest, UnknownAndEmptyTextures) {
   TfmViewer* unknown = Draw(2, window_->miMMDrawTexture);
   ASSERT_NE(unknown, nullptr);
-  EXPECT_EQ(unknown->size(), QSize(16, 16));
+  EXPECT_EQ(unknown->size(), QSize(TfmViewer::CaptionWidth(unknown->windowTitle()), 16));
   EXPECT_EQ(unknown->ViewBitmap(), Picture24(16, 16));  // black
   TfmViewer* empty = Draw(3, window_->miMMDrawAlpha);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->ViewBitmap().Pixels.size(), 0u);
-  EXPECT_EQ(empty->minimumSize(), QSize(0, 0));
-  EXPECT_EQ(empty->maximumSize(), QSize(0, 0));
+  // An empty client area: no height, the caption's width.
+  const QSize size(TfmViewer::CaptionWidth(empty->windowTitle()), 0);
+  EXPECT_EQ(empty->minimumSize(), size);
+  EXPECT_EQ(empty->maximumSize(), size);
 }
 
 TEST_F(ViewerTest, NewViewerBeforeDrawing) {
