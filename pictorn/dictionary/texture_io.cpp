@@ -89,20 +89,24 @@ TransferResult KindRefusal(const TTexture& texture, bool alpha) {
 
 // What an import into other layouts did that a user would not expect of an import: the
 // rounding, reduction or compression of the picture, and the rebuilt smaller levels.
-std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded) {
+std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded, bool alpha) {
+  const std::string what = alpha ? "The alpha channel" : "The picture";
   std::string text;
   switch (texture.Kind) {
     case TRasterKind::rkPalette4:
     case TRasterKind::rkPalette8:
-      if (encoded.Reduced) text = "The picture was reduced to " + std::to_string(encoded.Colours) + " colours.";
+      if (encoded.Reduced) text = "The texture was reduced to " + std::to_string(encoded.Colours) + " colours.";
       break;
     case TRasterKind::rkDxt1:
     case TRasterKind::rkDxt3:
     case TRasterKind::rkDxt5:
-      text = "The picture was compressed as " + KindText(texture.Kind) +
-             (texture.Kind == TRasterKind::rkDxt1 && texture.HasAlpha ? ", its alpha to on or off." : ".");
+      text = what + " was compressed as " + KindText(texture.Kind) +
+             (alpha && texture.Kind == TRasterKind::rkDxt1 ? ": each pixel is either opaque or clear." : ".");
       break;
-    case TRasterKind::rk16Bit: text = "The picture's colours were rounded to 16 bits."; break;
+    case TRasterKind::rk16Bit:
+      text = alpha ? "The alpha channel was rounded to the bits the texture's pixels hold."
+                   : "The picture's colours were rounded to 16 bits.";
+      break;
     case TRasterKind::rkLum8: text = "The picture was turned into grey levels."; break;
     default: break;
   }
@@ -138,7 +142,7 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, 
     std::copy(level.begin(), level.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
     at += level.size();
   }
-  if (notice) *notice = ImportNotice(texture, encoded);
+  if (notice) *notice = ImportNotice(texture, encoded, alpha);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
 // is encoded (EncodeRaster) from the picture and the channel the import keeps, the old
 // alpha of a texture import or the old colours of an alpha import, as the viewer decodes
 // them; a mipmapped texture gets each smaller level rebuilt from the one above. notice,
-// when given, receives what such an encoding did ("The picture was reduced to 16
+// when given, receives what such an encoding did ("The texture was reduced to 16
 // colours.", "The picture was compressed as DXT1.", "Its 8 smaller mipmap levels were
 // rebuilt from it."), empty for the 8-bit and 32-bit imports of one level.
 using ReduceColours = std::function<void(Picture24&)>;

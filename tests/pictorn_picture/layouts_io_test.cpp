@@ -258,23 +258,27 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
   const Picture24 noise = NoisePicture(16, 16, 4), smooth = SmoothPicture(64, 64);
   const Case cases[] = {
       {"4-bit palette, 12 colours", pal4, FewColours(16, 16, 12), false, 0, 0, 0, ""},
-      {"4-bit palette, noise", pal4, noise, false, -1, 48, 0, "The picture was reduced to 16 colours."},
+      {"4-bit palette, noise", pal4, noise, false, -1, 48, 0, "The texture was reduced to 16 colours."},
       {"4-bit palette, 4 alpha levels", pal4, FewColours(16, 16, 4), true, 0, 0, 0, ""},
       {"565", fx::Rgb16("r565", 16, 16), noise, false, 4, 4, 0, "The picture's colours were rounded to 16 bits."},
       {"555", fx::Rgb16("r555", 16, 16, rf::k555), noise, false, 4, 4, 0, nullptr},
       {"1555 keeps its alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, false, 4, 4, 0, nullptr},
       {"4444 keeps its alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, false, 8, 8, 0, nullptr},
-      {"4444 alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, true, 8, 8, 0, nullptr},
+      {"4444 alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, true, 8, 8, 0,
+       "The alpha channel was rounded to the bits the texture's pixels hold."},
       {"1555 alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, true, 127, 128, 0, nullptr},
       {"luminance", pictorn::Lum8Texture("grey", 16, 16, fx::Ramp(256)), noise, false, 0, 0, 0,
        "The picture was turned into grey levels."},
       {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
       {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0,
-       "The picture was compressed as DXT1, its alpha to on or off."},
+       "The picture was compressed as DXT1."},
       {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
       {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
       {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
-      {"DXT5 alpha", Dxt("dxt5", 5, false, 64), smooth, true, -1, 3, 12, nullptr},
+      {"DXT5 alpha", Dxt("dxt5", 5, false, 64), smooth, true, -1, 3, 12, "The alpha channel was compressed as DXT5."},
+      // Clear pixels of DXT1 are black: the colours of the pixels that become clear go.
+      {"DXT1 alpha", dxt1Alpha, smooth, true, 0, 0, 255,
+       "The alpha channel was compressed as DXT1: each pixel is either opaque or clear."},
       {"Direct3D 9 DXT5", pictorn::AsDirect3D9(Dxt("sa", 5, false, 64)), smooth, false, -1, 3, 8, nullptr},
       {"mipmapped 32-bit", fx::Mipmapped("mip", 16, 16), noise, false, 0, 0, 0,
        "Its 4 smaller mipmap levels were rebuilt from it."},
@@ -310,6 +314,10 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
       // A transparent DXT1 pixel is black.
       for (std::size_t i = 0; i < expected.Pixels.size(); i += 3)
         if (oldAlpha.Pixels[i] == 0) std::fill_n(&expected.Pixels[i], 3, 0);
+    }
+    if (t.Kind == pictorn::TRasterKind::rkDxt1 && c.alpha) {
+      // DXT1's alpha is on from 128.
+      for (std::uint8_t& a : expected.Pixels) a = a >= 128 ? 255 : 0;
     }
     const Difference imported = Compare(c.alpha ? alpha : colour, expected);
     const Difference kept = Compare(c.alpha ? colour : alpha, c.alpha ? oldColour : oldAlpha);

@@ -370,7 +370,7 @@ TEST_F(PictureWindowTest, ImportIntoAnotherLayoutSaysWhatItDid) {
     const char* notice;
   } cases[] = {
       {0, nullptr},
-      {1, "The picture was reduced to 16 colours."},
+      {1, "The texture was reduced to 16 colours."},
       {2, "The picture was compressed as DXT1."},
       {3, "Its 3 smaller mipmap levels were rebuilt from it."},
       {4, "The picture's colours were rounded to 16 bits."},
