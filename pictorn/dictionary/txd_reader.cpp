@@ -46,7 +46,7 @@ void ReadDictionary(TDictionary& dictionary) {
   const auto fits = [&](std::int32_t n) { return room >= 0 && n <= room / kTextureHeaderSize; };
   const std::uint32_t device = static_cast<std::uint32_t>(count) >> 16;
   if (!fits(count) && (device == 1 || device == 2)) count &= 0xFFFF;
-  if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd, dictionary.FileName);
   dictionary.TextureCount = count;
   dictionary.Textures.resize(static_cast<std::size_t>(count));
 

@@ -50,8 +50,9 @@ TEST(CliList, FailuresGoToStderrWithExitOne) {
   struct Case {
     std::string path, err;
   };
-  const Case cases[] = {{dir.File("missing.txd"), "File not found\n"},
-                        {dir.Write("cut.txd", cut), "Read beyond end of file\n"},
+  const std::string cutPath = dir.Write("cut.txd", cut);
+  const Case cases[] = {{dir.File("missing.txd"), "File not found (" + dir.File("missing.txd") + ")\n"},
+                        {cutPath, "Read beyond end of file (" + cutPath + ")\n"},
                         {negative, "Range check error\n"}};
   for (const Case& c : cases) {
     const CliRun run = Cli({"list", c.path});

@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, ReadFailuresReachTheDefaultErrorReport) {
     EXPECT_EQ(shown[0].type, MsgType::kStop);
     EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
     EXPECT_EQ(shown[0].caption, "Pictorn - Brindlecot");
-    EXPECT_EQ(shown[0].text, "Read beyond end of file.");
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Read beyond end of file (" + path + ")."));
     EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
     EXPECT_EQ(w.lbTextures->count(), 0);
   }
