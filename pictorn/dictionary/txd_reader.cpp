@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pictorn/dictionary/le_bytes.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
@@ -81,7 +82,8 @@ void SetDictionaryFile(TDictionary& dictionary, const std::string& path) {
 void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
   dictionary.BaseOffset = entry.BytePosition();
   dictionary.EndOffset = entry.EndPosition();
-  dictionary.Title = platform::ExtractFileName(dictionary.FileName) + "/" + entry.Name;
+  // The title is shown as a file name is: the entry's name in the user's locale.
+  dictionary.Title = platform::ExtractFileName(dictionary.FileName) + "/" + platform::LocalFromAnsi(entry.Name);
   dictionary.FromArchive = true;
 }
 

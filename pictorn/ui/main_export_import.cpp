@@ -3,6 +3,7 @@
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
 #include "platform/core/file.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/local_path.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // The file name the dialogs offer: NAME.bmp for the texture, NAME_alpha.bmp for its alpha.
 QString SuggestedName(const TTexture& texture, bool alpha) {
-  return QString::fromLatin1(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
+  return platform::AnsiToQString(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
       return;
   }
   const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
-  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
+  if (result != TransferResult::kDone) Error(platform::AnsiToQString(RefusalText(result, texture)));
 }
 
 void TfmMain::ImportTex(int Index, bool Alpha) {
@@ -49,7 +50,7 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   const TransferResult result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
                                               [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
                                               Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr);
-  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
+  if (result != TransferResult::kDone) Error(platform::AnsiToQString(RefusalText(result, texture)));
 }
 
 void TfmMain::miExportTextureClick() {

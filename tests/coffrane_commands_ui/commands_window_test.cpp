@@ -310,7 +310,10 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   fm->miSelectAll->trigger();
   dialogs_.AnswerFolder(Q(out));
   Run(*fm, fm->miExtract);
-  EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename.");
+  // The message names the entry and says what was extracted and what was not.
+  EXPECT_EQ(dialogs_.lastMessage(),
+            "Invalid filename while extracting entry #1 '..\\x'. 1 entry was extracted before it; it and the 1 "
+            "after it were not.");
   EXPECT_TRUE(fs::exists(out + "/ok"));
   EXPECT_FALSE(fs::exists(out + "/after"));
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
