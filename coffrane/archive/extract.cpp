@@ -21,7 +21,7 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::string name = ExtractedFileName(entry);
   if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
-  CheckEntryData(entry, img.Size());
+  CheckEntryData(entry, img.Size(), archive.IMGFile);
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
   if (platform::SameFile(outPath, archive.IMGFile) || platform::SameFile(outPath, archive.DIRFile))

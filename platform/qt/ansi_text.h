@@ -2,6 +2,7 @@
 // the windows, and back.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <string>
 #include <string_view>
