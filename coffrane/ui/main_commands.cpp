@@ -56,6 +56,10 @@ void TfmMain::AddFiles() {
   std::vector<std::string> paths;
   for (const QString& file : *chosen) paths.push_back(LocalPath(file));
   Options.LastFileDir = platform::ExtractFilePath(paths.front());
+  // Names are cut to 24 characters without a word, unless the cut makes two equal.
+  QString sameNames;
+  for (const coffrane::TAddedName& n : coffrane::AddedNames(Archive, paths))
+    if (n.sameAsAnother) sameNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
   try {
     coffrane::AddFiles(Archive, paths, [this](int i, int n) {
       Status(Counted("Adding...", i, n));
@@ -76,6 +80,10 @@ void TfmMain::AddFiles() {
     quietSelection_ = false;
     lbDisplay->scrollTo(last);
   }
+  if (!sameNames.isEmpty())
+    platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
+                             QString(coffrane::kNameTooLong) + ". Cut, these names are the same as another entry's:\n" +
+                                 sameNames);
   Status("File(s) added.");
 }
 
