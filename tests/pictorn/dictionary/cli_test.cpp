@@ -4,6 +4,7 @@
 
 #include "pictorn/cli/cli.h"
 #include "pictorn/dictionary/raster_layout.h"
+#include "platform/core/file.h"
 #include "tests/pictorn/support/txd_fixture.h"
 
 namespace pictorn {
@@ -40,6 +41,23 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
                                "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" + at(5) + "\n"
                                "6\tps2\tUnknown\t2\t2\t" + at(6) + "\n";
   EXPECT_EQ(run.out, expected);
+}
+
+// Texture names are Windows-1252: printed in the locale (UTF-8 here), never as raw
+// bytes, and named on the command line in it.
+TEST(CliList, NamesAreConvertedFromTheArchivesEncoding) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Pal8("caf\xE9", 2, 2)).Add(test::Pal8("\x80\x81", 2, 2));
+  const std::string path = dir.Write("names.txd", txd);
+  const CliRun run = Cli({"list", path});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\t', 2)), "0\tcaf\xC3\xA9");
+  EXPECT_NE(run.out.find("\n1\t\xE2\x82\xAC\\x81\t"), std::string::npos) << run.out;
+  const std::string bmp = dir.File("out.bmp");
+  const CliRun exported = Cli({"export", path, "CAF\xC3\xA9", bmp});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_TRUE(platform::FileExists(bmp));
 }
 
 TEST(CliList, FailuresGoToStderrWithExitOne) {
