@@ -8,7 +8,9 @@
 
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/atomic_file.h"
+#include "coffrane/archive/entry_ref.h"
 #include "coffrane/archive/recovery.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -62,9 +64,47 @@ void AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& add
 }  // namespace
 
 std::string AddedEntryName(const std::string& path) {
-  std::string name = platform::ExtractFileName(path);
+  std::string name = platform::AnsiFromLocal(platform::ExtractFileName(path));
   if (name.size() > kNameSize) name.resize(kNameSize);
   return name;
+}
+
+std::vector<TAddedName> AddedNames(const TGTA3Archive& archive, const std::vector<std::string>& paths) {
+  std::vector<TAddedName> names;
+  for (const std::string& path : paths) {
+    TAddedName n;
+    n.file = platform::ExtractFileName(path);
+    n.name = platform::AnsiFromLocal(n.file, &n.replaced);
+    const std::string whole = n.name;
+    if (n.name.size() > kNameSize) {
+      n.cut = true;
+      n.name.resize(kNameSize);
+      const std::string ext = platform::ExtractFileExt(whole);
+      if (!ext.empty() && platform::ExtractFileExt(n.name) != ext) n.lostExtension = platform::LocalFromAnsi(ext);
+    }
+    names.push_back(std::move(n));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TAddedName& n = names[i];
+    if (!n.cut && !n.replaced) continue;
+    for (const TDirEntry& e : archive.Entries) n.sameAsAnother = n.sameAsAnother || SameNameAZ(e.NameView(), n.name);
+    for (std::size_t j = 0; j < names.size(); ++j)
+      n.sameAsAnother = n.sameAsAnother || (j != i && SameNameAZ(names[j].name, n.name));
+  }
+  return names;
+}
+
+std::string NameChangeText(const TAddedName& n) {
+  std::string text = "'" + n.file + "' is added as '" + platform::LocalFromAnsi(n.name) + "'";
+  std::vector<std::string> why;
+  if (n.cut) {
+    why.push_back("the name is cut to " + std::to_string(kNameSize) + " characters");
+    if (!n.lostExtension.empty()) why.back() += " and loses its extension " + n.lostExtension;
+  }
+  if (n.replaced) why.push_back("characters an archive name cannot hold became '?'");
+  if (n.sameAsAnother) why.push_back("another entry now has the same name");
+  for (std::size_t i = 0; i < why.size(); ++i) text += (i == 0 ? ": " : i + 1 < why.size() ? ", " : " and ") + why[i];
+  return text;
 }
 
 namespace {
@@ -116,8 +156,8 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
   text += std::to_string(added) + (added == 1 ? " file was" : " files were") + " added before it (";
   for (std::size_t i = 0; i < added; ++i) text += (i ? ", " : "") + platform::ExtractFileName(paths[i]);
   text += "); it";
-  if (added + 1 < paths.size()) text += " and the files after it";
-  return text + " were not added";
+  if (added + 1 < paths.size()) return text + " and the files after it were not added";
+  return text + " was not added";
 }
 
 }  // namespace

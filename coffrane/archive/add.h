@@ -10,8 +10,26 @@
 
 namespace coffrane {
 
-// The entry name an add gives a file: its file name, at most 24 characters kept.
+// The entry name an add gives a file: its file name converted from the user's locale
+// to the archive's encoding (Windows-1252), at most 24 characters kept.
 std::string AddedEntryName(const std::string& path);
+
+// The name an add gives one file, and how it differs from the file's name.
+struct TAddedName {
+  std::string file;           // the file's name, in the user's locale
+  std::string name;           // the entry's name, in the archive's encoding
+  bool cut = false;           // longer than 24 characters: the first 24 are kept
+  bool replaced = false;      // characters Windows-1252 lacks became '?'
+  std::string lostExtension;  // the extension (".txd") that the cut took off; "" when none
+  // Cut or replaced, and now equal (a to z without case) to the name of an entry of the
+  // archive or of another file of the same add: an extract would write one over the other.
+  bool sameAsAnother = false;
+  bool changed() const { return cut || replaced; }
+};
+// The names an add of these files gives them, in order.
+std::vector<TAddedName> AddedNames(const TGTA3Archive& archive, const std::vector<std::string>& paths);
+// One line, in the user's locale, that says what became of a changed name.
+std::string NameChangeText(const TAddedName& name);
 
 // Adds the files in order as new entries at the end of the DIR (and of
 // archive.Entries), calling progress(i, n) before the i-th. The data of all of them is

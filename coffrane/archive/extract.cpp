@@ -3,6 +3,7 @@
 #include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -13,16 +14,18 @@ bool IsSafeFileName(const std::string& name) {
   return name.find_first_of("/\\:") == std::string::npos;
 }
 
+std::string ExtractedFileName(const TDirEntry& entry) { return platform::LocalFromAnsi(entry.NameView()); }
+
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
                    CopyBuffer& buffer) {
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
-  const std::string name = entry.Name();
+  const std::string name = ExtractedFileName(entry);
   if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
-  CheckEntryData(entry, img.Size());
+  CheckEntryData(entry, img.Size(), archive.IMGFile);
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
   if (platform::SameFile(outPath, archive.IMGFile) || platform::SameFile(outPath, archive.DIRFile))
-    throw platform::InOutError(platform::io::kAccessDenied);
+    throw platform::InOutError(platform::io::kAccessDenied, outPath);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
     CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), buffer);
@@ -51,9 +54,24 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
   const int m = static_cast<int>(indexes.size());
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
-    DoExtractFile(archive, indexes[static_cast<std::size_t>(n)], folder, img, buffer);
+    const int index = indexes[static_cast<std::size_t>(n)];
+    try {
+      DoExtractFile(archive, index, folder, img, buffer);
+    } catch (const platform::InOutError& e) {
+      throw platform::InOutError(e.code(), e.path(), StoppedExtractText(e, archive, index, n, m));
+    }
   }
   img.Close();
+}
+
+std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,
+                               int total) {
+  const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
+  std::string text = e.what();
+  text += " while extracting entry #" + std::to_string(index) + " '" + ExtractedFileName(entry) + "'. ";
+  text += std::to_string(done) + (done == 1 ? " entry was" : " entries were") + " extracted before it; it";
+  if (done + 1 < total) return text + " and the " + std::to_string(total - done - 1) + " after it were not";
+  return text + " was not";
 }
 
 }  // namespace coffrane

@@ -10,6 +10,7 @@
 
 namespace platform {
 class File;
+class InOutError;
 }
 
 namespace coffrane {
@@ -17,6 +18,9 @@ namespace coffrane {
 // Whether an entry's name can be used as one file name inside a folder: not empty, no
 // path separator (slash or backslash), no drive colon, and not "." or "..".
 bool IsSafeFileName(const std::string& name);
+
+// The file name an entry is extracted to: its name in the user's locale.
+std::string ExtractedFileName(const TDirEntry& entry);
 
 // Writes entry index of the archive whose IMG is open as img into folder (a path that
 // ends in a separator). A name that could reach outside the folder raises "Invalid
@@ -26,8 +30,16 @@ bool IsSafeFileName(const std::string& name);
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
                    CopyBuffer& buffer);
 
-// Extracts the entries in the order given, calling progress(n, m) before the n-th.
+// Extracts the entries in the order given, calling progress(n, m) before the n-th. A
+// failure is raised with its code and a text that names the entry it stopped at and
+// says how many entries were extracted before it and which were not.
 void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
                     const Progress& progress = {});
+
+// That text: the failure's own, then the entry (index and name) and what was done, e.g.
+// Invalid filename while extracting entry #3 'a\b'. 2 entries were extracted before
+// it; it and the 1 after it were not
+std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,
+                               int total);
 
 }  // namespace coffrane

@@ -67,10 +67,11 @@ std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   return bytes;
 }
 
-void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength) {
+void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength, const std::string& imgPath) {
   if (entry.DataLength() == 0) return;
-  if (entry.Offset < 0) throw platform::InOutError(kNegativeSeekError);
-  if (entry.BytePosition() + entry.DataLength() > imgLength) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  if (entry.Offset < 0) throw platform::InOutError(kNegativeSeekError, imgPath);
+  if (entry.BytePosition() + entry.DataLength() > imgLength)
+    throw platform::InOutError(platform::io::kReadBeyondEnd, imgPath);
 }
 
 std::int64_t ReferencedEnd(const std::vector<TDirEntry>& entries) {

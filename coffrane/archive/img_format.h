@@ -67,8 +67,9 @@ inline constexpr int kNegativeSeekError = 131;  // platform::io::kNegativeSeek
 
 // Raises what reading the entry's data out of an IMG of imgLength bytes would raise,
 // before anything is read: kNegativeSeekError for data at a negative offset, "Read
-// beyond end of file" for sectors past the IMG's end. An entry without data passes.
-void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength);
+// beyond end of file" for sectors past the IMG's end, naming imgPath when given. An
+// entry without data passes.
+void CheckEntryData(const TDirEntry& entry, std::int64_t imgLength, const std::string& imgPath = {});
 
 // The end of the data the records reference: the largest byte position after an
 // entry's sectors (0 for none). Nothing may cut an IMG below it.

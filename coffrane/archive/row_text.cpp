@@ -7,6 +7,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "platform/core/ansi_text.h"
+
 namespace coffrane {
 
 namespace {
@@ -99,14 +101,7 @@ std::int32_t GetFileIndex(std::string_view row) {
   return index;
 }
 
-wchar_t WidenAnsiChar(unsigned char c) {
-  // Windows-1252 0x80-0x9F; the undefined five map to themselves as C1 controls.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  return (c >= 0x80 && c < 0xA0) ? static_cast<wchar_t>(kHigh[c - 0x80]) : static_cast<wchar_t>(c);
-}
+wchar_t WidenAnsiChar(unsigned char c) { return static_cast<wchar_t>(platform::AnsiCharToUnicode(c)); }
 
 std::wstring WidenAnsi(std::string_view text) {
   std::wstring wide(text.size(), L'\0');

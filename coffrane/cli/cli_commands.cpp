@@ -23,6 +23,7 @@
 #include "coffrane/archive/replace.h"
 #include "coffrane/archive/row_text.h"
 #include "coffrane/cli/cli.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -33,6 +34,9 @@ int Refuse(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
 }
+
+// A refusal of the archive code, which speaks of names in the archive's encoding.
+int RefuseAnsi(const std::string& text) { return Refuse(platform::LocalFromAnsi(text)); }
 
 // Opens the archive; false (with the refusal printed) when its DIR is missing.
 bool Open(const std::string& path, TGTA3Archive& archive) {
@@ -87,8 +91,9 @@ class ProgressLine {
 
 // The entry an ENTRY argument names, or −1 with the refusal printed.
 int Entry(const TGTA3Archive& archive, const std::string& ref) {
-  const EntryLookup found = ResolveEntry(archive, ref);
-  if (!found) Refuse(found.refusal);
+  // Names on the command line are in the user's locale, the archive's in Windows-1252.
+  const EntryLookup found = ResolveEntry(archive, platform::AnsiFromLocal(ref));
+  if (!found) RefuseAnsi(found.refusal);
   return found.index;
 }
 
@@ -114,8 +119,14 @@ int RunAdd(const Args& args) {
     if (!platform::FileExists(args[i]) || IsFolder(args[i]))
       return Refuse(args[i] + ": " + platform::InOutErrorText(platform::io::kFileNotFound));
   }
+  const Args files(args.begin() + 1, args.end());
+  const std::vector<TAddedName> names = AddedNames(archive, files);
   ProgressLine line("Adding...", false);
-  AddFiles(archive, Args(args.begin() + 1, args.end()), line.callback());
+  AddFiles(archive, files, line.callback());
+  line.Finish();
+  // Every name that is not the file's own is told, above all a cut that made two equal.
+  for (const TAddedName& n : names)
+    if (n.changed()) std::fprintf(stderr, "%s\n", NameChangeText(n).c_str());
   return 0;
 }
 
@@ -133,7 +144,7 @@ int RunExtract(const Args& args) {
     return 1;
   }
   for (int index : indexes) {
-    const std::string name = archive.Entries[static_cast<std::size_t>(index)].Name();
+    const std::string name = ExtractedFileName(archive.Entries[static_cast<std::size_t>(index)]);
     if (!IsSafeFileName(name))
       return Refuse("#" + std::to_string(index) + " '" + name +
                     "': " + platform::InOutErrorText(platform::io::kPathNotFound));
@@ -150,7 +161,7 @@ int RunReplace(const Args& args) {
   const int index = Entry(archive, args[1]);
   if (index < 0) return 1;
   const CommandResult result = ReplaceEntry(archive, index, args[2]);
-  return result ? 0 : Refuse(result.refusal);
+  return result ? 0 : RefuseAnsi(result.refusal);
 }
 
 int RunDelete(const Args& args) {
@@ -171,15 +182,15 @@ int RunRename(const Args& args) {
   if (!Open(args[0], archive)) return 1;
   const int index = Entry(archive, args[1]);
   if (index < 0) return 1;
-  const CommandResult result = RenameEntry(archive, index, args[2]);
-  return result ? 0 : Refuse(result.refusal);
+  const CommandResult result = RenameEntry(archive, index, platform::AnsiFromLocal(args[2]));
+  return result ? 0 : RefuseAnsi(result.refusal);
 }
 
 int RunFind(const Args& args) {
   if (args.size() != 2) return Usage("find");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
-  const std::vector<int> hits = FindAll(archive, args[1]);
+  const std::vector<int> hits = FindAll(archive, platform::AnsiFromLocal(args[1]));
   if (hits.empty()) return Refuse("No matches found.");
   std::string out;
   for (int index : hits)

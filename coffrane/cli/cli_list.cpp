@@ -4,7 +4,7 @@
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/row_text.h"
 #include "coffrane/cli/cli.h"
-#include "platform/core/text.h"
+#include "platform/core/ansi_text.h"
 
 namespace coffrane::cli {
 
@@ -12,7 +12,8 @@ void AppendListLine(std::string& out, std::string_view rowText) {
   const TRowFields f = SplitRowText(rowText);
   out.append(f.index);
   out += '\t';
-  platform::AppendEscaped(out, f.name);
+  // Names are Windows-1252: printed in the user's locale, never as raw bytes.
+  platform::LocaleText::User().AppendEscaped(out, f.name);
   out += '\t';
   out.append(f.offset);
   out += '\t';

@@ -12,8 +12,9 @@ const std::vector<Command>& Commands() {
        "Prints one line per entry, in directory order or, with --by-name, in the name\n"
        "order of the program's list (case-insensitive, in the user's locale). Fields are\n"
        "separated by tabs: the entry's index, its name, its byte offset in upper-case\n"
-       "hex (at least 8 digits) and its size in kb. Control characters and the\n"
-       "backslash in a name are written as \\xNN.",
+       "hex (at least 8 digits) and its size in kb. Names are printed in the user's\n"
+       "locale; control characters, the backslash and characters the locale lacks\n"
+       "are written as \\xNN of their byte in the archive (Windows-1252).",
        &RunList},
       {"find", "find ARCHIVE.img TEXT",
        "Prints the entries whose name holds TEXT, as list does, in directory order.\n"
@@ -21,7 +22,10 @@ const std::vector<Command>& Commands() {
        &RunFind},
       {"add", "add ARCHIVE.img FILE...",
        "Appends the files as new entries, in the order given, each named after its\n"
-       "file (the first 24 characters) and padded with zeros to a whole sector.",
+       "file (the first 24 characters) and padded with zeros to a whole sector. A\n"
+       "name that is cut, or holds characters an archive name cannot (they become\n"
+       "?), is told on stderr, with the extension the cut took off and whether\n"
+       "another entry now has the same name.",
        &RunAdd},
       {"extract", "extract ARCHIVE.img FOLDER [ENTRY...]",
        "Writes the named entries, or every entry when none is named, into FOLDER as\n"
@@ -73,6 +77,8 @@ void PrintHelp(std::FILE* out) {
                "\nENTRY is an entry's name (the first entry of that name, the letters a to z\n"
                "compared without case) or #N for the entry with index N. The DIR file is\n"
                "looked for beside the IMG file, with the IMG's extension replaced by .dir.\n"
+               "Names in the archive are Windows-1252; names on the command line and the\n"
+               "files extract writes are in the user's locale.\n"
                "Long commands draw a progress line on stderr when it is a terminal.\n"
                "Exit status: 0 done, 1 refused or failed (nothing is changed by a refusal),\n"
                "2 wrong usage.\n");

@@ -6,32 +6,6 @@
 #include "coffrane/archive/row_text.h"
 #include "coffrane/ui/main_window.h"
 
-QString AnsiToQString(std::string_view text) {
-  const std::wstring wide = coffrane::WidenAnsi(text);
-  return QString::fromWCharArray(wide.data(), static_cast<qsizetype>(wide.size()));
-}
-
-std::string QStringToAnsi(const QString& text) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    char mapped = '?';
-    for (unsigned b = 0x80; b < 0xA0; ++b) {
-      if (coffrane::WidenAnsiChar(static_cast<unsigned char>(b)) == static_cast<wchar_t>(u)) {
-        mapped = static_cast<char>(b);
-        break;
-      }
-    }
-    out += mapped;
-  }
-  return out;
-}
-
 int TArchiveListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

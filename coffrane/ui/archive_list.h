@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "coffrane/archive/row_text.h"
+#include "platform/qt/ansi_text.h"
 
 class TfmMain;
 
 // Single-byte (Windows-1252) text, as names are stored, to a QString and back.
-QString AnsiToQString(std::string_view text);
-std::string QStringToAnsi(const QString& text);
+using platform::AnsiToQString;
+using platform::QStringToAnsi;
 
 class TArchiveListModel : public QAbstractListModel {
   Q_OBJECT

@@ -69,6 +69,10 @@ void TfmMain::AddFiles() {
   for (const QString& file : *chosen) paths.push_back(LocalPath(file));
   Options.LastFileDir = platform::ExtractFilePath(paths.front());
   QString current;
+  // Names are cut to 24 characters without a word, unless the cut makes two equal.
+  QString sameNames;
+  for (const coffrane::TAddedName& n : coffrane::AddedNames(Archive, paths))
+    if (n.sameAsAnother) sameNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
   try {
     coffrane::AddFiles(Archive, paths, [&](int i, int n) {
       current = chosen->at(i - 1);
@@ -91,6 +95,10 @@ void TfmMain::AddFiles() {
     quietSelection_ = false;
     lbDisplay->scrollTo(last);
   }
+  if (!sameNames.isEmpty())
+    platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
+                             QString(coffrane::kNameTooLong) + ". Cut, these names are the same as another entry's:\n" +
+                                 sameNames);
   Status("File(s) added.");
 }
 

@@ -6,6 +6,7 @@
 
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
@@ -15,8 +16,10 @@ namespace pictorn::cli {
 namespace {
 
 // Index of the item whose name equals name exactly, else in any letter case; -1 if none.
+// The name is in the user's locale, the items' names in Windows-1252.
 template <typename Items, typename NameOf>
-int FindByName(const Items& items, const std::string& name, NameOf nameOf) {
+int FindByName(const Items& items, const std::string& localName, NameOf nameOf) {
+  const std::string name = platform::AnsiFromLocal(localName);
   for (std::size_t i = 0; i < items.size(); ++i)
     if (nameOf(items[i]) == name) return static_cast<int>(i);
   for (std::size_t i = 0; i < items.size(); ++i)

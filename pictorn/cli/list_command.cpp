@@ -5,7 +5,7 @@
 #include "pictorn/cli/cli.h"
 #include "pictorn/cli/dictionary_choice.h"
 #include "pictorn/dictionary/txd_reader.h"
-#include "platform/core/text.h"
+#include "platform/core/ansi_text.h"
 
 namespace pictorn::cli {
 namespace {
@@ -21,7 +21,7 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   for (std::size_t i = 0; i < dictionary.Textures.size(); ++i) {
     const TTexture& t = dictionary.Textures[i];
     std::string name;
-    platform::AppendEscaped(name, t.Name);
+    platform::LocaleText::User().AppendEscaped(name, t.Name);
     out << i << '\t' << name << '\t' << TextureKindText(t) << '\t' << t.Width << '\t' << t.Height << '\t'
         << t.RasterOffset << '\n';
   }
@@ -33,7 +33,8 @@ const CliCommandRegistration kList{{
     "list",
     "list FILE [--entry NAME]",
     "      Prints the index of the dictionary FILE, one line a texture, tab-separated:\n"
-    "      index (from 0), name (control characters and \\ as \\xHH), kind, width, height\n"
+    "      index (from 0), name (in the user's locale; control characters, \\ and\n"
+    "      characters the locale lacks as \\xHH of their Windows-1252 byte), kind, width, height\n"
     "      and the raster block's byte position in FILE (the first byte after the\n"
     "      record's descriptor), in decimal. The kinds:\n"
     "        \"Palette (8bit)\"    256 colours, one byte a pixel\n"

@@ -10,6 +10,7 @@
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/file.h"
 
 namespace pictorn::cli {
@@ -24,7 +25,11 @@ int Dicts(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   const auto entries = ReadDirectory(a.positional[0], err);
   if (!entries) return 1;
   for (std::size_t i = 0; i < entries->size(); ++i)
-    if (IsDictionaryName((*entries)[i].Name)) out << i << '\t' << (*entries)[i].Name << '\n';
+    if (IsDictionaryName((*entries)[i].Name)) {
+      std::string name;
+      platform::LocaleText::User().AppendEscaped(name, (*entries)[i].Name);
+      out << i << '\t' << name << '\n';
+    }
   out.flush();
   return 0;
 }
@@ -57,7 +62,7 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
   }
   const TransferResult result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
   if (result != TransferResult::kDone) {
-    err << RefusalText(result, *texture) << "\n";
+    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
     return 1;
   }
   return 0;
@@ -78,7 +83,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha, [&err] { err << kSizeMismatchText << "\n"; },
                     dictionary.EndOffset, place.Known() ? &place : nullptr, &notice);
   if (result != TransferResult::kDone) {
-    err << RefusalText(result, *texture) << "\n";
+    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
     return 1;
   }
   if (!notice.empty()) out << notice << "\n";

@@ -423,10 +423,16 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   const bool reads = PaletteBytes(kind) > 0 || (kind != TRasterKind::rkUnknown && width > 0 && height > 0);
   if ((reads && available <= 0) ||
       picture_bytes > kPictureSizeFactor * std::max<std::int64_t>(available, 0) + kPictureSlackBytes)
-    throw platform::InOutError(platform::io::kReadBeyondEnd);
+    throw platform::InOutError(platform::io::kReadBeyondEnd, fileName);
   SizePicture(picture, width, height);
   FileSource source(file, texture.RasterOffset);
-  DecodeRaster(source, texture, alpha, picture);
+  try {
+    DecodeRaster(source, texture, alpha, picture);
+  } catch (const platform::InOutError& e) {
+    // A raster cut short is the dictionary file's.
+    if (!e.path().empty() || e.code() != platform::io::kReadBeyondEnd) throw;
+    throw platform::InOutError(e.code(), fileName);
+  }
   file.Close();
 }
 

@@ -29,7 +29,7 @@ void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64
   const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
   if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
       texture.RasterOffset + RasterBlockSize(texture) > end)
-    throw platform::InOutError(platform::io::kReadBeyondEnd);
+    throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
 }
 
 // Whether the record in front of the raster still describes the texture as it was

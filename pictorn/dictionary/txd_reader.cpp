@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pictorn/dictionary/le_bytes.h"
+#include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
@@ -46,7 +47,7 @@ void ReadDictionary(TDictionary& dictionary) {
   const auto fits = [&](std::int32_t n) { return room >= 0 && n <= room / kTextureHeaderSize; };
   const std::uint32_t device = static_cast<std::uint32_t>(count) >> 16;
   if (!fits(count) && (device == 1 || device == 2)) count &= 0xFFFF;
-  if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd);
+  if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd, dictionary.FileName);
   dictionary.TextureCount = count;
   dictionary.Textures.resize(static_cast<std::size_t>(count));
 
@@ -81,7 +82,8 @@ void SetDictionaryFile(TDictionary& dictionary, const std::string& path) {
 void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
   dictionary.BaseOffset = entry.BytePosition();
   dictionary.EndOffset = entry.EndPosition();
-  dictionary.Title = platform::ExtractFileName(dictionary.FileName) + "/" + entry.Name;
+  // The title is shown as a file name is: the entry's name in the user's locale.
+  dictionary.Title = platform::ExtractFileName(dictionary.FileName) + "/" + platform::LocalFromAnsi(entry.Name);
   dictionary.FromArchive = true;
 }
 

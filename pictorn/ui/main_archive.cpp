@@ -6,6 +6,7 @@
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/local_path.h"
 
@@ -34,7 +35,7 @@ void TfmMain::LoadIMGFile(const QString& path) {
   QStringList items;
   for (std::size_t i = 0; i < ArcInfo.Entries.size(); ++i) {
     const std::string& name = ArcInfo.Entries[i].Name;
-    if (IsDictionaryName(name)) items << QString::fromLatin1(DictionaryItemText(name, static_cast<int>(i)));
+    if (IsDictionaryName(name)) items << platform::AnsiToQString(DictionaryItemText(name, static_cast<int>(i)));
   }
   lbDictionaries->addItems(items);
   if (lbDictionaries->count() > 0) {
@@ -53,7 +54,7 @@ void TfmMain::lbDictionariesClick() {
   if (!Dictionary.FromArchive) return;
   const QListWidgetItem* item = lbDictionaries->currentItem();
   if (!item || !item->isSelected()) return;
-  const std::optional<int> index = ItemEntryIndex(item->text().toLatin1().toStdString());
+  const std::optional<int> index = ItemEntryIndex(platform::QStringToAnsi(item->text()));
   if (!index || static_cast<std::size_t>(*index) >= ArcInfo.Entries.size()) return;
   const TArcFileInfo& entry = ArcInfo.Entries[static_cast<std::size_t>(*index)];
   SetDictionaryEntry(Dictionary, entry);

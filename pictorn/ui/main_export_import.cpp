@@ -5,6 +5,7 @@
 #include "pictorn/ui/picture_view.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/local_path.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The file name the dialogs offer: NAME.bmp for the texture, NAME_alpha.bmp for its alpha.
 QString SuggestedName(const TTexture& texture, bool alpha) {
-  return QString::fromLatin1(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
+  return platform::AnsiToQString(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
     if (e.code() == platform::io::kReadBeyondEnd) platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
     throw;
   }
-  if (result != TransferResult::kDone) Error(QString::fromLatin1(RefusalText(result, texture)));
+  if (result != TransferResult::kDone) Error(platform::AnsiToQString(RefusalText(result, texture)));
 }
 
 void TfmMain::ImportTex(int Index, bool Alpha) {
@@ -71,11 +72,11 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   // there now is another entry's data, not a picture to show.
   dictionaryChanged_ = result == TransferResult::kDictionaryChanged;
   if (result != TransferResult::kDone) {
-    Error(QString::fromLatin1(RefusalText(result, texture)));
+    Error(platform::AnsiToQString(RefusalText(result, texture)));
   } else if (!notice.empty()) {
     // What an import into a compressed, reduced or mipmapped layout did to the picture.
     platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
-                             QString::fromLatin1(notice));
+                             platform::AnsiToQString(notice));
   }
 }
 

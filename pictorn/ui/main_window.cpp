@@ -22,6 +22,7 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/local_path.h"
 #include "platform/qt/menus.h"
 
@@ -349,7 +350,7 @@ void TfmMain::ReadDict() {
   platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [] { ReadDictionary(Dictionary); });
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
-  for (const TTexture& texture : Dictionary.Textures) names << QString::fromLatin1(texture.Name);
+  for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
   lbTextures->addItems(names);
   if (lbTextures->count() > 0) {
     SelectRow(lbTextures, 0);
@@ -375,7 +376,7 @@ void TfmMain::lbTexturesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
   const TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
-  lbTextures->setToolTip(QString::fromLatin1(TextureDescription(texture)));
+  lbTextures->setToolTip(platform::AnsiToQString(TextureDescription(texture)));
   AutoView(index, AutoViewType == 1);
 }
 

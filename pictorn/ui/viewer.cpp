@@ -11,6 +11,7 @@
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
@@ -61,7 +62,7 @@ void TfmViewer::FormCreate() {
 void TfmViewer::DrawTex(int Index, bool Alpha) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   const QString view = Alpha ? " [Alpha] - Pictorn - " : " [Texture] - Pictorn - ";
-  setWindowTitle(QString::fromLatin1(texture.Name) + view + platform::FromLocalPath(Dictionary.Title) +
+  setWindowTitle(platform::AnsiToQString(texture.Name) + view + platform::FromLocalPath(Dictionary.Title) +
                  " - Brindlecot");
   setFixedSize(std::max(texture.Width, CaptionWidth(windowTitle())), texture.Height);
   platform::CentreOnScreen(this);

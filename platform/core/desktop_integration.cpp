@@ -44,7 +44,7 @@ void MakeFolders(const std::string& folder) {
   for (std::size_t i = 1; i <= folder.size(); ++i) {
     if (i < folder.size() && folder[i] != '/') continue;
     std::string part = folder.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) throw InOutError(CodeFromErrno(errno));
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) throw InOutError(CodeFromErrno(errno), part);
   }
 }
 
@@ -88,12 +88,12 @@ class DesktopLock {
     std::string path = RegistryLockPath();
     MakeFolders(ExtractFilePath(path));
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw InOutError(CodeFromErrno(errno));
+    if (fd_ < 0) throw InOutError(CodeFromErrno(errno), path);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         int err = errno;
         ::close(fd_);
-        throw InOutError(CodeFromErrno(err));
+        throw InOutError(CodeFromErrno(err), path);
       }
     }
   }

@@ -18,6 +18,8 @@ std::string InOutErrorText(int code) {
     case io::kNotRegularFile: return "Not a regular file";
     case io::kSameFile: return "The IMG file and the DIR file are the same file";
     case io::kNegativeSeek: return "Position before the start of the file";
+    case io::kDeviceError: return "Device I/O error";
+    case io::kFlushFailed: return "Could not flush the data to disk";
     default: return "I/O error " + std::to_string(code);
   }
 }
@@ -47,7 +49,18 @@ int CodeFromErrno(int err) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return io::kDiskFull;
+    // EIO has the number of "File access denied".
+    case EIO: return io::kDeviceError;
     default: return err;
+  }
+}
+
+int FlushErrorCode(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return io::kDiskFull;
+    default: return io::kFlushFailed;
   }
 }
 

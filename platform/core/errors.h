@@ -56,10 +56,17 @@ constexpr int kNotRegularFile = 152;
 constexpr int kSameFile = 153;
 // A file position before the file's start.
 constexpr int kNegativeSeek = 131;
+// The device failed to read or write (EIO).
+constexpr int kDeviceError = 154;
+// Data written could not be made durable (fsync failed for another reason than space).
+constexpr int kFlushFailed = 155;
 }  // namespace io
 
 // Maps an errno value to the run-time code above (unknown values keep their number).
 int CodeFromErrno(int err);
+// The code of a failed flush (fsync) of a file or folder: "Disk full" when space ran
+// out, "Could not flush the data to disk" otherwise, never a text about the file's name.
+int FlushErrorCode(int err);
 
 // A count read from a file was negative.
 class RangeError : public AppError {

@@ -25,7 +25,8 @@ void Check(FileOp op, const std::string& path) {
   if (FaultHook()) FaultHook()(op, path);
 }
 
-[[noreturn]] void Fail(int err) { throw InOutError(CodeFromErrno(err)); }
+// Every failure names the file it happened on.
+[[noreturn]] void Fail(int err, const std::string& path) { throw InOutError(CodeFromErrno(err), path); }
 
 }  // namespace
 
@@ -66,17 +67,17 @@ void File::Open(const std::string& path, OpenMode mode) {
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     if (errno == ENXIO) throw InOutError(io::kNotRegularFile, path);  // a FIFO without a reader
-    Fail(errno);
+    Fail(errno, path);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    Fail(err);
+    Fail(err, path);
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw InOutError(io::kAccessDenied);
+    throw InOutError(io::kAccessDenied, path);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -87,7 +88,7 @@ void File::Open(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::kCreate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
-    Fail(err);
+    Fail(err, path);
   }
   fd_ = fd;
   position_ = 0;
@@ -103,7 +104,7 @@ std::size_t File::ReadSome(void* buffer, std::size_t size) {
     ssize_t n = ::pread(fd_, out + done, chunk, position_ + static_cast<std::int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
+      Fail(errno, path_);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -113,7 +114,7 @@ std::size_t File::ReadSome(void* buffer, std::size_t size) {
 }
 
 void File::Read(void* buffer, std::size_t size) {
-  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd);
+  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
 }
 
 void File::Write(const void* buffer, std::size_t size) {
@@ -125,9 +126,9 @@ void File::Write(const void* buffer, std::size_t size) {
     ssize_t n = ::pwrite(fd_, in + done, chunk, position_ + static_cast<std::int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
+      Fail(errno, path_);
     }
-    if (n == 0) throw InOutError(io::kDiskFull);
+    if (n == 0) throw InOutError(io::kDiskFull, path_);
     done += static_cast<std::size_t>(n);
   }
   position_ += static_cast<std::int64_t>(done);
@@ -153,9 +154,9 @@ void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, v
           inKernel = false;
           continue;
         }
-        Fail(errno);
+        Fail(errno, path_);
       }
-      if (n == 0) throw InOutError(io::kReadBeyondEnd);
+      if (n == 0) throw InOutError(io::kReadBeyondEnd, source.path_);
       sourcePos += n;
       position_ += n;
       length -= n;
@@ -185,25 +186,25 @@ void File::Seek(std::int64_t position) {
 
 std::int64_t File::Size() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail(errno);
+  if (::fstat(fd_, &st) != 0) Fail(errno, path_);
   return st.st_size;
 }
 
 void File::Truncate(std::int64_t size) {
   Check(FileOp::kTruncate, path_);
-  if (::ftruncate(fd_, size) != 0) Fail(errno);
+  if (::ftruncate(fd_, size) != 0) Fail(errno, path_);
 }
 
 void File::Flush() {
   Check(FileOp::kFlush, path_);
-  if (::fsync(fd_) != 0) Fail(errno);
+  if (::fsync(fd_) != 0) throw InOutError(FlushErrorCode(errno), path_);
 }
 
 void File::Close() {
   if (fd_ < 0) return;
   Check(FileOp::kClose, path_);
   int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+  if (::close(fd) != 0 && errno != EINTR) Fail(errno, path_);
 }
 
 bool FileExists(const std::string& path) {
@@ -225,7 +226,7 @@ bool IdentityOf(const std::string& path, FileIdentity& out) {
 
 FileIdentity IdentityOf(const File& file) {
   struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) Fail(errno);
+  if (::fstat(file.fd(), &st) != 0) Fail(errno, file.path());
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
@@ -274,23 +275,23 @@ std::int64_t FileSizeOf(const std::string& path) {
 
 void RenameFile(const std::string& from, const std::string& to) {
   Check(FileOp::kRename, from);
-  if (::rename(from.c_str(), to.c_str()) != 0) Fail(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail(errno, from);
 }
 
 void DeleteFile(const std::string& path) {
   Check(FileOp::kDelete, path);
-  if (::unlink(path.c_str()) != 0) Fail(errno);
+  if (::unlink(path.c_str()) != 0) Fail(errno, path);
 }
 
 void FlushFolder(const std::string& folder) {
   Check(FileOp::kFlush, folder);
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail(errno);
+  if (fd < 0) Fail(errno, folder);
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
   // Some file systems cannot sync a folder; that is not a failure of the operation.
-  if (rc != 0 && err != EINVAL && err != EROFS) Fail(err);
+  if (rc != 0 && err != EINVAL && err != EROFS) throw InOutError(FlushErrorCode(err), folder);
 }
 
 namespace {

@@ -30,7 +30,7 @@ bool FolderLock::TryLock(const std::string& folder, Mode mode) {
     // flock, not fcntl: a POSIX record lock would be dropped by the first close of any
     // other descriptor of the folder in this process (every folder flush opens one).
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw InOutError(CodeFromErrno(errno));
+    if (fd < 0) throw InOutError(CodeFromErrno(errno), folder);
     fd_ = fd;
   }
   const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;

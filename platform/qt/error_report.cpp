@@ -27,6 +27,12 @@ void RethrowNamed(const QString& subject) {
     throw;
   } catch (const NamedFailure&) {
     throw;
+  } catch (const InOutError& e) {
+    // A file error that says more than its code's text was named where it happened.
+    if (e.what() != InOutErrorText(e.code())) throw;
+    const std::string named = subject.toStdString();
+    if (named.empty()) throw;
+    throw NamedFailure(std::string(e.what()) + " (" + named + ")");
   } catch (const AppError& e) {
     const std::string text = e.what();
     const std::string named = subject.toStdString();

@@ -32,7 +32,8 @@ class NamedFailure : public AppError {
 
 // Runs work; a failure it raises goes on to the report with its subject named, as in
 // "Read beyond end of file (/games/gta3/models/generic.txd)", unless its text names it
-// already ("Cannot open file ...") or an inner call has named its own subject.
+// already ("Cannot open file ...", a file error that names its file or says what was
+// done) or an inner call has named its own subject.
 void NameFailures(const QString& subject, const std::function<void()>& work);
 // The same inside a catch block: raises the exception being handled again, named.
 [[noreturn]] void RethrowNamed(const QString& subject);

@@ -153,6 +153,79 @@ TEST(Add, AMissingFileStopsTheAddThereAndKeepsTheFilesBefore) {
   EXPECT_EQ(platform::FileSizeOf(archive.IMGFile), 2 * 2048);
 }
 
+// File names are in the user's locale (UTF-8 here), entry names in Windows-1252: the
+// window and the tool store the same name for the same file.
+TEST(Add, FileNamesAreStoredInTheArchivesEncoding) {
+  const struct {
+    std::string file, stored;
+  } cases[] = {
+      {"caf\xC3\xA9.txd", "caf\xE9.txd"},
+      {"\xE2\x82\xAC.dff", "\x80.dff"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txd", "?\xF3" "d?.txd"},  // Łódź: two characters Windows-1252 lacks
+      // 24 characters of which one takes two bytes in UTF-8: all 24 are kept.
+      {"\xC3\xA9" "bcdefghijklmnopqrst.txd", "\xE9" "bcdefghijklmnopqrst.txd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {}, 0);
+    WriteBytes(folder / c.file, "data");
+    AddFiles(archive, {folder / c.file});
+    const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+    ASSERT_EQ(dir.size(), 1u);
+    EXPECT_EQ(dir[0].Name(), c.stored);
+    // Extracted, the entry is a file of the name it was added from.
+    fs::create_directory(folder.path() / "out");
+    ExtractEntries(archive, {0}, folder / "out/");
+    EXPECT_EQ(folder.Names().size(), 4u);  // the file, the IMG, the DIR and out
+    const bool sameName = c.stored.find('?') == std::string::npos;
+    EXPECT_EQ(fs::exists(folder / ("out/" + c.file)), sameName);
+  }
+}
+
+TEST(Add, NamesThatAreCutOrChangedAreToldAndEqualOnesMarked) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"texture_of_the_first_car", 0, 1}}, 1);
+  const std::string cutToFirst = folder / "Texture_of_the_first_car_2.txd";  // cut: equal to entry 0
+  const std::string a = folder / "a_long_long_long_long_name_one.txd";    // these two cut alike
+  const std::string b = folder / "a_long_long_long_long_name_two.txd";
+  const std::string ext = folder / "abcdefghijklmnopqrstu.txd";             // 25: loses only the d
+  const std::string plain = folder / "texture_of_the_first_car";            // not cut: equal is allowed
+  const std::string polish = folder / "\xC5\x82.txd";                        // ł becomes ?
+  const std::vector<TAddedName> names = AddedNames(archive, {cutToFirst, a, b, ext, plain, polish});
+  ASSERT_EQ(names.size(), 6u);
+  const struct {
+    const char* name;
+    bool cut, replaced;
+    const char* lostExtension;
+    bool same;
+  } expected[] = {{"Texture_of_the_first_car", true, false, ".txd", true},
+                  {"a_long_long_long_long_na", true, false, ".txd", true},
+                  {"a_long_long_long_long_na", true, false, ".txd", true},
+                  {"abcdefghijklmnopqrstu.tx", true, false, ".txd", false},
+                  {"texture_of_the_first_car", false, false, "", false},
+                  {"?.txd", false, true, "", false}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(names[i].name, expected[i].name);
+    EXPECT_EQ(names[i].cut, expected[i].cut);
+    EXPECT_EQ(names[i].replaced, expected[i].replaced);
+    EXPECT_EQ(names[i].lostExtension, expected[i].lostExtension);
+    EXPECT_EQ(names[i].sameAsAnother, expected[i].same);
+  }
+  EXPECT_EQ(NameChangeText(names[1]),
+            "'a_long_long_long_long_name_one.txd' is added as 'a_long_long_long_long_na': the name is cut to 24 "
+            "characters and loses its extension .txd and another entry now has the same name");
+  EXPECT_EQ(NameChangeText(names[5]),
+            "'\xC5\x82.txd' is added as '?.txd': characters an archive name cannot hold became '?'");
+  // The names are the ones the add stores.
+  for (const std::string& f : {cutToFirst, a, ext}) WriteBytes(f, "x");
+  AddFiles(archive, {cutToFirst, a, ext});
+  EXPECT_EQ(archive.Entries[1].Name(), names[0].name);
+  EXPECT_EQ(archive.Entries[2].Name(), names[1].name);
+  EXPECT_EQ(archive.Entries[3].Name(), names[3].name);
+}
+
 // --- Rebuild -----------------------------------------------------------------------
 
 TEST(Rebuild, PacksEntriesInDirectoryOrder) {
@@ -320,6 +393,35 @@ TEST(Extract, AnEntryPastTheImgEndIsReadBeyondEndOfFileAndWritesNothing) {
   EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder / "out/"); }), platform::io::kReadBeyondEnd);
   EXPECT_TRUE(fs::exists(folder / "out/ok.dat"));
   EXPECT_FALSE(fs::exists(folder / "out/past.dat"));
+}
+
+// A failure says which entry it stopped at and what was and was not extracted.
+TEST(Extract, AFailureNamesTheEntryAndWhatWasExtracted) {
+  TempFolder folder;
+  TGTA3Archive archive =
+      BuildArchive(folder, {{"ok.dat", 0, 1}, {"caf\xE9.txd", 1, 2}, {"a\\b", 0, 1}, {"after", 0, 1}}, 2);
+  fs::create_directory(folder.path() / "out");
+  const struct {
+    std::vector<int> indexes;
+    std::string text;
+  } cases[] = {
+      {{0, 1, 3}, "Read beyond end of file (" + archive.IMGFile +
+                      ") while extracting entry #1 'caf\xC3\xA9.txd'. 1 entry was extracted before it; it and "
+                      "the 1 after it were not"},
+      {{0, 3, 2}, "Invalid filename while extracting entry #2 'a\\b'. 2 entries were extracted before it; it "
+                  "was not"},
+      {{2}, "Invalid filename while extracting entry #2 'a\\b'. 0 entries were extracted before it; it was not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text;
+    try {
+      ExtractEntries(archive, c.indexes, folder / "out/");
+    } catch (const platform::InOutError& e) {
+      text = e.what();
+    }
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 TEST(Extract, AFailureWhileCopyingLeavesNoShortFile) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <filesystem>
 
 #include "coffrane/archive/img_format.h"
@@ -26,6 +27,10 @@ CliRun Cli(const std::vector<std::string>& args) {
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
   QProcess p;
+  // Names outside the archive are in the user's locale: UTF-8 for these tests.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C.UTF-8");
+  p.setProcessEnvironment(env);
   p.start(QCoreApplication::applicationDirPath() + "/coffrane-cli", list);
   EXPECT_TRUE(p.waitForFinished(30000));
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
@@ -84,6 +89,45 @@ TEST(CliCommands, EachCommandChangesTheArchiveAsTheWindowDoes) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadAll(out + "/small.bin"), "tiny" + std::string(2044, '\0'));
   EXPECT_EQ(fs::file_size(out + "/auto.dff"), 2048u);
+}
+
+// Names in the archive are Windows-1252, on the command line and in files UTF-8 (the
+// locale): the tool converts both ways and tells every name that an add cuts.
+TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
+  ArchiveBuilder b;
+  b.Add("\x80uro\xE9.txd", 1).Add("esc\x1B\x81", 1);
+  const std::string img = b.Write();
+  const std::string cafe = "caf\xC3\xA9.txd";
+  const std::string one = "a_long_long_long_long_name_one.txd", two = "a_long_long_long_long_name_two.txd";
+  for (const std::string& f : {cafe, one, two}) WriteAll(b.Path(f), "x");
+
+  CliRun r = Cli({"add", img, b.Path(cafe), b.Path(one), b.Path(two)});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string told = "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses "
+                           "its extension .txd and another entry now has the same name\n";
+  EXPECT_EQ(r.err, "'" + one + told + "'" + two + told);
+  EXPECT_EQ(Layout(img), (decltype(Layout(img)){{"\x80uro\xE9.txd", {0, 1}},
+                                                {"esc\x1B\x81", {1, 1}},
+                                                {"caf\xE9.txd", {2, 1}},
+                                                {"a_long_long_long_long_na", {3, 1}},
+                                                {"a_long_long_long_long_na", {4, 1}}}));
+
+  // No byte of the archive's encoding reaches the output raw.
+  r = Cli({"list", img});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find("\n2\t")),
+            "0\t\xE2\x82\xACuro\xC3\xA9.txd\t00000000\t2\n1\tesc\\x1B\\x81\t00000800\t2");
+  r = Cli({"find", img, "f\xC3\xA9"});
+  EXPECT_EQ(r.out, "2\tcaf\xC3\xA9.txd\t00001000\t2\n");
+
+  r = Cli({"rename", img, cafe, "na\xC3\xAFve.txd"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Layout(img)[2].first, "na\xEFve.txd");
+  fs::create_directory(b.Path("out"));
+  r = Cli({"extract", img, b.Path("out"), "#0", "#2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(b.Path("out/\xE2\x82\xACuro\xC3\xA9.txd")));
+  EXPECT_TRUE(fs::exists(b.Path("out/na\xC3\xAFve.txd")));
 }
 
 TEST(CliCommands, RefusalsChangeNothing) {

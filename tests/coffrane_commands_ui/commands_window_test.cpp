@@ -153,6 +153,35 @@ TEST_F(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
   EXPECT_EQ(Panel(*fm, 1), "13 files");
 }
 
+// The window stores a file's name in the archive's encoding, as the tool does, and warns
+// when a cut to 24 characters makes two names equal (other cuts stay silent).
+TEST_F(CommandsWindowTest, AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThatMakeNamesEqual) {
+  ArchiveBuilder b;
+  auto fm = OpenedWindow(Numbered(b, 1));
+  const std::string cafe = "caf\xC3\xA9.txd";
+  const std::string one = "a_long_long_long_long_name_one.txd", two = "a_long_long_long_long_name_two.txd";
+  for (const std::string& f : {cafe, one, two}) WriteAll(b.Path(f), "x");
+  dialogs_.AnswerOpen(QStringList{Q(b.Path(cafe)), Q(b.Path(one)), Q(b.Path(two))});
+
+  const StatusLog log = Run(*fm, fm->miAdd);
+
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "caf\xE9.txd", "a_long_long_long_long_na",
+                                                  "a_long_long_long_long_na"}));
+  EXPECT_EQ(fm->lbDisplay->model()->index(1, 0).data().toString().section('%', 1, 1).section('?', 0, 0),
+            QString::fromUtf8("caf\xC3\xA9.txd"));
+  const auto shown = dialogs_.messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].type, platform::MsgType::kWarning);
+  EXPECT_EQ(shown[0].text,
+            "Names have a max length of 24. Cut, these names are the same as another entry's:\n\n'" + Q(one) +
+                "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses its extension "
+                ".txd and another entry now has the same name\n'" +
+                Q(two) +
+                "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses its extension "
+                ".txd and another entry now has the same name");
+  EXPECT_EQ(log.texts.back(), "File(s) added.");
+}
+
 TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReportsTheError) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 2));
@@ -311,7 +340,10 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   fm->miSelectAll->trigger();
   dialogs_.AnswerFolder(Q(out));
   Run(*fm, fm->miExtract);
-  EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename (entry '..\\x').");
+  // The message names the entry and says what was extracted and what was not.
+  EXPECT_EQ(dialogs_.lastMessage(),
+            "Invalid filename while extracting entry #1 '..\\x'. 1 entry was extracted before it; it and the 1 "
+            "after it were not.");
   EXPECT_EQ(Panel(*fm, 0), "Extracting stopped at '..\\x'.");
   EXPECT_TRUE(fs::exists(out + "/ok"));
   EXPECT_FALSE(fs::exists(out + "/after"));

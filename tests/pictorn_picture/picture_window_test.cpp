@@ -217,6 +217,24 @@ TEST_F(PictureWindowTest, UpperCaseArchiveFindsItsUpperCaseDir) {
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
 }
 
+// Entry and texture names are read in the archive's encoding (Windows-1252), as Coffrane
+// reads them: 0x80 is the euro sign, not a control character.
+TEST_F(PictureWindowTest, NamesAreReadAsWindows1252) {
+  TfmMain& w = Start();
+  TxdBuilder txd;
+  txd.Add(pictorn::test::Pal8("\x80uro\xE9", 2, 2));
+  const Bytes dictionary = txd.Build();
+  Bytes img(2048, 0);
+  std::copy(dictionary.begin(), dictionary.end(), img.begin());
+  WriteAll(dir_.File("gta3.img"), img);
+  WriteAll(dir_.File("gta3.dir"), DirRecord(0, 1, NameBytes("caf\xE9\x80.txd")));
+  Open(dir_.File("gta3.img"));
+  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({QString::fromUtf8("caf\xC3\xA9\xE2\x82\xAC.txd%^?0")}));
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({QString::fromUtf8("\xE2\x82\xACuro\xC3\xA9")}));
+  EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Pictorn - gta3.img/caf\xC3\xA9\xE2\x82\xAC.txd - Brindlecot"));
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(PictureWindowTest, ArchiveWithoutDictionariesLeavesBothListsEmpty) {
   TfmMain& w = Start();
   WriteAll(dir_.File("models.img"), Bytes(2048, 0));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/core/errors.h"
@@ -64,6 +66,49 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
     fs::permissions(Path("ro"), fs::perms::owner_read, fs::perm_options::replace);
     EXPECT_EQ(CodeOf([&] { File f(Path("ro"), OpenMode::kReadWrite); }), 5);
   }
+}
+
+std::string TextOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const InOutError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// Every failure of a file operation starts with its code's text and names the file.
+TEST_F(FileTest, FailuresNameTheirFile) {
+  Write("data", "abc");
+  const std::string missing = Path("missing"), data = Path("data");
+  const std::pair<std::string, std::function<void()>> cases[] = {
+      {"File not found (" + missing + ")", [&] { File f(missing, OpenMode::kRead); }},
+      {"File access denied (" + dir_.string() + ")", [&] { File f(dir_.string(), OpenMode::kRead); }},
+      {"Read beyond end of file (" + data + ")",
+       [&] {
+         File f(data, OpenMode::kRead);
+         char buf[4];
+         f.Read(buf, 4);
+       }},
+      {"File not found (" + missing + ")", [&] { platform::DeleteFile(missing); }},
+      {"File not found (" + missing + ")", [&] { platform::RenameFile(missing, Path("other")); }},
+  };
+  for (const auto& [text, action] : cases) EXPECT_EQ(TextOf(action), text);
+}
+
+// A flush the file system cannot do is no fault of the file's name (EINVAL once read
+// "Invalid filename"); an I/O error of the device is not "File access denied" (EIO is 5).
+TEST_F(FileTest, FlushAndDeviceFailuresSayWhatFailed) {
+  // Procfs files are regular files that cannot be synced.
+  const std::string proc = "/proc/self/status";
+  if (platform::IsRegularFile(proc)) {
+    File f(proc, OpenMode::kRead);
+    EXPECT_EQ(TextOf([&] { f.Flush(); }), "Could not flush the data to disk (" + proc + ")");
+  }
+  EXPECT_EQ(platform::FlushErrorCode(EINVAL), platform::io::kFlushFailed);
+  EXPECT_EQ(platform::FlushErrorCode(EIO), platform::io::kFlushFailed);
+  EXPECT_EQ(platform::FlushErrorCode(ENOSPC), platform::io::kDiskFull);
+  EXPECT_EQ(InOutError(platform::CodeFromErrno(EIO)).what(), std::string("Device I/O error"));
 }
 
 TEST_F(FileTest, ShortReadIsReadBeyondEnd) {

@@ -119,8 +119,9 @@ inline std::vector<std::pair<std::string, std::string>> ClassKeys() {
   return out;
 }
 
-// Runs action on the first visible top-level window of type T as soon as one shows
-// (for a modal dialog: inside its exec() loop). Gives up after a few seconds.
+// Runs action on the first visible top-level window of type T as soon as one shows and
+// is active, so that keys go where a user's would (for a modal dialog: inside its exec()
+// loop). Gives up after a few seconds.
 template <typename T>
 void WhenShown(std::function<void(T*)> action) {
   auto* timer = new QTimer;
@@ -128,6 +129,11 @@ void WhenShown(std::function<void(T*)> action) {
   QObject::connect(timer, &QTimer::timeout, [timer, action, tries] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (auto* window = qobject_cast<T*>(w); window && window->isVisible()) {
+        // On a loaded machine the window may show a little before it is activated.
+        if (!window->isActiveWindow() && ++*tries < 200) {
+          window->activateWindow();
+          return;
+        }
         timer->stop();
         timer->deleteLater();
         action(window);

@@ -4,6 +4,7 @@
 
 #include "pictorn/cli/cli.h"
 #include "pictorn/dictionary/raster_layout.h"
+#include "platform/core/file.h"
 #include "tests/pictorn/support/txd_fixture.h"
 
 namespace pictorn {
@@ -42,6 +43,23 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
   EXPECT_EQ(run.out, expected);
 }
 
+// Texture names are Windows-1252: printed in the locale (UTF-8 here), never as raw
+// bytes, and named on the command line in it.
+TEST(CliList, NamesAreConvertedFromTheArchivesEncoding) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Pal8("caf\xE9", 2, 2)).Add(test::Pal8("\x80\x81", 2, 2));
+  const std::string path = dir.Write("names.txd", txd);
+  const CliRun run = Cli({"list", path});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\t', 2)), "0\tcaf\xC3\xA9");
+  EXPECT_NE(run.out.find("\n1\t\xE2\x82\xAC\\x81\t"), std::string::npos) << run.out;
+  const std::string bmp = dir.File("out.bmp");
+  const CliRun exported = Cli({"export", path, "CAF\xC3\xA9", bmp});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_TRUE(platform::FileExists(bmp));
+}
+
 TEST(CliList, FailuresGoToStderrWithExitOne) {
   test::TempDir dir;
   std::vector<std::uint8_t> cut = TxdBuilder().Add(test::Pal8("a", 2, 2)).Build();
@@ -50,8 +68,9 @@ TEST(CliList, FailuresGoToStderrWithExitOne) {
   struct Case {
     std::string path, err;
   };
-  const Case cases[] = {{dir.File("missing.txd"), "File not found\n"},
-                        {dir.Write("cut.txd", cut), "Read beyond end of file\n"},
+  const std::string cutPath = dir.Write("cut.txd", cut);
+  const Case cases[] = {{dir.File("missing.txd"), "File not found (" + dir.File("missing.txd") + ")\n"},
+                        {cutPath, "Read beyond end of file (" + cutPath + ")\n"},
                         {negative, "Range check error\n"}};
   for (const Case& c : cases) {
     const CliRun run = Cli({"list", c.path});

@@ -29,6 +29,11 @@ TDictionary Read(const std::string& path, std::int64_t base = 0) {
   return d;
 }
 
+// An error's text as it names the file it is about; "" stays "".
+std::string OnFile(const std::string& text, const std::string& path) {
+  return text.empty() ? text : text + " (" + path + ")";
+}
+
 // The error text a failing read gives, or "" when it succeeds.
 std::string ReadFailure(const std::string& path, TDictionary* out = nullptr) {
   TDictionary d;
@@ -235,7 +240,8 @@ TEST(Reader, SixteenBitCountWithADeviceId) {
     txd.Add(AsDirect3D9(Pal8("a", 2, 2))).Add(AsDirect3D9(Rgba32("b", 2, 2))).Add(AsDirect3D9(Rgb16("c", 2, 2)));
     txd.CountOverride(c.count).DeviceId(c.device);
     TDictionary d;
-    EXPECT_EQ(ReadFailure(dir.Write("sa.txd", txd), &d), c.error);
+    const std::string path = dir.Write("sa.txd", txd);
+    EXPECT_EQ(ReadFailure(path, &d), OnFile(c.error, path));
     ASSERT_EQ(d.Textures.size(), c.textures);
     if (c.textures == 3) {
       EXPECT_EQ(d.TextureCount, 3);
@@ -304,7 +310,9 @@ TEST(Reader, CountsTheFileCannotHoldAreRefusedBeforeSizing) {
     if (c.count == 0) txd = TxdBuilder().CountOverride(0);
     if (c.count == 3) txd = TxdBuilder().Add(Rgba32("a", 1, 1)).Add(Rgba32("b", 1, 1)).CountOverride(3);
     TDictionary d;
-    EXPECT_EQ(ReadFailure(dir.Write("c.txd", txd), &d), c.error);
+    const std::string path = dir.Write("c.txd", txd);
+    // A count the file cannot hold names the file; a negative count is a range error.
+    EXPECT_EQ(ReadFailure(path, &d), c.count > 0 ? OnFile(c.error, path) : c.error);
     EXPECT_TRUE(c.count == 3 || d.Textures.empty());
     if (c.count < 0 || c.count == INT32_MAX) {
       EXPECT_EQ(d.TextureCount, 0);
@@ -337,7 +345,8 @@ TEST(Reader, FilesCutShortInsideARecordFailToOpen) {
     SCOPED_TRACE(c.what);
     std::vector<std::uint8_t> bytes(full.begin(), full.begin() + c.length);
     TDictionary d;
-    EXPECT_EQ(ReadFailure(dir.Write("cut.txd", bytes), &d), c.error);
+    const std::string path = dir.Write("cut.txd", bytes);
+    EXPECT_EQ(ReadFailure(path, &d), OnFile(c.error, path));
     std::size_t named = 0;
     for (const TTexture& t : d.Textures) named += !t.Name.empty();
     EXPECT_EQ(named, c.readBefore);
@@ -346,8 +355,8 @@ TEST(Reader, FilesCutShortInsideARecordFailToOpen) {
 
 TEST(Reader, MissingFileAndFolder) {
   TempDir dir;
-  EXPECT_EQ(ReadFailure(dir.File("none.txd")), "File not found");
-  EXPECT_EQ(ReadFailure(dir.path()), "File access denied");
+  EXPECT_EQ(ReadFailure(dir.File("none.txd")), "File not found (" + dir.File("none.txd") + ")");
+  EXPECT_EQ(ReadFailure(dir.path()), "File access denied (" + dir.path() + ")");
 }
 
 // A dictionary inside a bigger file, also beyond 2 GiB: positions are absolute, 64-bit.
