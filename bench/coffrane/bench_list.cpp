@@ -2,7 +2,6 @@
 // the archive until its list is laid out and painted, sorting it by name, and selecting
 // every row.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "coffrane/ui/main_window.h"
 #include "platform/core/file.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "platform/core/process.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Fixture {
   std::vector<coffrane::TDirEntry> entries;
 
   Fixture() {
-    folder = std::filesystem::temp_directory_path() / ("coffrane-bench-" + std::to_string(::getpid()));
+    folder = std::filesystem::temp_directory_path() / ("coffrane-bench-" + std::to_string(platform::ProcessId()));
     std::filesystem::create_directories(folder);
     img = (folder / "big.img").string();
     std::mt19937 random(42);

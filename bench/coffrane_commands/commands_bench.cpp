@@ -5,7 +5,6 @@
 // COFFRANE_BENCH_MIB to make it smaller (for a quick run). Files go to a folder under
 // $TMPDIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/img_format.h"
 #include "platform/core/file.h"
+#include "platform/core/process.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -70,7 +70,7 @@ struct World {
 
   World() {
     const char* tmp = std::getenv("TMPDIR");
-    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-" + std::to_string(::getpid()));
+    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-" + std::to_string(platform::ProcessId()));
     fs::create_directories(root);
     const char* mib = std::getenv("COFFRANE_BENCH_MIB");
     const std::int64_t totalSectors = (mib && *mib ? std::atoll(mib) : 1024) * 1024 * 1024 / kSectorSize;

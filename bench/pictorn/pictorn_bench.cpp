@@ -9,8 +9,6 @@
 // All files are read from the page cache (each is read once before it is timed).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

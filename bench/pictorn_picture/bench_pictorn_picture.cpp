@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "pictorn/dictionary/bmp.h"
@@ -19,6 +18,7 @@
 #include "pictorn/dictionary/txd_builder.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
+#include "platform/core/process.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using pictorn::Picture24;
 
 std::string BenchFolder() {
   static const std::string folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("pictorn_picture_bench_" + std::to_string(::getpid()));
+    auto path = std::filesystem::temp_directory_path() / ("pictorn_picture_bench_" + std::to_string(platform::ProcessId()));
     std::filesystem::create_directories(path);
     return path.string() + "/";
   }();

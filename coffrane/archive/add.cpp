@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/atomic_file.h"
+#include "platform/core/atomic_save.h"
 #include "coffrane/archive/entry_ref.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/ansi_text.h"
@@ -164,7 +164,7 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
 
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
   if (paths.empty()) return;
-  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
   const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
   platform::File img(files.IMG, platform::OpenMode::kReadWrite);
@@ -182,18 +182,18 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   {
     const std::string text = AddJournalText(journal);
     try {
-      WriteDurably(journalPath, text.data(), text.size());
+      platform::WriteDurably(journalPath, text.data(), text.size());
       platform::FlushFolder(platform::ExtractFilePath(journalPath));
     } catch (...) {
-      RemoveQuietly(journalPath);
+      platform::RemoveQuietly(journalPath);
       throw;
     }
   }
   // Once the records are in the DIR, or the data is cut off again, the journal goes; a
   // failing delete leaves it for the next recovery, which then finds nothing to cut.
   auto dropJournal = [&journalPath] {
-    RemoveQuietly(journalPath);
-    FlushFolderQuietly(journalPath);
+    platform::RemoveQuietly(journalPath);
+    platform::FlushFolderQuietly(journalPath);
   };
 
   std::vector<TDirEntry> added;
@@ -307,7 +307,7 @@ bool RecoverAdd(const std::string& imgPath, const std::string& dirPath) {
   // Else the records are in (the add took effect), the journal was cut short before
   // anything was appended, or it is not this archive's: nothing to cut.
   platform::DeleteFile(journalPath);
-  FlushFolderQuietly(journalPath);
+  platform::FlushFolderQuietly(journalPath);
   return true;
 }
 

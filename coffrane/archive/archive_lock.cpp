@@ -12,16 +12,4 @@ TArchiveFiles ArchiveFilesOf(const std::string& imgPath, const std::string& dirP
   return files;
 }
 
-platform::FolderLock TryLockArchive(const std::string& imgPath, platform::FolderLock::Mode mode) {
-  platform::FolderLock lock;
-  lock.TryLock(platform::ExtractFilePath(platform::RealPath(imgPath)), mode);
-  return lock;
-}
-
-platform::FolderLock LockArchive(const std::string& imgPath, platform::FolderLock::Mode mode) {
-  platform::FolderLock lock = TryLockArchive(imgPath, mode);
-  if (!lock.held()) throw platform::InOutError(platform::io::kArchiveInUse);
-  return lock;
-}
-
 }  // namespace coffrane

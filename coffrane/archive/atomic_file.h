@@ -1,32 +1,11 @@
-// Replacing a file's whole content so that a failure or a crash at any moment leaves
-// either the old content or the new one: the new bytes go to a side file in the same
-// folder, are flushed, and the side file is renamed over the old one; then the folder
-// is flushed so that the rename itself is durable.
+// The archive commands replace the IMG and the DIR through the platform's atomic save
+// (platform/core/atomic_save.h). The extract still calls its clean-up by these names.
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "platform/core/atomic_save.h"
 
 namespace coffrane {
 
-// Writes size bytes as the new content of path through the side file tempPath (which
-// is created or truncated, and is gone again when this returns, on success or
-// failure). The new file keeps the permission bits of the file it replaces.
-void ReplaceFileAtomically(const std::string& path, const std::string& tempPath, const void* data,
-                           std::size_t size);
-
-// Creates (or truncates) path, writes the bytes, makes them durable and closes it.
-// When modelPath names a file, the new file takes its permission bits.
-void WriteDurably(const std::string& path, const void* data, std::size_t size, const std::string& modelPath = {});
-
-// Gives the file open as fd the permission bits of modelPath, when that is a regular file.
-void CopyPermissions(int fd, const std::string& modelPath);
-
-// Removes a file when it exists; failures are ignored (clean-up on a path that is
-// already failing). Returns whether the file is gone.
-bool RemoveQuietly(const std::string& path);
-
-// Flushes the folder of path; failures are ignored.
-void FlushFolderQuietly(const std::string& path);
+using platform::RemoveQuietly;
 
 }  // namespace coffrane

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "coffrane/archive/atomic_file.h"
+#include "platform/core/atomic_save.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
@@ -27,7 +27,7 @@ bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, 
 
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
   // Another program working on the archive has the DIR in use.
-  const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::TryLockArchive(archive.IMGFile);
   if (!lock.held()) return CommandResult::Refused(kDirFileError);
   // Written through symlinks: the DIR a link points at is replaced, the link stays.
   const TArchiveFiles files = ArchiveFilesOf(archive);
@@ -52,7 +52,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
     if (!doomed[static_cast<std::size_t>(i)]) kept.push_back(archive.Entries[static_cast<std::size_t>(i)]);
 
   const std::vector<unsigned char> bytes = EncodeDir(kept);
-  ReplaceFileAtomically(files.DIR, DirReplacementPath(files.DIR), bytes.data(), bytes.size());
+  platform::ReplaceFileAtomically(files.DIR, DirReplacementPath(files.DIR), bytes.data(), bytes.size());
   archive.Entries = std::move(kept);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   return CommandResult::Done();

@@ -29,7 +29,7 @@ TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool*
     // archive is read as it stands.
     platform::FolderLock lock;
     try {
-      lock = TryLockArchive(imgPath);
+      lock = platform::TryLockArchive(imgPath);
     } catch (const platform::InOutError&) {
       // A folder that cannot be opened cannot have its files renamed either.
     }

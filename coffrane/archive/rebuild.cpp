@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "coffrane/archive/atomic_file.h"
+#include "platform/core/atomic_save.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
@@ -76,16 +76,16 @@ bool IsOldImg(const std::string& path, const Journal& journal) {
 // The end of a rebuild that did not take effect: the DIR's replacement goes before the
 // journal, since a journal without it would mean the new DIR is in place.
 void DropUndoneRebuild(const std::string& imgPath, const std::string& dirReplacement, const std::string& journalPath) {
-  if (RemoveQuietly(dirReplacement)) RemoveQuietly(journalPath);
-  FlushFolderQuietly(imgPath);
+  if (platform::RemoveQuietly(dirReplacement)) platform::RemoveQuietly(journalPath);
+  platform::FlushFolderQuietly(imgPath);
 }
 
 // The end of a rebuild that took effect: the old data goes before the journal that
 // names it. A failed delete keeps the journal, so the next recovery deletes it.
 void DropOldData(const std::string& imgPath, const std::string& tempPath, const std::string& journalPath,
                  const Journal& journal) {
-  if (!IsOldImg(tempPath, journal) || RemoveQuietly(tempPath)) RemoveQuietly(journalPath);
-  FlushFolderQuietly(imgPath);
+  if (!IsOldImg(tempPath, journal) || platform::RemoveQuietly(tempPath)) platform::RemoveQuietly(journalPath);
+  platform::FlushFolderQuietly(imgPath);
 }
 
 // Puts the old IMG back. The journal stays when that fails, so that the next recovery
@@ -123,7 +123,7 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
 
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
   // Another program working on the archive has the IMG in use.
-  const platform::FolderLock lock = TryLockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::TryLockArchive(archive.IMGFile);
   if (!lock.held()) return CommandResult::Refused(kImgFileError);
   // Written through symlinks: the files they point at are replaced, the links stay.
   const TArchiveFiles files = ArchiveFilesOf(archive);
@@ -150,21 +150,21 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   // The journal: first the DIR's replacement (empty for now), then the note of the
   // temporary name. From here until the new DIR is in place a recovery undoes.
   try {
-    WriteDurably(dirReplacement, nullptr, 0, files.DIR);
+    platform::WriteDurably(dirReplacement, nullptr, 0, files.DIR);
     const std::string text = JournalText(journal);
-    WriteDurably(journalPath, text.data(), text.size());
+    platform::WriteDurably(journalPath, text.data(), text.size());
     platform::FlushFolder(platform::ExtractFilePath(img));
   } catch (...) {
-    RemoveQuietly(journalPath);
-    RemoveQuietly(dirReplacement);
+    platform::RemoveQuietly(journalPath);
+    platform::RemoveQuietly(dirReplacement);
     throw;
   }
 
   try {
     platform::RenameFile(img, tempPath);
   } catch (const platform::InOutError&) {
-    RemoveQuietly(journalPath);
-    RemoveQuietly(dirReplacement);
+    platform::RemoveQuietly(journalPath);
+    platform::RemoveQuietly(dirReplacement);
     return CommandResult::Refused(kImgFileError);
   }
 
@@ -172,7 +172,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     platform::FlushFolder(platform::ExtractFilePath(img));
     {
       platform::File out(img, platform::OpenMode::kCreate);
-      CopyPermissions(out.fd(), tempPath);
+      platform::CopyPermissions(out, tempPath);
       platform::File in(tempPath, platform::OpenMode::kRead);
       CopyBuffer buffer;
       const int n = static_cast<int>(rebuilt.size());
@@ -194,7 +194,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       in.Close();
     }
     const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
-    WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), files.DIR);
+    platform::WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), files.DIR);
     platform::RenameFile(dirReplacement, files.DIR);
   } catch (...) {
     RollBack(img, tempPath, dirReplacement, journalPath, journal);

@@ -5,7 +5,7 @@
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/archive_command.h"
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/atomic_file.h"
+#include "platform/core/atomic_save.h"
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/replace.h"
@@ -23,7 +23,7 @@ bool RecoveryPending(const std::string& imgPath) {
 
 bool RecoverArchive(const std::string& imgPath) {
   if (imgPath.empty()) return false;
-  const platform::FolderLock lock = LockArchive(imgPath);
+  const platform::FolderLock lock = platform::LockArchive(imgPath);
   return RecoverLockedArchive(imgPath, lock);
 }
 
@@ -46,8 +46,8 @@ bool RecoverLockedArchive(const std::string& imgPath, const platform::FolderLock
   // the DIR itself is still the whole old one.
   const std::string dirReplacement = DirReplacementPath(files.DIR);
   if (!platform::FileExists(RebuildJournalPath(files.IMG)) && platform::FileExists(dirReplacement)) {
-    RemoveQuietly(dirReplacement);
-    FlushFolderQuietly(files.DIR);
+    platform::RemoveQuietly(dirReplacement);
+    platform::FlushFolderQuietly(files.DIR);
     recovered = true;
   }
   recovered = RecoverAdd(files.IMG, files.DIR) || recovered;

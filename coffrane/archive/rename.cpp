@@ -8,7 +8,7 @@
 namespace coffrane {
 
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
-  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
   const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));

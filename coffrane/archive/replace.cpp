@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "coffrane/archive/atomic_file.h"
+#include "platform/core/atomic_save.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/errors.h"
@@ -24,7 +24,7 @@ std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
-  const platform::FolderLock lock = LockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
   const TArchiveFiles files = ArchiveFilesOf(archive);
   RecoverLockedArchive(archive.IMGFile, lock);
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <langinfo.h>
-#include <wchar.h>
-#include <wctype.h>
 
 #include "platform/core/ansi_text.h"
 
@@ -111,10 +108,7 @@ std::wstring WidenAnsi(std::string_view text) {
 
 TNameCollator TNameCollator::FromUserLocale() { return TNameCollator(""); }
 
-TNameCollator::TNameCollator(const char* localeName, TKeyMode mode) {
-  locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, localeName, static_cast<locale_t>(0));
-  if (locale_ == static_cast<locale_t>(0))
-    locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+TNameCollator::TNameCollator(const char* localeName, TKeyMode mode) : locale_(localeName) {
   Prepare();
   if (mode == TKeyMode::kTransform) codepointOrder_ = false;
 }
@@ -123,18 +117,17 @@ void TNameCollator::Prepare() {
   for (int c = 0; c < 256; ++c) {
     const wchar_t wide = WidenAnsiChar(static_cast<unsigned char>(c));
     // A NUL cannot occur in a name; keep the C string functions safe all the same.
-    fold_[c] = c == 0 ? L'\x01' : static_cast<wchar_t>(towlower_l(static_cast<wint_t>(wide), locale_));
+    fold_[c] = c == 0 ? L'\x01' : locale_.ToLower(wide);
   }
-#ifdef __GLIBC__
-  codepointOrder_ = reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_COLLATE_NRULES, locale_)) == 0;
-#endif
+  codepointOrder_ = locale_.CollatesByCodePoint();
 }
 
-TNameCollator::~TNameCollator() {
-  if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
-}
+TNameCollator::~TNameCollator() = default;
 
-TNameCollator::TNameCollator(TNameCollator&& other) noexcept { *this = std::move(other); }
+TNameCollator::TNameCollator(TNameCollator&& other) noexcept : locale_(std::move(other.locale_)) {
+  std::swap(fold_, other.fold_);
+  std::swap(codepointOrder_, other.codepointOrder_);
+}
 
 TNameCollator& TNameCollator::operator=(TNameCollator&& other) noexcept {
   std::swap(locale_, other.locale_);
@@ -149,10 +142,10 @@ void TNameCollator::KeyInto(std::string_view text, std::wstring& key, std::wstri
   for (std::size_t i = 0; i < text.size(); ++i) folded[i] = fold_[static_cast<unsigned char>(text[i])];
   if (codepointOrder_) return;
   key.resize(folded.size() * 4 + 8);
-  std::size_t n = wcsxfrm_l(key.data(), folded.c_str(), key.size(), locale_);
+  std::size_t n = locale_.Transform(key.data(), folded.c_str(), key.size());
   if (n >= key.size()) {
     key.resize(n + 1);
-    n = wcsxfrm_l(key.data(), folded.c_str(), key.size(), locale_);
+    n = locale_.Transform(key.data(), folded.c_str(), key.size());
   }
   key.resize(n);
 }

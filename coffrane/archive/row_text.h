@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <locale.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
+#include "platform/core/collation.h"
 
 namespace coffrane {
 
@@ -95,7 +95,7 @@ class TNameCollator {
  private:
   void Prepare();
 
-  locale_t locale_ = static_cast<locale_t>(0);
+  platform::LocaleCollation locale_;
   wchar_t fold_[256] = {};        // each single-byte character widened and in lower case
   bool codepointOrder_ = false;  // the locale collates by code point: the folded text is its key
 };

@@ -3,8 +3,6 @@
 // the window. A refusal prints the window's text on stderr and exits 1 with nothing
 // changed; where the window would stop part-way on a refusal of its own (a name that
 // would leave the folder), the tool checks everything before it starts.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/process.h"
 
 namespace coffrane::cli {
 namespace {
@@ -48,16 +47,11 @@ bool Open(const std::string& path, TGTA3Archive& archive) {
   return false;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // A progress line on stderr, drawn only when stderr is a terminal, redrawn when its
 // text changes and at most about ten times a second.
 class ProgressLine {
  public:
-  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(::isatty(2)) {}
+  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
   ~ProgressLine() { Finish(); }
   // Ends the line, so that what follows on stderr starts on a line of its own.
   void Finish() {
@@ -116,7 +110,7 @@ int RunAdd(const Args& args) {
   if (!Open(args[0], archive)) return 1;
   // Every file must be there before anything is written.
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!platform::FileExists(args[i]) || IsFolder(args[i]))
+    if (!platform::FileExists(args[i]) || platform::DirectoryExists(args[i]))
       return Refuse(args[i] + ": " + platform::InOutErrorText(platform::io::kFileNotFound));
   }
   const Args files(args.begin() + 1, args.end());
@@ -135,7 +129,7 @@ int RunExtract(const Args& args) {
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
   std::string folder = args[1];
-  if (!IsFolder(folder)) return Refuse(folder + ": not a folder");
+  if (!platform::DirectoryExists(folder)) return Refuse(folder + ": not a folder");
   if (folder.back() != '/') folder += '/';
   std::vector<int> indexes;
   if (args.size() == 2) {
@@ -202,7 +196,7 @@ int RunRebuild(const Args& args) {
   if (args.size() != 1) return Usage("rebuild");
   TGTA3Archive archive;
   if (!Open(args[0], archive)) return 1;
-  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid()));
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(platform::ProcessId()));
   ProgressLine line("Rebuilding...", true);
   const CommandResult result = DoRebuildArchive(archive, RandomTempNumber(), line.callback());
   line.Finish();

@@ -71,8 +71,7 @@ void ReadInArchive(TDictionary& dictionary) {
     platform::FolderLock probe;
     bool free = true;
     try {
-      free = probe.TryLock(platform::ExtractFilePath(platform::RealPath(dictionary.FileName)),
-                           platform::FolderLock::Mode::kShared);
+      free = (probe = platform::TryLockArchive(dictionary.FileName, platform::FolderLock::Mode::kShared)).held();
     } catch (const platform::InOutError&) {
     }
     if (!free) throw platform::InOutError(platform::io::kArchiveInUse, dictionary.FileName);

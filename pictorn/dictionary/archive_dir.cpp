@@ -1,10 +1,7 @@
 #include "pictorn/dictionary/archive_dir.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <charconv>
-#include <memory>
 
 #include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/txd_reader.h"
@@ -28,13 +25,9 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
   if (platform::FileExists(made)) return made;
   const std::string folder = platform::ExtractFilePath(made);
   const std::string wanted = platform::AsciiLower(platform::ExtractFileName(made));
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
   std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string name = entry->d_name;
+  for (const std::string& name : platform::ListFolder(folder))
     if (platform::AsciiLower(name) == wanted && platform::FileExists(folder + name)) matches.push_back(name);
-  }
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   return folder + matches.front();

@@ -6,10 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -19,6 +15,7 @@
 #include "pictorn/dictionary/raster_layout.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/memory.h"
 
 namespace pictorn {
 namespace {
@@ -278,21 +275,6 @@ void DecodeIndexed(RasterSource& file, Picture24& picture, const std::array<std:
   }
 }
 
-// A large picture is touched page by page as it is filled; on Linux, large pages make
-// that a few hundred faults fewer per megabyte. Only advice: nothing changes if refused.
-void AdviseLargePages(void* data, std::size_t bytes) {
-#if defined(__linux__)
-  constexpr std::uintptr_t kPage = 4096;
-  if (bytes < (std::size_t{4} << 20)) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 }  // namespace
 
 TPixel16 Pixel16Layout(std::uint32_t raster_format) {
@@ -339,7 +321,7 @@ void SizePicture(Picture24& picture, std::int64_t width, std::int64_t height) {
     picture.Pixels.clear();
     picture.Pixels.shrink_to_fit();
     picture.Pixels.reserve(bytes);
-    AdviseLargePages(picture.Pixels.data(), bytes);
+    platform::AdviseLargePages(picture.Pixels.data(), bytes);
     picture.Pixels.resize(bytes);
   }
   picture.Width = static_cast<int>(width);

@@ -10,8 +10,6 @@
 namespace pictorn {
 namespace {
 
-std::string RealFolder(const std::string& path) { return platform::ExtractFilePath(platform::RealPath(path)); }
-
 // The end that an archive's directory references: a recovery never cuts the IMG below
 // it. A .txd file, or a DIR that cannot be read, gives no bound of its own.
 std::int64_t KeepAtLeast(const std::string& path) {
@@ -58,7 +56,7 @@ bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath) {
 }
 
 TImportGuard::TImportGuard(const std::string& dictionaryFile, bool inArchive) {
-  if (inArchive && !lock_.TryLock(RealFolder(dictionaryFile), platform::FolderLock::Mode::kExclusive))
+  if (inArchive && !(lock_ = platform::TryLockArchive(dictionaryFile)).held())
     throw platform::InOutError(platform::io::kArchiveInUse, dictionaryFile);
   platform::CheckWritable(platform::RealPath(dictionaryFile));
   platform::RecoverInPlaceWrite(platform::RealPath(dictionaryFile), KeepAtLeast(dictionaryFile));
@@ -79,7 +77,7 @@ bool RecoverInterruptedImport(const std::string& path) {
   if (!platform::InPlaceUndoPending(path)) return false;
   platform::FolderLock lock;
   try {
-    if (!lock.TryLock(RealFolder(path), platform::FolderLock::Mode::kExclusive)) return false;
+    if (!(lock = platform::TryLockArchive(path)).held()) return false;
   } catch (const platform::InOutError&) {
     return false;
   }

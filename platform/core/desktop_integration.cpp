@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <optional>
 
 #include "platform/core/errors.h"
+#include "platform/core/atomic_save.h"
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
 
@@ -40,14 +40,6 @@ std::string XdgFolder(const char* variable, const char* fallback) {
   return HomeFolder() + fallback;
 }
 
-void MakeFolders(const std::string& folder) {
-  for (std::size_t i = 1; i <= folder.size(); ++i) {
-    if (i < folder.size() && folder[i] != '/') continue;
-    std::string part = folder.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) throw InOutError(CodeFromErrno(errno), part);
-  }
-}
-
 std::optional<std::string> ReadWhole(const std::string& path) {
   if (!FileExists(path)) return std::nullopt;
   File file(path, OpenMode::kRead);
@@ -56,22 +48,12 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return text;
 }
 
-// Replaces a file's content through a temporary file and a rename; false when the file
-// already held exactly this content.
+// Replaces a file's content atomically; false when the file already held exactly this
+// content.
 bool WriteWhole(const std::string& path, const std::string& content) {
   if (ReadWhole(path) == content) return false;
-  MakeFolders(ExtractFilePath(path));
-  std::string temp = path + ".tmp";
-  try {
-    File file(temp, OpenMode::kCreate);
-    file.Write(content.data(), content.size());
-    file.Flush();
-    file.Close();
-    RenameFile(temp, path);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
+  MakeFolders(ExtractFilePath(path), false);
+  ReplaceFileAtomically(path, path + ".tmp", content.data(), content.size());
   return true;
 }
 
@@ -80,30 +62,6 @@ bool Remove(const std::string& path) {
   DeleteFile(path);
   return true;
 }
-
-// The lock both programs take while they change the store or the desktop's files.
-class DesktopLock {
- public:
-  DesktopLock() {
-    std::string path = RegistryLockPath();
-    MakeFolders(ExtractFilePath(path));
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw InOutError(CodeFromErrno(errno), path);
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int err = errno;
-        ::close(fd_);
-        throw InOutError(CodeFromErrno(err), path);
-      }
-    }
-  }
-  ~DesktopLock() { ::close(fd_); }
-  DesktopLock(const DesktopLock&) = delete;
-  DesktopLock& operator=(const DesktopLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 std::string IconName(const std::string& mimeType) {
   std::string name = mimeType;
@@ -373,7 +331,7 @@ std::string DesktopExecLine(const std::string& programPath) {
 }
 
 bool RegisterFileType(const DesktopProgram& program, const DesktopFileType& type) {
-  DesktopLock lock;
+  const FolderLock lock = LockRegistryStore();
   bool mimeChanged = WriteWhole(MimePackagePath(type.mimeType), MimePackage(type));
   mimeChanged |= WriteIcon("mimetypes", IconName(type.mimeType), type.iconPng);
   bool appChanged = WriteIcon("apps", program.id, program.iconPng);
@@ -401,7 +359,7 @@ bool RegisterFileType(const DesktopProgram& program, const DesktopFileType& type
 }
 
 bool UnregisterFileType(const std::string& mimeType) {
-  DesktopLock lock;
+  const FolderLock lock = LockRegistryStore();
   bool mimeChanged = Remove(MimePackagePath(mimeType));
   mimeChanged |= RemoveIcons("mimetypes", IconName(mimeType));
 

@@ -1,14 +1,7 @@
+// The parts of file access that are the same on every system: paths, the fault hook,
+// and the checks built on the system's answers (file_posix.cpp has those).
 #include "platform/core/file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -21,214 +14,13 @@ FileFaultHook& FaultHook() {
   return hook;
 }
 
-void Check(FileOp op, const std::string& path) {
+}  // namespace
+
+void CheckFileFault(FileOp op, const std::string& path) {
   if (FaultHook()) FaultHook()(op, path);
 }
 
-// Every failure names the file it happened on.
-[[noreturn]] void Fail(int err, const std::string& path) { throw InOutError(CodeFromErrno(err), path); }
-
-}  // namespace
-
 void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
-
-File::~File() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), position_(other.position_), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    position_ = other.position_;
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-void File::Open(const std::string& path, OpenMode mode) {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  Check(FileOp::kOpen, path);
-  // Non-blocking, so that a FIFO does not wait for a writer; the flag is cleared again
-  // on the regular files that are all this opens.
-  int flags = O_CLOEXEC | O_NONBLOCK;
-  switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-  }
-  if (path.empty()) throw InOutError(io::kFileNotFound);
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (errno == ENXIO) throw InOutError(io::kNotRegularFile, path);  // a FIFO without a reader
-    Fail(errno, path);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    Fail(err, path);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw InOutError(io::kAccessDenied, path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw InOutError(io::kNotRegularFile, path);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Truncated only once it is known to be a regular file.
-  if (mode == OpenMode::kCreate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    Fail(err, path);
-  }
-  fd_ = fd;
-  position_ = 0;
-  path_ = path;
-}
-
-std::size_t File::ReadSome(void* buffer, std::size_t size) {
-  Check(FileOp::kRead, path_);
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
-    ssize_t n = ::pread(fd_, out + done, chunk, position_ + static_cast<std::int64_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path_);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  position_ += static_cast<std::int64_t>(done);
-  return done;
-}
-
-void File::Read(void* buffer, std::size_t size) {
-  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
-}
-
-void File::Write(const void* buffer, std::size_t size) {
-  Check(FileOp::kWrite, path_);
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
-    ssize_t n = ::pwrite(fd_, in + done, chunk, position_ + static_cast<std::int64_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path_);
-    }
-    if (n == 0) throw InOutError(io::kDiskFull, path_);
-    done += static_cast<std::size_t>(n);
-  }
-  position_ += static_cast<std::int64_t>(done);
-}
-
-void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
-                    std::size_t bufferSize) {
-  if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
-  bool inKernel = true;
-  while (length > 0) {
-    // The kernel copies without the buffer, so it takes bigger steps.
-    const std::int64_t step = inKernel ? std::max<std::int64_t>(bufferSize, std::int64_t{16} << 20) : bufferSize;
-    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, step));
-    if (inKernel) {
-      Check(FileOp::kRead, source.path_);
-      Check(FileOp::kWrite, path_);
-      loff_t from = sourcePos, to = position_;
-      const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, &to, chunk, 0);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        // Not between these files or on this system: the same copy through the buffer.
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
-          inKernel = false;
-          continue;
-        }
-        Fail(errno, path_);
-      }
-      if (n == 0) throw InOutError(io::kReadBeyondEnd, source.path_);
-      sourcePos += n;
-      position_ += n;
-      length -= n;
-      continue;
-    }
-    source.position_ = sourcePos;
-    source.Read(buffer, chunk);
-    Write(buffer, chunk);
-    sourcePos += static_cast<std::int64_t>(chunk);
-    length -= static_cast<std::int64_t>(chunk);
-  }
-  source.position_ = sourcePos;
-}
-
-void File::StartWriteback(std::int64_t offset, std::int64_t length) {
-  if (fd_ < 0 || length <= 0) return;
-#ifdef SYNC_FILE_RANGE_WRITE
-  ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-void File::Seek(std::int64_t position) {
-  Check(FileOp::kSeek, path_);
-  if (position < 0) throw InOutError(io::kNegativeSeek, path_);
-  position_ = position;
-}
-
-std::int64_t File::Size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail(errno, path_);
-  return st.st_size;
-}
-
-void File::Truncate(std::int64_t size) {
-  Check(FileOp::kTruncate, path_);
-  if (::ftruncate(fd_, size) != 0) Fail(errno, path_);
-}
-
-void File::Flush() {
-  Check(FileOp::kFlush, path_);
-  if (::fsync(fd_) != 0) throw InOutError(FlushErrorCode(errno), path_);
-}
-
-void File::Close() {
-  if (fd_ < 0) return;
-  Check(FileOp::kClose, path_);
-  int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) Fail(errno, path_);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IdentityOf(const std::string& path, FileIdentity& out) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  return true;
-}
-
-FileIdentity IdentityOf(const File& file) {
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) Fail(errno, file.path());
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -236,62 +28,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return IdentityOf(a, ia) && IdentityOf(b, ib) && ia == ib;
 }
 
-std::string RealPath(const std::string& path) {
-  if (path.empty()) return path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string out = real;
-    std::free(real);
-    return out;
-  }
-  const std::string folder = ExtractFilePath(path);
-  if (char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr)) {
-    std::string out = real;
-    std::free(real);
-    if (out.empty() || out.back() != '/') out += '/';
-    return out + ExtractFileName(path);
-  }
-  return path;
-}
-
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 void CheckWritable(const std::string& path) {
   if (IsReadOnlyFile(path)) throw InOutError(io::kAccessDenied, path);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::int64_t FileSizeOf(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  return st.st_size;
-}
-
-void RenameFile(const std::string& from, const std::string& to) {
-  Check(FileOp::kRename, from);
-  if (::rename(from.c_str(), to.c_str()) != 0) Fail(errno, from);
-}
-
-void DeleteFile(const std::string& path) {
-  Check(FileOp::kDelete, path);
-  if (::unlink(path.c_str()) != 0) Fail(errno, path);
-}
-
-void FlushFolder(const std::string& folder) {
-  Check(FileOp::kFlush, folder);
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail(errno, folder);
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder; that is not a failure of the operation.
-  if (rc != 0 && err != EINVAL && err != EROFS) throw InOutError(FlushErrorCode(err), folder);
 }
 
 namespace {
@@ -331,10 +69,7 @@ void SetProgramPathOverride(const std::string& path) { ProgramPathOverride() = p
 
 std::string ProgramPath() {
   if (!ProgramPathOverride().empty()) return ProgramPathOverride();
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  return std::string(buffer, static_cast<std::size_t>(n));
+  return SystemProgramPath();
 }
 
 std::string ProgramFolder() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,8 @@ enum class OpenMode {
 // Every mode opens regular files only: a FIFO, a device or a socket is refused with
 // io::kNotRegularFile (naming the path) without waiting for another program, and
 // nothing is truncated or created then.
+
+struct FileIdentity;
 
 class File {
  public:
@@ -59,7 +62,8 @@ class File {
   // Closes the file; a failing close is reported, unlike the destructor's.
   void Close();
 
-  int fd() const { return fd_; }
+  friend FileIdentity IdentityOf(const File& file);
+  friend void CopyPermissions(File& file, const std::string& modelPath);
 
  private:
   int fd_ = -1;
@@ -89,6 +93,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // and its name; when even the folder cannot be resolved, path itself.
 std::string RealPath(const std::string& path);
 
+// Gives file the permission bits of modelPath, when that is a regular file (a DIR that
+// was a link to a device must not hand its 0666 on). Best effort: nothing is reported.
+void CopyPermissions(File& file, const std::string& modelPath);
+
 // Read-only by its permission bits: no write bit is set, for anyone. Such a file is
 // never written, also for a user (root) whom the system would let write it.
 bool IsReadOnlyFile(const std::string& path);
@@ -101,6 +109,12 @@ void RenameFile(const std::string& from, const std::string& to);
 void DeleteFile(const std::string& path);
 // Makes a rename or delete inside the folder durable.
 void FlushFolder(const std::string& folder);
+// Creates folder and every missing folder above it; the new ones are readable by their
+// owner only when privateToUser. Raises InOutError naming the folder that failed.
+void MakeFolders(const std::string& folder, bool privateToUser);
+// The names in folder (empty: the current folder), without "." and ".."; nothing when
+// it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 // Path helpers on '/' (and '\' on Windows) separators.
 std::string ExtractFileName(const std::string& path);  // after the last separator
@@ -120,5 +134,10 @@ void SetProgramPathOverride(const std::string& path);
 enum class FileOp { kOpen, kRead, kWrite, kSeek, kTruncate, kFlush, kClose, kRename, kDelete };
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
+
+// For the system's implementation (file_posix.cpp): runs the fault hook before each
+// operation, and tells the running program's file as the system knows it.
+void CheckFileFault(FileOp op, const std::string& path);
+std::string SystemProgramPath();
 
 }  // namespace platform

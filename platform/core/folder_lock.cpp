@@ -1,62 +1,20 @@
 #include "platform/core/folder_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <utility>
-
 #include "platform/core/errors.h"
+#include "platform/core/file.h"
 
 namespace platform {
 
-FolderLock::~FolderLock() { Unlock(); }
-
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), held_(std::exchange(other.held_, false)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    Unlock();
-    fd_ = std::exchange(other.fd_, -1);
-    held_ = std::exchange(other.held_, false);
-  }
-  return *this;
+FolderLock TryLockArchive(const std::string& imgPath, FolderLock::Mode mode) {
+  FolderLock lock;
+  lock.TryLock(ExtractFilePath(RealPath(imgPath)), mode);
+  return lock;
 }
 
-bool FolderLock::TryLock(const std::string& folder, Mode mode) {
-  if (fd_ < 0) {
-    // flock, not fcntl: a POSIX record lock would be dropped by the first close of any
-    // other descriptor of the folder in this process (every folder flush opens one).
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw InOutError(CodeFromErrno(errno), folder);
-    fd_ = fd;
-  }
-  const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int rc;
-  do {
-    rc = ::flock(fd_, operation);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
-    held_ = true;
-    return true;
-  }
-  const int err = errno;
-  if (err == EWOULDBLOCK) {
-    Unlock();
-    return false;
-  }
-  // No locks on this file system (ENOLCK, or a network share emulating flock with
-  // record locks, which a folder opened for reading cannot take: EBADF): go on
-  // without, as before there was a lock.
-  held_ = true;
-  return true;
-}
-
-void FolderLock::Unlock() {
-  held_ = false;
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // closing the last descriptor releases the lock
+FolderLock LockArchive(const std::string& imgPath, FolderLock::Mode mode) {
+  FolderLock lock = TryLockArchive(imgPath, mode);
+  if (!lock.held()) throw InOutError(io::kArchiveInUse);
+  return lock;
 }
 
 }  // namespace platform

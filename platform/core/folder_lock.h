@@ -1,7 +1,11 @@
-// An advisory lock on a folder, so that two programs never change the same files at
-// once. The lock belongs to the open folder (flock), not to any file in it: files
-// replaced by rename stay covered, nothing is created for it, and a process that dies
-// loses it. Readers that do not ask for it are never held up.
+// The one advisory lock of both programs, so that two programs never change the same
+// files at once. It is held on an open folder or on a lock file (flock on POSIX): on a
+// folder it belongs to the folder, not to any file in it, so files replaced by rename
+// stay covered and nothing is created for it. A process that dies loses it. Readers
+// that do not ask for it are never held up.
+//
+// Two named locks are built on it: the archive lock (below), and the registry store's
+// lock (LockRegistryStore in registry.h), which the desktop integration takes too.
 #pragma once
 
 #include <string>
@@ -25,14 +29,33 @@ class FolderLock {
   // cannot be opened raises InOutError. On a file system that has no such locks
   // (some network shares) the call succeeds without a lock.
   bool TryLock(const std::string& folder, Mode mode);
+
+  // Takes the lock of the lock file path (created when missing, readable by its owner
+  // only) exclusively, waiting while another program holds it. Raises InOutError,
+  // naming the lock file, when it cannot be opened or locked.
+  void LockFile(const std::string& path);
+
   void Unlock();
 
-  // Whether TryLock succeeded and Unlock was not called since.
+  // Whether TryLock or LockFile succeeded and Unlock was not called since.
   bool held() const { return held_; }
 
  private:
   int fd_ = -1;
   bool held_ = false;
 };
+
+// The archive lock: the lock that keeps two programs (two copies of Coffrane, Coffrane
+// and coffrane-cli, Pictorn importing into an archive) from working on one archive at
+// once. It is the lock of the IMG's real folder (its symlinks resolved, so that every
+// path to one archive takes the same lock), because the IMG and the DIR are replaced by
+// rename and the side files live there too; so archives that share a folder share the
+// lock. A dictionary file outside an archive is locked the same way, by its folder.
+//
+// TryLockArchive takes it without waiting; the lock returned is not held (held() is
+// false) when another program holds it. LockArchive raises InOutError
+// io::kArchiveInUse ("Archive in use by another program") then.
+FolderLock TryLockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
+FolderLock LockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
 
 }  // namespace platform

@@ -4,10 +4,7 @@
 #include "platform/core/registry_detail.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/atomic_save.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
 #endif
@@ -160,16 +158,6 @@ std::string StoreFolder() { return ConfigHome() + "/brindlecot"; }
 
 std::string RootPrefix(RegistryRoot root) {
   return root == RegistryRoot::kClasses ? "HKEY_CURRENT_USER\\Software\\Classes" : "HKEY_CURRENT_USER";
-}
-
-void MakeFolders(const std::string& folder) {
-  for (std::size_t i = 1; i <= folder.size(); ++i) {
-    if (i < folder.size() && folder[i] != '/') continue;
-    std::string part = folder.substr(0, i);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      throw RegistryError("Cannot create the registry folder " + part + ": " +
-                          InOutErrorText(CodeFromErrno(errno)));
-  }
 }
 
 // --- Text form ---
@@ -520,54 +508,30 @@ Store Load(RegistryRoot root) {
 
 void Save(Store& store, RegistryRoot root) {
   std::string path = RegistryFilePath(root);
-  std::string temp = path + ".tmp";
   std::string text = Serialize(store, root);
   try {
-    File file(temp, OpenMode::kCreate);
-    file.Write(text.data(), text.size());
-    file.Flush();
-    file.Close();
-    RenameFile(temp, path);
-    FlushFolder(ExtractFilePath(path));
+    ReplaceFileAtomically(path, path + ".tmp", text.data(), text.size());
   } catch (const AppError& e) {
-    ::unlink(temp.c_str());
     throw RegistryError("Cannot save the registry file " + path + ": " + e.what());
   }
 }
 
 // Holds the lock that every program takes while it changes the store.
-class StoreLock {
- public:
-  StoreLock() {
-    MakeFolders(StoreFolder());
-    std::string path = RegistryLockPath();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) Fail(path);
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int err = errno;
-        ::close(fd_);
-        errno = err;
-        Fail(path);
-      }
-    }
+FolderLock LockStore() {
+  try {
+    return LockRegistryStore();
+  } catch (const InOutError& e) {
+    if (e.path() != RegistryLockPath())
+      throw RegistryError("Cannot create the registry folder " + e.path() + ": " + InOutErrorText(e.code()));
+    throw RegistryError("Cannot lock the registry (" + e.path() + "): " + InOutErrorText(e.code()));
   }
-  ~StoreLock() { ::close(fd_); }  // closing releases the lock
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
-
- private:
-  [[noreturn]] static void Fail(const std::string& path) {
-    throw RegistryError("Cannot lock the registry (" + path + "): " + InOutErrorText(CodeFromErrno(errno)));
-  }
-  int fd_ = -1;
-};
+}
 
 // Runs one change under the lock on the current content of the store, and saves the
 // store when the change reports that it changed something.
 template <typename Change>
 void Modify(RegistryRoot root, Change change) {
-  StoreLock lock;
+  const FolderLock lock = LockStore();
   Store store = Load(root);
   if (change(store)) Save(store, root);
 }
@@ -597,6 +561,13 @@ std::string RegistryFilePath(RegistryRoot root) {
 }
 
 std::string RegistryLockPath() { return StoreFolder() + "/registry.lock"; }
+
+FolderLock LockRegistryStore() {
+  MakeFolders(StoreFolder(), true);
+  FolderLock lock;
+  lock.LockFile(RegistryLockPath());
+  return lock;
+}
 
 bool Registry::OpenKey(const std::string& key, bool canCreate) {
   std::string path = Resolve(key);

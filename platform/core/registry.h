@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/core/folder_lock.h"
 #include <vector>
 
 namespace platform {
@@ -77,6 +79,10 @@ class Registry {
 // The file that holds a root, and the lock file both programs take while changing it.
 std::string RegistryFilePath(RegistryRoot root);
 std::string RegistryLockPath();
+// Takes that lock, waiting while another program holds it; the store's folder is made
+// first when it is missing. Raises InOutError naming the folder or the lock file that
+// failed. The registry takes it for every change, the desktop integration for its own.
+FolderLock LockRegistryStore();
 #endif
 
 }  // namespace platform

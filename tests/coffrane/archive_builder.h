@@ -1,8 +1,6 @@
 // Builds small IMG/DIR archives in a temporary folder for the tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
+#include "platform/core/process.h"
 
 namespace coffrane::test {
 
@@ -29,7 +28,7 @@ class ArchiveBuilder {
   ArchiveBuilder() {
     static std::atomic<int> serial{0};
     folder_ = std::filesystem::temp_directory_path() /
-              ("coffrane-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+              ("coffrane-test-" + std::to_string(platform::ProcessId()) + "-" + std::to_string(serial++));
     std::filesystem::create_directories(folder_);
   }
   ~ArchiveBuilder() {

@@ -1,6 +1,5 @@
 #include "archive_builder.h"
-
-#include <unistd.h>
+#include "platform/core/process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +23,7 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
   path_ = fs::temp_directory_path() /
-          ("coffrane-commands-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+          ("coffrane-commands-" + std::to_string(platform::ProcessId()) + "-" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

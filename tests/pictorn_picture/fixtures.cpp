@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
 
 #include "pictorn/dictionary/raster_layout.h"
+#include "platform/core/process.h"
 
 namespace picture_test {
 namespace {
@@ -33,7 +32,7 @@ TempFolder::TempFolder() {
   static int counter = 0;
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string("pictorn_picture_") + (info ? info->name() : "x") + "_" +
-                     std::to_string(::getpid()) + "_" + std::to_string(counter++);
+                     std::to_string(platform::ProcessId()) + "_" + std::to_string(counter++);
   for (char& c : name)
     if (c == '/') c = '_';
   root_ = std::filesystem::temp_directory_path() / name;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
 
+#include "platform/core/atomic_save.h"
+#include "platform/core/collation.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "platform/core/folder_lock.h"
+#include "platform/core/process.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -18,7 +24,7 @@ namespace {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("platform-file-" + std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() / ("platform-file-" + std::to_string(platform::ProcessId()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -168,6 +174,102 @@ TEST(PathParts, NameFolderExtension) {
   EXPECT_EQ(platform::ExtractFileExt("/a.b/noext"), "");
   EXPECT_EQ(platform::ExtractFileName("plain"), "plain");
   EXPECT_EQ(platform::ExtractFilePath("plain"), "");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The one atomic save of the archive, the registry store and the desktop entries: the
+// old file's permission bits kept, the side file gone, and the folder flushed after the
+// rename; a failure part-way leaves the old content and no side file.
+TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
+  Write("target", "old");
+  fs::permissions(Path("target"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  std::vector<std::pair<platform::FileOp, std::string>> ops;
+  platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
+  platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "new!", 4);
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(ReadAll(Path("target")), "new!");
+  EXPECT_FALSE(fs::exists(Path("target.tmp")));
+  EXPECT_EQ(fs::status(Path("target")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
+  ASSERT_NE(rename, ops.end());
+  EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + "/"}), ops.end())
+      << "the folder is flushed after the rename";
+
+  for (platform::FileOp failing : {platform::FileOp::kWrite, platform::FileOp::kFlush, platform::FileOp::kRename}) {
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string&) {
+      if (op == failing) throw InOutError(101);
+    });
+    EXPECT_EQ(CodeOf([&] { platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "lost", 4); }), 101);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(ReadAll(Path("target")), "new!");
+    EXPECT_FALSE(fs::exists(Path("target.tmp")));
+  }
+}
+
+// The archive lock is the lock of the archive's real folder: a path through a linked
+// folder takes the same lock; shared holders coexist, an exclusive one excludes.
+TEST_F(FileTest, ArchiveLockIsTheRealFolders) {
+  fs::create_directories(dir_ / "real");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+  Write("real/gta3.img", "");
+  using Mode = platform::FolderLock::Mode;
+  platform::FolderLock held = platform::TryLockArchive(Path("link/gta3.img"), Mode::kShared);
+  ASSERT_TRUE(held.held());
+  EXPECT_TRUE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kShared).held());
+  EXPECT_FALSE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kExclusive).held());
+  EXPECT_EQ(CodeOf([&] { platform::LockArchive(Path("real/other.img")); }), platform::io::kArchiveInUse);
+  held.Unlock();
+  EXPECT_TRUE(platform::LockArchive(Path("real/gta3.img")).held());
+}
+
+// A lock file is made when missing, for its owner only, and released again.
+TEST_F(FileTest, LockFileIsMadeAndReleased) {
+  platform::FolderLock lock;
+  lock.LockFile(Path("store.lock"));
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(fs::status(Path("store.lock")).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  lock.Unlock();
+  EXPECT_FALSE(lock.held());
+  platform::FolderLock again;
+  again.LockFile(Path("store.lock"));  // would wait for ever were the first still held
+  EXPECT_TRUE(again.held());
+  EXPECT_EQ(CodeOf([&] { platform::FolderLock().LockFile(Path("missing/store.lock")); }), platform::io::kFileNotFound);
+}
+
+TEST_F(FileTest, FoldersAreMadeAndListed) {
+  platform::MakeFolders(Path("a/b/c"), true);
+  EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
+  EXPECT_EQ(fs::status(Path("a/b")).permissions() & fs::perms::all, fs::perms::owner_all);
+  platform::MakeFolders(Path("a/b/c"), false);  // existing folders are fine
+  Write("a/one", "");
+  Write("a/Two", "");
+  std::vector<std::string> names = platform::ListFolder(Path("a"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Two", "b", "one"}));
+  EXPECT_TRUE(platform::ListFolder(Path("missing")).empty());
+  Write("file", "");
+  EXPECT_NE(CodeOf([&] { platform::MakeFolders(Path("file/sub"), false); }), 0);
+}
+
+TEST(LocaleCollation, FoldsAndOrdersByTheLocale) {
+  const platform::LocaleCollation c("C");
+  EXPECT_TRUE(c.CollatesByCodePoint());
+  EXPECT_EQ(c.ToLower(L'A'), L'a');
+  platform::LocaleCollation unknown("no_SUCH.locale");  // the C locale instead
+  EXPECT_TRUE(unknown.CollatesByCodePoint());
+  wchar_t key[8];
+  const std::size_t n = c.Transform(key, L"abc", 8);
+  ASSERT_LT(n, 8u);
+  EXPECT_GE(c.Transform(key, L"a longer text", 4), 4u) << "a key that does not fit tells its length";
+  platform::LocaleCollation moved(std::move(unknown));
+  EXPECT_EQ(moved.ToLower(L'Q'), L'q');
 }
 
 }  // namespace

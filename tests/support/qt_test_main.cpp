@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/core/process.h"
 #include "platform/core/registry.h"
 
 namespace {
@@ -24,7 +25,7 @@ fs::path TestsRoot() {
   const char* home = std::getenv("HOME");
   if (home && std::string(home).find("test-home") != std::string::npos) return fs::path(home) / "per-test";
   // Run by hand outside the build's test environment: a folder of this run's own.
-  return fs::temp_directory_path() / ("gta-tests-" + std::to_string(::getpid()));
+  return fs::temp_directory_path() / ("gta-tests-" + std::to_string(platform::ProcessId()));
 }
 
 void SeedReturningUser() {

@@ -2,8 +2,6 @@
 // small dictionaries built in code.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

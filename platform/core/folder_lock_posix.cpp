@@ -1,0 +1,82 @@
+// The lock on POSIX systems: flock.
+#include "platform/core/folder_lock.h"
+
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/core/errors.h"
+
+namespace platform {
+
+FolderLock::~FolderLock() { Unlock(); }
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), held_(std::exchange(other.held_, false)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    fd_ = std::exchange(other.fd_, -1);
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
+
+bool FolderLock::TryLock(const std::string& folder, Mode mode) {
+  if (fd_ < 0) {
+    // flock, not fcntl: a POSIX record lock would be dropped by the first close of any
+    // other descriptor of the folder in this process (every folder flush opens one).
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw InOutError(CodeFromErrno(errno), folder);
+    fd_ = fd;
+  }
+  const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int rc;
+  do {
+    rc = ::flock(fd_, operation);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    held_ = true;
+    return true;
+  }
+  const int err = errno;
+  if (err == EWOULDBLOCK) {
+    Unlock();
+    return false;
+  }
+  // No locks on this file system (ENOLCK, or a network share emulating flock with
+  // record locks, which a folder opened for reading cannot take: EBADF): go on
+  // without, as before there was a lock.
+  held_ = true;
+  return true;
+}
+
+void FolderLock::LockFile(const std::string& path) {
+  Unlock();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw InOutError(CodeFromErrno(errno), path);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      throw InOutError(CodeFromErrno(err), path);
+    }
+  }
+  fd_ = fd;
+  held_ = true;
+}
+
+void FolderLock::Unlock() {
+  held_ = false;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // closing the last descriptor releases the lock
+}
+
+}  // namespace platform
+
+#endif  // !_WIN32
