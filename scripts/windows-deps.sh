@@ -36,11 +36,11 @@ die() { log "$*"; exit 1; }
 # The builds share the machine: low priority, bounded parallelism.
 quiet() { nice -n 15 "$@"; }
 
-mkdir -p "$cache"
-cache=$(cd "$cache" && pwd -P)
+cache=$(realpath -m "$cache")
 case "$cache/" in
-  "$(cd "$root" && pwd -P)/"*) die "the cache ($cache) must be outside the repository" ;;
+  "$(realpath "$root")/"*) die "the cache ($cache) must be outside the repository" ;;
 esac
+mkdir -p "$cache"
 prefix=$cache/mingw64   # the small libraries
 qtprefix=$cache/qt6     # Qt for Windows
 src=$cache/src          # Debian's source packages, unpacked
@@ -184,6 +184,10 @@ build_libimagequant() {
 }
 
 build_qtbase() {
+  local host
+  host=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+  [ "$host" = "$src_version" ] ||
+    die "qtbase: the host Qt ($host) must be the version of the source ($src_version)"
   # Debian's Qt of the same version runs the host tools (moc, rcc, uic...). The Debian
   # tarball has no wintab.h, hence no tablet events; the Windows platform plugin needs
   # OpenGL. Modules the programs do not use are left out.
@@ -250,7 +254,9 @@ write_manifest() {
         echo "$name: not built"
       fi
     done
-    echo "size: $(du -sh "$prefix" | cut -f1) small libraries, $( [ -d "$qtprefix" ] && du -sh "$qtprefix" | cut -f1 || echo 0) Qt, $(du -sh "$cache" | cut -f1) in all"
+    size() { if [ -d "$1" ]; then du -sh "$1" | cut -f1; else echo 0; fi; }
+    echo "size: $(size "$prefix") small libraries, $(size "$qtprefix") Qt, $(size "$src") sources," \
+      "$(size "$cache/wine") Wine prefix, $(size "$cache") in all"
   } >"$cache/manifest.txt"
 }
 
@@ -263,10 +269,22 @@ for name in "${names[@]}"; do
   [[ " ${all[*]} " == *" $name "* ]] || die "unknown library $name (one of: ${all[*]})"
 done
 
+# The Wine prefix that scripts/wine-run.sh uses, made once (it takes a while the first
+# time, which a first test would otherwise pay).
+init_wine() {
+  local winepfx=$cache/wine
+  [ -f "$winepfx/system.reg" ] && return
+  log "creating the Wine prefix $winepfx"
+  WINEPREFIX=$winepfx WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= quiet wineboot -i >/dev/null 2>&1 ||
+    die "wineboot failed for $winepfx"
+  WINEPREFIX=$winepfx wineserver -w
+}
+
 install_packages
 ensure_deb_src
 for name in "${names[@]}"; do
   build_one "$name"
 done
+init_wine
 write_manifest
 log "ready: $cache (see manifest.txt)"
