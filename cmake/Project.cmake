@@ -89,12 +89,20 @@ function(gta_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  if(GTA_SANITIZE AND GTA_TEST_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${GTA_TEST_COMPILE_OPTIONS})
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The environment is set by a file that ctest reads after the discovered tests: given
   # to gtest_discover_tests as a property, the list is split on its way and only its
   # first variable would reach the tests.
   set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;GTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(GTA_SANITIZE)
+    # The leak that the system's font library keeps until the end is no failure of ours.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+         "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${env_file}
     "if(DEFINED ${name}_TESTS)\n"
