@@ -17,14 +17,15 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 if [ "${GTA_SKIP_SANITIZE:-0}" != 1 ]; then
   # Every test program and the code it tests, sanitized; no benchmarks. The code is
   # optimised lightly and carries line tables only, which keeps the build short and
-  # the reports precise. The tests' own sources are compiled without instrumentation
-  # (the code they call is instrumented, and leaks are found everywhere). The font
-  # library's own leak is suppressed (scripts/lsan.supp, set for each test by CMake).
+  # the reports precise. The tests' own sources are compiled without instrumentation or
+  # optimisation (the code they call is instrumented, and leaks are found everywhere).
+  # The font library's own leak is suppressed (scripts/lsan.supp, set for each test by
+  # CMake).
   sanitize_build=$build-sanitize
   if [ ! -f "$sanitize_build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$sanitize_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-      -DGTA_SANITIZE=ON -DGTA_BUILD_BENCH=OFF -DGTA_TEST_COMPILE_OPTIONS=-fno-sanitize=all >/dev/null
+      -DGTA_SANITIZE=ON -DGTA_BUILD_BENCH=OFF "-DGTA_TEST_COMPILE_OPTIONS=-fno-sanitize=all;-O0" >/dev/null
   fi
   cmake --build "$sanitize_build" --parallel "$(nproc)"
   echo "running the tests under AddressSanitizer and UBSan"
