@@ -38,19 +38,71 @@ function(gta_library name dir)
   endif()
 endfunction()
 
+# Whether a test source needs windows: it includes Qt, a window library (platform/qt,
+# pictorn/ui, coffrane/ui, resources), or a header of the tests that does.
+set(GTA_WINDOW_INCLUDE [[#include [<"](Q[A-Za-z]|platform/qt/|pictorn/ui/|coffrane/ui/|resources/)]])
+function(gta_needs_windows source out)
+  file(STRINGS ${source} hits REGEX "${GTA_WINDOW_INCLUDE}")
+  if(NOT hits)
+    file(STRINGS ${source} local REGEX [[#include "tests/]])
+    foreach(line IN LISTS local)
+      string(REGEX REPLACE [[.*#include "([^"]+)".*]] "\\1" header "${line}")
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${header})
+        file(STRINGS ${CMAKE_SOURCE_DIR}/${header} hits REGEX "${GTA_WINDOW_INCLUDE}")
+        if(hits)
+          break()
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if(hits)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # gta_test(NAME LIBS ...): one GoogleTest program of every .cpp in the current folder,
 # run headless (offscreen Qt platform, configuration and data folders in the build tree).
+# Without the Qt programs (GTA_BUILD_UI off) the program holds the sources that need no
+# window and links the libraries that are no window library; with no such source there
+# is no program.
 function(gta_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(libs ${ARG_LIBS})
+  if(NOT GTA_BUILD_UI)
+    set(kept)
+    foreach(source IN LISTS sources)
+      gta_needs_windows(${source} windows)
+      if(NOT windows)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+    set(cpp ${kept})
+    list(FILTER cpp INCLUDE REGEX [[\.cpp$]])
+    if(NOT cpp)
+      return()
+    endif()
+    list(FILTER libs EXCLUDE REGEX [[^Qt6::|^platform_qt$|_ui$]])
+  endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  if(GTA_TEST_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${GTA_TEST_COMPILE_OPTIONS})
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The environment is set by a file that ctest reads after the discovered tests: given
   # to gtest_discover_tests as a property, the list is split on its way and only its
   # first variable would reach the tests.
   set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;GTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(GTA_SANITIZE)
+    # The leak that the system's font library keeps until the end is no failure of ours.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+         "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${env_file}
     "if(DEFINED ${name}_TESTS)\n"

@@ -7,6 +7,9 @@ build=${BUILD_DIR:-$root/build}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # The programs and libraries are optimised; the tests' own sources are not (they
+  # compile in half the time).
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGTA_TEST_COMPILE_OPTIONS=-O0 "$@" \
+    >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and window tests
-# (headless), the fuzz seed corpora, and, when clang is present, a short run of each
-# fuzz target under AddressSanitizer and UBSan.
+# (headless) and the fuzz seed corpora; then the same tests again built with
+# AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
+# check that the tree configures without the Qt programs; and, when clang is present, a
+# short run of each fuzz target under AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -9,11 +11,34 @@ build=${BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+if [ "${GTA_SKIP_SANITIZE:-0}" != 1 ]; then
+  # Every test program and the code it tests, sanitized; no benchmarks. The code is
+  # optimised lightly and carries line tables only, which keeps the build short and
+  # the reports precise. The tests' own sources are compiled without instrumentation or
+  # optimisation (the code they call is instrumented, and leaks are found everywhere).
+  # The font library's own leak is suppressed (scripts/lsan.supp, set for each test by
+  # CMake).
+  sanitize_build=$build-sanitize
+  if [ ! -f "$sanitize_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$sanitize_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DGTA_SANITIZE=ON -DGTA_BUILD_BENCH=OFF "-DGTA_TEST_COMPILE_OPTIONS=-fno-sanitize=all;-O0" >/dev/null
+  fi
+  cmake --build "$sanitize_build" --parallel "$(nproc)"
+  echo "running the tests under AddressSanitizer and UBSan"
+  ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)" --timeout 600
+fi
+
+# Without the Qt programs the tree configures, with every test that needs no window.
+noui_build=$build-noui
+cmake -S "$root" -B "$noui_build" "${generator[@]}" -DGTA_BUILD_UI=OFF -DGTA_BUILD_BENCH=OFF >/dev/null
+
 if command -v clang++ >/dev/null && [ "${GTA_SKIP_FUZZ:-0}" != 1 ]; then
   fuzz_build=$build-fuzz
   if [ ! -f "$fuzz_build/CMakeCache.txt" ]; then
-    generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
     CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DGTA_FUZZ=ON -DGTA_BUILD_UI=OFF -DBUILD_TESTING=OFF >/dev/null
   fi

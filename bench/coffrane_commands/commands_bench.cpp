@@ -267,6 +267,46 @@ void BM_Find100k(benchmark::State& state) {
   }
 }
 
+// The same-file guard of an extract of 10,000 entries into an empty folder: each output
+// looked up once against the IMG and DIR found once (ours), side by side in each
+// iteration with the check as extract made it before, two SameFile calls per output
+// (ratio: ours / before).
+void BM_ExtractGuard10k(benchmark::State& state) {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-guard-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "out");
+  const std::string img = (dir / "gta3.img").string();
+  std::ofstream(img).put('\0');
+  const std::vector<TDirEntry> entries = ManyEntries(10000);
+  WriteDir(DirPathFor(img), entries);
+  const TGTA3Archive archive = ArchiveAt(img, entries);
+  std::vector<std::string> outputs;
+  for (const auto& e : entries) outputs.push_back((dir / "out").string() + "/" + e.Name());
+  double ours = 0, before = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    int hits = 0;
+    {
+      platform::File file(img, platform::OpenMode::kRead);
+      const ArchiveFilesGuard guard(archive, file);
+      for (const auto& out : outputs) hits += guard.Reaches(out);
+    }
+    const double t = Seconds(start);
+    state.SetIterationTime(t);
+    ours += t;
+    start = Clock::now();
+    for (const auto& out : outputs)
+      hits += platform::SameFile(out, archive.IMGFile) || platform::SameFile(out, archive.DIRFile);
+    before += Seconds(start);
+    if (hits != 0) std::abort();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n * 1000;
+  state.counters["before_ms"] = before / n * 1000;
+  state.counters["ratio"] = ours / before;
+  fs::remove_all(dir);
+}
+
 // Delete 1,000 selected entries of 100,000, the DIR written and made durable.
 void BM_Delete1000Of100k(benchmark::State& state) {
   World& w = world();
@@ -292,6 +332,7 @@ void BM_Delete1000Of100k(benchmark::State& state) {
 
 BENCHMARK(BM_Rebuild)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractAll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractGuard10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete1000Of100k)->Unit(benchmark::kMillisecond);

@@ -16,16 +16,27 @@ bool IsSafeFileName(const std::string& name) {
 
 std::string ExtractedFileName(const TDirEntry& entry) { return platform::LocalFromAnsi(entry.NameView()); }
 
+ArchiveFilesGuard::ArchiveFilesGuard(const TGTA3Archive& archive, const platform::File& img)
+    : imgPath_(archive.IMGFile), dirPath_(archive.DIRFile), img_(platform::IdentityOf(img)) {
+  dirFound_ = platform::IdentityOf(archive.DIRFile, dir_);
+}
+
+bool ArchiveFilesGuard::Reaches(const std::string& path) const {
+  if (path == imgPath_ || path == dirPath_) return true;
+  platform::FileIdentity id;
+  // A file that does not exist yet is neither of them.
+  return platform::IdentityOf(path, id) && (id == img_ || (dirFound_ && id == dir_));
+}
+
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
-                   CopyBuffer& buffer) {
+                   const ArchiveFilesGuard& guard, CopyBuffer& buffer) {
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::string name = ExtractedFileName(entry);
   if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
   CheckEntryData(entry, img.Size(), archive.IMGFile);
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
-  if (platform::SameFile(outPath, archive.IMGFile) || platform::SameFile(outPath, archive.DIRFile))
-    throw platform::InOutError(platform::io::kAccessDenied, outPath);
+  if (guard.Reaches(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
     CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), buffer);
@@ -50,13 +61,14 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
     RecoverLockedArchive(archive.IMGFile, lock);
   }
   platform::File img(archive.IMGFile, platform::OpenMode::kRead);
+  const ArchiveFilesGuard guard(archive, img);
   CopyBuffer buffer;
   const int m = static_cast<int>(indexes.size());
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
     const int index = indexes[static_cast<std::size_t>(n)];
     try {
-      DoExtractFile(archive, index, folder, img, buffer);
+      DoExtractFile(archive, index, folder, img, guard, buffer);
     } catch (const platform::InOutError& e) {
       throw platform::InOutError(e.code(), e.path(), StoppedExtractText(e, archive, index, n, m));
     }

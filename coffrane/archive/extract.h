@@ -7,9 +7,9 @@
 
 #include "coffrane/archive/archive_command.h"
 #include "coffrane/archive/img_format.h"
+#include "platform/core/file.h"
 
 namespace platform {
-class File;
 class InOutError;
 }
 
@@ -22,13 +22,28 @@ bool IsSafeFileName(const std::string& name);
 // The file name an entry is extracted to: its name in the user's locale.
 std::string ExtractedFileName(const TDirEntry& entry);
 
+// The files an extract never writes over, the archive's own IMG and DIR, looked up once
+// for the whole extract (the archive lock keeps them in place meanwhile).
+class ArchiveFilesGuard {
+ public:
+  ArchiveFilesGuard(const TGTA3Archive& archive, const platform::File& img);
+  // Whether writing path would write the IMG or the DIR: the same path, or a path that
+  // reaches one of them (through a link). One look-up of path.
+  bool Reaches(const std::string& path) const;
+
+ private:
+  std::string imgPath_, dirPath_;
+  platform::FileIdentity img_, dir_;
+  bool dirFound_ = false;
+};
+
 // Writes entry index of the archive whose IMG is open as img into folder (a path that
 // ends in a separator). A name that could reach outside the folder raises "Invalid
 // filename" and sectors past the IMG's end "Read beyond end of file", both before
 // anything is created, as does an output path that is the archive's own IMG or DIR
 // ("File access denied"); a failure while copying removes the output file again.
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
-                   CopyBuffer& buffer);
+                   const ArchiveFilesGuard& guard, CopyBuffer& buffer);
 
 // Extracts the entries in the order given, calling progress(n, m) before the n-th. A
 // failure is raised with its code and a text that names the entry it stopped at and

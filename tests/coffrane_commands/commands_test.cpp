@@ -386,6 +386,34 @@ TEST(Extract, IntoTheArchivesFolderNeverOverwritesTheArchive) {
   }
 }
 
+TEST(Extract, AnOutputThatIsALinkToTheArchiveIsRefused) {
+  const struct {
+    const char* what;
+    bool dir;
+    bool hard;
+  } cases[] = {{"symlink to the IMG", false, false},
+               {"hard link to the IMG", false, true},
+               {"symlink to the DIR", true, false},
+               {"hard link to the DIR", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {"model.dff", 1, 1}}, 2);
+    const Bytes img = ReadBytes(archive.IMGFile), dir = ReadBytes(archive.DIRFile);
+    fs::create_directory(folder.path() / "out");
+    const std::string target = c.dir ? archive.DIRFile : archive.IMGFile;
+    const fs::path link = folder.path() / "out/model.dff";
+    if (c.hard)
+      fs::create_hard_link(target, link);
+    else
+      fs::create_symlink(target, link);
+    EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder / "out/"); }), platform::io::kAccessDenied);
+    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
+    EXPECT_EQ(ReadBytes(folder / "out/fine.dat"), SectorBytes(0));
+  }
+}
+
 TEST(Extract, AnEntryPastTheImgEndIsReadBeyondEndOfFileAndWritesNothing) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"ok.dat", 0, 1}, {"past.dat", 1, 2}}, 2);

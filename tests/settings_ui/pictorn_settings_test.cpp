@@ -401,6 +401,9 @@ TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
     SCOPED_TRACE(start);
     pictorn::AutoViewType = start;
     RunOptions([&](TfmOptions* d) {
+      // The arrows move among the radio buttons only in the active window, which the
+      // platform activates a little after the dialog shows.
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
       QRadioButton* checked = start == 1 ? d->rbAutoViewAlpha : d->rbAutoViewTexture;
       QRadioButton* other = start == 1 ? d->rbAutoViewTexture : d->rbAutoViewAlpha;
       EXPECT_EQ(d->focusWidget(), checked);

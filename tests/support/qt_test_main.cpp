@@ -1,5 +1,6 @@
 // Entry point of the test programs: one QApplication for the whole run (offscreen in
-// the test environment), then every GoogleTest case.
+// the test environment; none in a build without the Qt programs), then every GoogleTest
+// case.
 //
 // Every test gets configuration and data folders of its own, so that no test sees
 // what another one stored and none ever reaches the real user's settings or desktop.
@@ -8,7 +9,9 @@
 // starts quietly. Tests of the settings themselves point the folders elsewhere.
 #include <gtest/gtest.h>
 
+#ifdef GTA_TEST_WITH_QT
 #include <QApplication>
+#endif
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -57,8 +60,10 @@ class OwnFoldersPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef GTA_TEST_WITH_QT
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new OwnFoldersPerTest);
   return RUN_ALL_TESTS();
