@@ -1,9 +1,9 @@
 #include "coffrane/archive/extract.h"
 
-#include "coffrane/archive/atomic_file.h"
 #include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/ansi_text.h"
+#include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -44,7 +44,7 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   } catch (...) {
     // A short file would pass for the entry's data.
     out = platform::File();
-    RemoveQuietly(outPath);
+    platform::RemoveQuietly(outPath);
     throw;
   }
 }
@@ -53,7 +53,7 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
                     const Progress& progress) {
   // Shared: extracts do not hold each other up, but no command changes the IMG under
   // them. Finishing an interrupted command needs the lock to itself.
-  platform::FolderLock lock = LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
+  platform::FolderLock lock = platform::LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
   ArchiveFilesOf(archive);
   if (RecoveryPending(archive.IMGFile)) {
     if (!lock.TryLock({}, platform::FolderLock::Mode::kExclusive))

@@ -332,15 +332,15 @@ void SizePicture(Picture24& picture, std::int64_t width, std::int64_t height) {
 void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Picture24& picture) {
   const TRasterKind kind = texture.Kind;
   const std::int64_t width = picture.Width, height = picture.Height;
-  // Level 0 follows the palette (if any) and its 4-byte size field.
+  // Level 0 follows the palette (if any) and its 4-byte size field; a palette kind reads
+  // both first.
   const std::int64_t palette_bytes = PaletteBytes(kind);
-  file.Seek(palette_bytes + kLevelSizeField);
+  file.Seek(palette_bytes > 0 ? 0 : kLevelSizeField);
   switch (kind) {
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4: {
       std::uint8_t palette[256 * 4 + kLevelSizeField];
       const auto wanted = static_cast<std::size_t>(palette_bytes + kLevelSizeField);
-      file.Seek(0);
       if (file.ReadSome(palette, wanted) != wanted) {
         std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
         throw platform::InOutError(platform::io::kReadBeyondEnd);

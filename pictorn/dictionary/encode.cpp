@@ -180,11 +180,6 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500) / 1000);
 }
 
-bool IsEncodableKind(const TTexture& texture) {
-  if (texture.Kind == TRasterKind::rkUnknown) return false;
-  return texture.Kind != TRasterKind::rk16Bit || Pixel16Layout(texture.RasterFormat) != TPixel16::kOther;
-}
-
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels) {
   TEncodedRaster out;
   out.Palette.assign(static_cast<std::size_t>(PaletteBytes(texture.Kind)), 0);

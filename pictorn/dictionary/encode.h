@@ -42,16 +42,13 @@ struct TEncodedRaster {
   bool Reduced = false;   // palette kinds: the picture had more colours than the palette holds
 };
 
-// True for the kinds EncodeRaster writes: every PC kind but a 16-bit raster of no known
-// pixel layout.
-bool IsEncodableKind(const TTexture& texture);
-
 // Encodes the levels (of the sizes the texture's layout gives them, as MipChain makes
-// them) in the texture's kind. DXT is compressed at libsquish's best quality (iterative
-// cluster fit); a DXT1 texture without alpha is compressed opaque, one with alpha keeps
-// pixels of alpha below 128 transparent. Palettes are quantised by libimagequant over
-// all levels together, to at most 16 colours for a 4-bit palette and 256 for an 8-bit
-// one, with Floyd-Steinberg dithering.
+// them) in the texture's kind, one that the import takes (IsImportable). DXT is
+// compressed at libsquish's best quality (iterative cluster fit); a DXT1 texture without
+// alpha is compressed opaque, one with alpha keeps pixels of alpha below 128
+// transparent. Palettes hold exactly the levels' colours when they fit, else are
+// quantised by libimagequant over all levels together, to at most 16 colours for a 4-bit
+// palette and 256 for an 8-bit one, with Floyd-Steinberg dithering.
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels);
 
 }  // namespace pictorn

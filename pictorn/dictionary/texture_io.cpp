@@ -7,18 +7,15 @@
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/encode.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/raster_layout.h"
-#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
-#include "platform/core/folder_lock.h"
 
 namespace pictorn {
 namespace {
-
-constexpr std::int64_t kSizeFieldBytes = kLevelSizeField;
 
 std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
 
@@ -33,9 +30,10 @@ void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64
 }
 
 // Whether the record in front of the raster still describes the texture as it was
-// indexed (its name, width, height and raster kind), and whether its sizes agree with
+// indexed (its name, width, height and raster kind), and whether its headers agree with
 // the layout the import writes: a texture chunk and a struct that hold the palette the
-// raster format names and every level, level 0's size field the bytes its pixels need.
+// raster format names and every level. The levels' size fields are checked on the block
+// itself (LevelSizesMatch).
 TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
   if (texture.RasterOffset < kTextureHeaderSize) return TransferResult::kDictionaryChanged;
   const std::int64_t record = texture.RasterOffset - kTextureHeaderSize;
@@ -59,11 +57,6 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
       U32(header + kStructChunkTypeField) != kStructChunkType || paletteFlags != expectedFlags ||
       rasterEnd > structEnd || structEnd > chunkEnd)
     return TransferResult::kInconsistentTexture;
-  std::uint8_t sizeField[kSizeFieldBytes];
-  file.Seek(texture.RasterOffset + PaletteBytes(onDisk.Kind));
-  file.Read(sizeField, sizeof sizeField);
-  if (U32(sizeField) != LevelBytes(onDisk.Kind, onDisk.Width, onDisk.Height))
-    return TransferResult::kInconsistentTexture;
   return TransferResult::kDone;
 }
 
@@ -73,8 +66,8 @@ bool LevelSizesMatch(const std::vector<std::uint8_t>& block, const TTexture& tex
   for (int level = 0; level < texture.MipLevels; ++level) {
     const std::int64_t bytes =
         LevelBytes(texture.Kind, LevelExtent(texture.Width, level), LevelExtent(texture.Height, level));
-    if (at + kSizeFieldBytes > block.size() || U32(block.data() + at) != bytes) return false;
-    at += static_cast<std::size_t>(kSizeFieldBytes + bytes);
+    if (at + kLevelSizeField > block.size() || U32(block.data() + at) != bytes) return false;
+    at += static_cast<std::size_t>(kLevelSizeField + bytes);
   }
   return at == block.size();
 }
@@ -138,7 +131,7 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, 
   std::copy(encoded.Palette.begin(), encoded.Palette.end(), block.begin());
   std::size_t at = encoded.Palette.size();
   for (const std::vector<std::uint8_t>& level : encoded.Levels) {
-    at += kSizeFieldBytes;
+    at += kLevelSizeField;
     std::copy(level.begin(), level.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
     at += level.size();
   }
@@ -149,7 +142,10 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, 
 
 bool IsExportable(const TTexture& texture) { return texture.Kind != TRasterKind::rkUnknown; }
 
-bool IsImportable(const TTexture& texture) { return IsEncodableKind(texture); }
+bool IsImportable(const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rkUnknown) return false;
+  return texture.Kind != TRasterKind::rk16Bit || Pixel16Layout(texture.RasterFormat) != TPixel16::kOther;
+}
 
 bool HoldsAlpha(const TTexture& texture) {
   switch (texture.Kind) {
@@ -273,7 +269,7 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   file.Read(block.data(), block.size());
   if (!LevelSizesMatch(block, texture)) return TransferResult::kInconsistentTexture;
 
-  const std::size_t levelStart = static_cast<std::size_t>(PaletteBytes(texture.Kind) + kSizeFieldBytes);
+  const std::size_t levelStart = static_cast<std::size_t>(PaletteBytes(texture.Kind) + kLevelSizeField);
   if (texture.Kind == TRasterKind::rk32Bit && texture.MipLevels == 1) {
     Merge32(block.data() + levelStart, picture, alpha);
   } else if (texture.Kind == TRasterKind::rkPalette8 && texture.MipLevels == 1) {

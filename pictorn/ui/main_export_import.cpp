@@ -37,14 +37,8 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
         platform::MsgResult::kYes)
       return;
   }
-  TransferResult result = TransferResult::kDone;
-  try {
-    result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
-  } catch (const platform::InOutError& e) {
-    // Only the dictionary is read: a raster cut short is its fault.
-    if (e.code() == platform::io::kReadBeyondEnd) platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
-    throw;
-  }
+  // A failure names its file already (a raster cut short, the dictionary file).
+  const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
   if (result != TransferResult::kDone) Error(platform::AnsiToQString(RefusalText(result, texture)));
 }
 

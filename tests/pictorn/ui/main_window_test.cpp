@@ -455,6 +455,12 @@ TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
   w.miMMDrawTexture->trigger();
   EXPECT_TRUE(TfmViewer::Viewers().isEmpty());
   EXPECT_EQ(dialogs_.messages().size(), 2u);
+  // Its export writes no picture, and the report names the dictionary.
+  const std::string bmp = dir_.File("wall.bmp");
+  dialogs_.AnswerSave(QString::fromStdString(bmp));
+  w.miMMExportTexture->trigger();
+  EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file (" + QString::fromStdString(path) + ").");
+  EXPECT_FALSE(platform::FileExists(bmp));
 }
 
 TEST_F(MainWindowTest, StartUpOpensAnExistingFirstArgumentOnly) {
