@@ -19,10 +19,10 @@
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/core/file.h"
+#include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
-#include "platform/qt/ansi_text.h"
 #include "platform/qt/local_path.h"
 #include "platform/qt/menus.h"
 
