@@ -1,7 +1,8 @@
 // Coffrane's settings, driven through the real main window, options dialog, about box
 // and splash: the settings step of a first and a later start, the saving at exit, the
 // options dialog's write rules, the .img association (the registry's rows and the
-// desktop's files), the splash, help and about.
+// desktop's files), the splash, help and about. The tests both programs share are in
+// tests/support/qt/settings_suite.h; Coffrane's part of them is CoffraneProgram.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@
 #include "platform/qt/scripted_dialogs.h"
 #include "resources/resources.h"
 #include "tests/support/archive_builder.h"
-#include "tests/support/qt/settings_fixture.h"
+#include "tests/support/qt/settings_suite.h"
 
 namespace {
 
@@ -37,11 +38,12 @@ using platform::Registry;
 using platform::RegistryRoot;
 using platform::ScriptedDialogs;
 using settings_test::ClassKeys;
+using settings_test::ImgRows;
+using settings_test::Pairs;
 using settings_test::ReadText;
-using settings_test::Sandbox;
+using settings_test::Sorted;
 using settings_test::UserValues;
 using settings_test::WhenShown;
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 namespace fs = settings_test::fs;
 
 constexpr const char* kKey = "\\SOFTWARE\\Brindlecot\\Coffrane\\";
@@ -50,21 +52,6 @@ const QString kWarning =
     "Please backup files before you delete from them!\n\nOnce you have deleted a file theres no going back to the "
     "originals unless you've backed up or extracted them. Reinstalling GTA3 will be the only way to get them "
     "back.\n\nYou have been warned.";
-
-// Records, at each message box, whether the first-run value was already stored.
-class ProbingDialogs : public ScriptedDialogs {
- public:
-  MsgResult Message(QWidget* owner, const platform::MessageRequest& request) override {
-    try {
-      Registry reg;
-      storedAtBox.push_back(reg.OpenKey(kKey, false) && reg.ValueExists("bWarningShown"));
-    } catch (const platform::RegistryError&) {
-      storedAtBox.push_back(false);
-    }
-    return ScriptedDialogs::Message(owner, request);
-  }
-  std::vector<bool> storedAtBox;
-};
 
 QByteArray Resource(const char* name) {
   InitCoffraneResources();
@@ -80,74 +67,114 @@ std::vector<TfmSplash*> Splashes() {
   return out;
 }
 
-class CoffraneSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+}  // namespace
+
+// What the shared settings tests need to know of Coffrane.
+struct CoffraneProgram {
+  using Main = TfmMain;
+  using Options = TfmOptions;
+  using About = TfmAbout;
+  static constexpr const char* kProgram = "coffrane";
+  static constexpr const char* kName = "Coffrane";
+  static constexpr const char* kKey = ::kKey;
+  static QString kMakerSite() { return ::kMakerSite; }
+
+  static void SetUpApplication() {
     // As the program's main() does.
     InitCoffraneResources();
     QIcon icon;
     for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/coffrane/MAINICON_%1.png").arg(size));
     QApplication::setWindowIcon(icon);
   }
-  void TearDown() override {
-    window_.reset();
+  static void TearDown() {
     for (TfmSplash* s : Splashes()) delete s;
   }
 
-  TfmMain& Start(QStringList args = {"coffrane"}) {
-    window_.reset();
-    window_ = std::make_unique<TfmMain>(args);
-    return *window_;
+  static QString HelpQuestion() {
+    return "The only help available with the release is in the ReadMe file.\nIf you need additional help, use the "
+           "forums at Brindlecot\n\nDo you want to open the Coffrane ReadMe file?";
   }
-  // Ends the run as the program does: the main window is destroyed.
-  void Exit() { window_.reset(); }
+  static QAction* HelpAction(TfmMain& w) { return w.miDoHelp; }
+  // F1 runs the same command.
+  static void ExpectHelpAction(QAction* help) { EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1)); }
 
-  void Seed(const Pairs& values) {
-    Registry reg;
-    reg.OpenKey(kKey, true);
-    for (const auto& [name, value] : values) {
-      if (value.rfind("dword:", 0) == 0)
-        reg.WriteInteger(name, std::stoi(value.substr(6)));
-      else
-        reg.WriteString(name, value);
-    }
+  static void ChangeEverything(TfmOptions* d) {
+    d->cbShowSplash->click();
+    d->cbFileAssocIMG->click();
   }
+  static void ExpectFirstStartState(TfmMain& w) {
+    EXPECT_TRUE(w.Options.ShowSplash);
+    EXPECT_TRUE(w.Options.AssocIMG);
+  }
+
+  static void AfterDamagedStoreStart(settings_test::SettingsTest<CoffraneProgram>& t) {
+    t.window_->StartShowing();
+    EXPECT_TRUE(t.window_->isVisible()) << "with no settings read, no splash";
+    t.Exit();  // the saving step fails the same way and keeps the file too
+    EXPECT_EQ(t.dialogs_.messages().size(), 2u);
+  }
+
+  static void ExpectOptionsDesign(TfmOptions* d) {
+    EXPECT_EQ(d->objectName(), "fmOptions");
+    EXPECT_EQ(d->size(), QSize(170, 137));
+    settings_test::ExpectPlaces({
+        {d->gbGeneral, {8, 8, 154, 41}, " General "},
+        {d->cbShowSplash, {8, 16, 137, 17}, "Show Splash Screen"},
+        {d->gbFileAssociation, {8, 56, 154, 41}, " File Association "},
+        {d->cbFileAssocIMG, {8, 16, 137, 17}, "GTA3 IMG Archives"},
+        {d->bnOk, {8, 104, 75, 25}, "Okay"},
+        {d->bnCancel, {88, 104, 75, 25}, "Cancel"},
+    });
+    EXPECT_EQ(d->cbShowSplash->parentWidget(), d->gbGeneral);
+    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
+    // The focus starts, drawn, on the first stop of the tab order.
+    EXPECT_EQ(d->focusWidget(), d->cbFileAssocIMG);
+    EXPECT_TRUE(d->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab order: the association group, Okay, Cancel, the general group.
+    const std::vector<QWidget*> controls = {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
+    EXPECT_EQ(settings_test::TabChain(controls), controls);
+    // Centred on the screen by its outer size.
+    const QSize screen = d->screen()->geometry().size();
+    const QRect outer = d->frameGeometry();
+    EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
+    EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
+  }
+
+  static void ExpectAboutDesign(TfmAbout* a) {
+    EXPECT_EQ(a->objectName(), "fmAbout");
+    EXPECT_EQ(a->windowTitle(), "Coffrane v1.3 - About");
+    EXPECT_TRUE(a->windowFlags() & Qt::Tool);
+    EXPECT_EQ(a->size(), QSize(208, 117));
+    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 81));
+    EXPECT_TRUE(a->lblAbout->alignment() & Qt::AlignHCenter);
+    const QStringList lines = a->lblAbout->text().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[2].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 96, 145, 13));
+    EXPECT_EQ(a->lblURL->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  }
+};
+
+namespace {
+
+class CoffraneSettingsTest : public settings_test::SettingsTest<CoffraneProgram> {
+ protected:
   // A later start's settings: the warning seen, the given flags.
   void SeedReturning(int showSplash, int assocImg) {
     Seed({{"bShowSplash", "dword:" + std::to_string(showSplash)},
           {"bWarningShown", "dword:1"},
           {"bAssocIMG", "dword:" + std::to_string(assocImg)}});
   }
-
-  static Pairs ImgRows(const std::string& program, int icon) {
-    return {{".img", "GTA3.ImageArchive"},
-            {"GTA3.ImageArchive", ""},
-            {"GTA3.ImageArchive\\DefaultIcon", program + "," + std::to_string(icon)},
-            {"GTA3.ImageArchive\\shell", "Open"},
-            {"GTA3.ImageArchive\\shell\\Open", ""},
-            {"GTA3.ImageArchive\\shell\\Open\\command", program + " \"%1\""}};
-  }
-  static Pairs Sorted(Pairs p) {
-    std::sort(p.begin(), p.end());
-    return p;
-  }
   // Pictorn's .img association, as Pictorn writes it, with a desktop entry.
   std::string WritePictornAssociation() {
     const std::string pictorn = (sandbox_.root() / "pictorn").string();
+    settings_test::WriteClassRows(ImgRows(pictorn, 0));
     Registry classes(RegistryRoot::kClasses);
-    for (const auto& [key, value] : ImgRows(pictorn, 0)) {
-      classes.OpenKey("\\" + key, true);
-      if (!value.empty()) classes.WriteString("", value);
-    }
     classes.OpenKey("\\GTA3.ImageArchive\\shell\\View\\command", true);  // a subkey of its own
     platform::RegisterFileType({"brindlecot-pictorn", "Pictorn", "", pictorn, ""},
                                {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", ""});
     return pictorn;
-  }
-
-  void RunOptions(std::function<void(TfmOptions*)> answer) {
-    WhenShown<TfmOptions>(std::move(answer));
-    window_->miOptions->trigger();
   }
 
   // Fires the splash's timer now instead of after its 2000 ms.
@@ -156,10 +183,6 @@ class CoffraneSettingsTest : public ::testing::Test {
     QMetaObject::invokeMethod(splash->tmrClose, "timeout");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-
-  Sandbox sandbox_{"coffrane"};
-  ProbingDialogs dialogs_;
-  std::unique_ptr<TfmMain> window_;
 };
 
 TEST_F(CoffraneSettingsTest, FirstStartWarnsOnceStoresDefaultsRegistersImgAndSavesAtExit) {
@@ -342,81 +365,6 @@ TEST_F(CoffraneSettingsTest, ARegistryErrorEndsTheSettingsStepButStartUpGoesOn) 
   EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(CoffraneSettingsTest, ADamagedStoreIsReportedAndKept) {
-  const std::string damaged = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE]\n\"x\"=oops\n";
-  fs::create_directories(fs::path(sandbox_.UserFile()).parent_path());
-  std::ofstream(sandbox_.UserFile()) << damaged;
-  TfmMain& w = Start();
-  ASSERT_EQ(dialogs_.messages().size(), 1u);
-  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kStop);
-  EXPECT_NE(dialogs_.messages()[0].text.indexOf("is damaged"), -1) << dialogs_.messages()[0].text.toStdString();
-  w.StartShowing();
-  EXPECT_TRUE(w.isVisible()) << "with no settings read, no splash";
-  Exit();  // the saving step fails the same way and keeps the file too
-  EXPECT_EQ(dialogs_.messages().size(), 2u);
-  EXPECT_EQ(ReadText(sandbox_.UserFile()), damaged);
-}
-
-TEST_F(CoffraneSettingsTest, OptionsDialogDesign) {
-  Start();
-  RunOptions([](TfmOptions* d) {
-    EXPECT_EQ(d->objectName(), "fmOptions");
-    EXPECT_EQ(d->windowTitle(), "Options");
-    EXPECT_TRUE(d->windowFlags() & Qt::Tool);
-    EXPECT_EQ(d->size(), QSize(170, 137));
-    settings_test::ExpectPlaces({
-        {d->gbGeneral, {8, 8, 154, 41}, " General "},
-        {d->cbShowSplash, {8, 16, 137, 17}, "Show Splash Screen"},
-        {d->gbFileAssociation, {8, 56, 154, 41}, " File Association "},
-        {d->cbFileAssocIMG, {8, 16, 137, 17}, "GTA3 IMG Archives"},
-        {d->bnOk, {8, 104, 75, 25}, "Okay"},
-        {d->bnCancel, {88, 104, 75, 25}, "Cancel"},
-    });
-    EXPECT_EQ(d->cbShowSplash->parentWidget(), d->gbGeneral);
-    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
-    EXPECT_TRUE(d->bnOk->isDefault());
-    EXPECT_FALSE(d->bnCancel->isDefault());
-    // The focus starts, drawn, on the first stop of the tab order.
-    EXPECT_EQ(d->focusWidget(), d->cbFileAssocIMG);
-    EXPECT_TRUE(d->testAttribute(Qt::WA_KeyboardFocusChange));
-    // Tab order: the association group, Okay, Cancel, the general group.
-    const std::vector<QWidget*> controls = {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
-    EXPECT_EQ(settings_test::TabChain(controls), controls);
-    // Centred on the screen by its outer size.
-    const QSize screen = d->screen()->geometry().size();
-    const QRect outer = d->frameGeometry();
-    EXPECT_NEAR(outer.x(), screen.width() / 2 - outer.width() / 2, 1);
-    EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
-    d->bnCancel->click();
-  });
-}
-
-TEST_F(CoffraneSettingsTest, CancellingOrClosingTheDialogChangesNothing) {
-  TfmMain& w = Start();
-  const std::string user = ReadText(sandbox_.UserFile());
-  const std::string classes = ReadText(sandbox_.ClassesFile());
-  const std::function<void(TfmOptions*)> ways[] = {
-      [](TfmOptions* d) { d->bnCancel->click(); },
-      [](TfmOptions* d) { d->close(); },  // by the window frame
-      [](TfmOptions* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
-      [](TfmOptions* d) {
-        d->bnCancel->setFocus();
-        QTest::keyClick(d->bnCancel, Qt::Key_Return);  // the focused button, not the default
-      },
-  };
-  for (const auto& finish : ways) {
-    RunOptions([&](TfmOptions* d) {
-      d->cbShowSplash->click();
-      d->cbFileAssocIMG->click();
-      finish(d);
-    });
-    EXPECT_EQ(ReadText(sandbox_.UserFile()), user);
-    EXPECT_EQ(ReadText(sandbox_.ClassesFile()), classes);
-    EXPECT_TRUE(w.Options.ShowSplash);
-    EXPECT_TRUE(w.Options.AssocIMG);
-  }
-}
-
 // By keyboard alone: Space ticks the focused box, Tab goes on in the tab order, Return
 // presses Okay.
 TEST_F(CoffraneSettingsTest, OptionsDialogByKeyboard) {
@@ -506,71 +454,8 @@ TEST_F(CoffraneSettingsTest, ChangingTheBoxesWritesJustTheirValues) {
   EXPECT_TRUE(fs::exists(sandbox_.Data("applications/brindlecot-coffrane.desktop")));
 }
 
-TEST_F(CoffraneSettingsTest, HelpOpensTheReadMeOfTheProgramsFolder) {
-  Start();
-  dialogs_.clear();
-  // No: nothing more. F1 runs the same command.
-  dialogs_.AnswerMessage(MsgResult::kNo);
-  window_->miDoHelp->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kInformation);
-  EXPECT_EQ(dialogs_.messages()[0].buttons, MsgButtons::kYesNo);
-  EXPECT_EQ(dialogs_.messages()[0].text,
-            "The only help available with the release is in the ReadMe file.\nIf you need additional help, use the "
-            "forums at Brindlecot\n\nDo you want to open the Coffrane ReadMe file?");
-  EXPECT_EQ(window_->miDoHelp->shortcut(), QKeySequence(Qt::Key_F1));
-
-  // Yes without a ReadMe: the error box.
-  dialogs_.clear();
-  dialogs_.AnswerMessage(MsgResult::kYes);
-  window_->miDoHelp->trigger();
-  ASSERT_EQ(dialogs_.messages().size(), 2u);
-  EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
-  EXPECT_EQ(dialogs_.messages()[1].buttons, MsgButtons::kOk);
-  EXPECT_EQ(dialogs_.messages()[1].text, "The Coffrane ReadMe file is missing! (ReadMe.txt)");
-
-  // Yes with a ReadMe: the desktop opens it.
-  std::ofstream(sandbox_.programFolder() + "ReadMe.txt") << "help";
-  dialogs_.clear();
-  dialogs_.AnswerMessage(MsgResult::kYes);
-  window_->miDoHelp->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 2u);
-  EXPECT_EQ(dialogs_.shown()[1].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
-  EXPECT_EQ(dialogs_.shown()[1].target.toStdString(), sandbox_.programFolder() + "ReadMe.txt");
-}
-
-TEST_F(CoffraneSettingsTest, TheBuildPutsAReadMeBesideTheProgram) {
-  EXPECT_TRUE(fs::exists(GTA_APP_DIR "/coffrane/ReadMe.txt"));
-  EXPECT_GT(fs::file_size(GTA_APP_DIR "/coffrane/ReadMe.txt"), 1000u);
-}
-
-TEST_F(CoffraneSettingsTest, AboutBoxShowsTheCreditsAndOpensTheSite) {
-  Start();
-  dialogs_.clear();
-  WhenShown<TfmAbout>([](TfmAbout* a) {
-    EXPECT_EQ(a->objectName(), "fmAbout");
-    EXPECT_EQ(a->windowTitle(), "Coffrane v1.3 - About");
-    EXPECT_TRUE(a->windowFlags() & Qt::Tool);
-    EXPECT_EQ(a->size(), QSize(208, 117));
-    EXPECT_EQ(a->imgIcon->geometry(), QRect(8, 8, 32, 32));
-    EXPECT_FALSE(a->imgIcon->pixmap().isNull());
-    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 81));
-    EXPECT_TRUE(a->lblAbout->alignment() & Qt::AlignHCenter);
-    const QStringList lines = a->lblAbout->text().split('\n');
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_TRUE(lines[2].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
-    EXPECT_TRUE(lines[3].isEmpty());
-    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 96, 145, 13));
-    EXPECT_TRUE(a->lblURL->font().underline());
-    EXPECT_EQ(a->lblURL->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_EQ(a->lblURL->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(a->lblURL, Qt::LeftButton);
-    a->close();
-  });
-  window_->miAbout->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  EXPECT_EQ(dialogs_.shown()[0].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
-  EXPECT_EQ(dialogs_.shown()[0].target, kMakerSite);
-}
-
 }  // namespace
+
+namespace settings_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Coffrane, ProgramSettings, CoffraneProgram);
+}  // namespace settings_test

@@ -1,6 +1,8 @@
 // Pictorn's settings, driven through the real main window, options dialog and about box:
 // the settings step of a first and a later start, the options dialog's write rules,
-// the associations (the registry's rows and the desktop's files), help and about.
+// the associations (the registry's rows and the desktop's files), help and about. The
+// tests both programs share are in tests/support/qt/settings_suite.h; Pictorn's part
+// of them is PictornProgram.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -20,7 +22,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/qt/scripted_dialogs.h"
-#include "tests/support/qt/settings_fixture.h"
+#include "tests/support/qt/settings_suite.h"
 
 namespace {
 
@@ -34,10 +36,12 @@ using platform::Registry;
 using platform::RegistryRoot;
 using platform::ScriptedDialogs;
 using settings_test::ClassKeys;
-using settings_test::Sandbox;
+using settings_test::ImgRows;
+using settings_test::Join;
+using settings_test::Pairs;
+using settings_test::Sorted;
 using settings_test::UserValues;
 using settings_test::WhenShown;
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kKey = "\\SOFTWARE\\Brindlecot\\Pictorn\\";
 
@@ -46,49 +50,82 @@ const QString kWarning =
     "the originals unless you backed up or exported them. Reinstalling GTA3 will be the only way to get them "
     "back.\n\nYou have been warned.";
 
-// Records, at each message box, whether the first-run value was already stored.
-class ProbingDialogs : public ScriptedDialogs {
- public:
-  MsgResult Message(QWidget* owner, const platform::MessageRequest& request) override {
-    try {
-      Registry reg;
-      storedAtBox.push_back(reg.OpenKey(kKey, false) && reg.ValueExists("bWarningShown"));
-    } catch (const platform::RegistryError&) {
-      storedAtBox.push_back(false);
-    }
-    return ScriptedDialogs::Message(owner, request);
-  }
-  std::vector<bool> storedAtBox;
-};
+}  // namespace
 
-class PictornSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// What the shared settings tests need to know of Pictorn.
+struct PictornProgram {
+  using Main = TfmMain;
+  using Options = TfmOptions;
+  using About = TfmAbout;
+  static constexpr const char* kProgram = "pictorn";
+  static constexpr const char* kName = "Pictorn";
+  static constexpr const char* kKey = ::kKey;
+  static QString kMakerSite() { return pictorn::kMakerSite; }
+
+  static void SetUpApplication() {
     QApplication::setWindowIcon(pictorn::PictornIcon());  // as the program's main() does
     pictorn::AutoViewType = 0;
     pictorn::AssocTXD = false;
     pictorn::AssocIMG = false;
   }
-  void TearDown() override { window_.reset(); }
+  static void TearDown() {}
 
-  TfmMain& Start(QStringList args = {"pictorn"}) {
-    window_.reset();
-    window_ = std::make_unique<TfmMain>(args);
-    return *window_;
+  static QString HelpQuestion() {
+    return "Sorry, theres no proper help with this version.\nThe only help available is in the ReadMe file.\n\n"
+           "Do you want to open the Pictorn ReadMe file?";
+  }
+  static QAction* HelpAction(TfmMain& w) { return w.miShowHelp; }
+  static void ExpectHelpAction(QAction*) {}
+
+  static void ChangeEverything(TfmOptions* d) {
+    d->rbAutoViewAlpha->click();
+    d->cbFileAssocTXD->click();
+    d->cbFileAssocIMG->click();
+  }
+  static void ExpectFirstStartState(TfmMain&) {
+    EXPECT_EQ(pictorn::AutoViewType, 0);
+    EXPECT_TRUE(pictorn::AssocTXD);
+    EXPECT_FALSE(pictorn::AssocIMG);
   }
 
-  // Settings as a first start leaves them, with the warning already answered.
-  void Seed(const Pairs& values) {
-    Registry reg;
-    reg.OpenKey(kKey, true);
-    for (const auto& [name, value] : values) {
-      if (value.rfind("dword:", 0) == 0)
-        reg.WriteInteger(name, std::stoi(value.substr(6)));
-      else
-        reg.WriteString(name, value);
-    }
+  static void AfterDamagedStoreStart(settings_test::SettingsTest<PictornProgram>&) {}
+
+  static void ExpectOptionsDesign(TfmOptions* d) {
+    EXPECT_EQ(d->size(), QSize(170, 169));
+    settings_test::ExpectPlaces({
+        {d->gbAutoViewType, {8, 8, 154, 57}, " Auto-View Type "},
+        {d->rbAutoViewTexture, {8, 16, 137, 17}, "Texture"},
+        {d->rbAutoViewAlpha, {8, 32, 137, 17}, "Alpha"},
+        {d->gbFileAssociation, {8, 72, 154, 57}, " File Association "},
+        {d->cbFileAssocTXD, {8, 16, 137, 17}, "Texture Dictionaries"},
+        {d->cbFileAssocIMG, {8, 32, 137, 17}, "GTA3 Image Archives"},
+        {d->bnOk, {8, 136, 75, 25}, "Okay"},
+        {d->bnCancel, {88, 136, 75, 25}, "Cancel"},
+    });
+    EXPECT_EQ(d->rbAutoViewTexture->parentWidget(), d->gbAutoViewType);
+    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
+    // Tab order: the auto-view group, the association group, Okay, Cancel.
+    const std::vector<QWidget*> controls = {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
+                                            d->cbFileAssocIMG, d->bnOk, d->bnCancel};
+    EXPECT_EQ(settings_test::TabChain(controls), controls);
   }
 
+  static void ExpectAboutDesign(TfmAbout* a) {
+    EXPECT_EQ(a->windowTitle(), "Pictorn - About");
+    EXPECT_EQ(a->size(), QSize(208, 101));
+    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 65));
+    const QStringList lines = a->lblAbout->text().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 80, 145, 13));
+  }
+};
+
+namespace {
+
+class PictornSettingsTest : public settings_test::SettingsTest<PictornProgram> {
+ protected:
   Pairs TxdRows(const std::string& program) const {
     return {{".txd", "GTA3.TextureDictionary"},
             {"GTA3.TextureDictionary", ""},
@@ -97,32 +134,6 @@ class PictornSettingsTest : public ::testing::Test {
             {"GTA3.TextureDictionary\\shell\\Open", ""},
             {"GTA3.TextureDictionary\\shell\\Open\\command", program + " \"%1\""}};
   }
-  Pairs ImgRows(const std::string& program, int icon) const {
-    return {{".img", "GTA3.ImageArchive"},
-            {"GTA3.ImageArchive", ""},
-            {"GTA3.ImageArchive\\DefaultIcon", program + "," + std::to_string(icon)},
-            {"GTA3.ImageArchive\\shell", "Open"},
-            {"GTA3.ImageArchive\\shell\\Open", ""},
-            {"GTA3.ImageArchive\\shell\\Open\\command", program + " \"%1\""}};
-  }
-  static Pairs Sorted(Pairs p) {
-    std::sort(p.begin(), p.end());
-    return p;
-  }
-  static Pairs Join(Pairs a, const Pairs& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return Sorted(a);
-  }
-
-  // Runs Tools > Options, letting answer work the dialog while it is shown.
-  void RunOptions(std::function<void(TfmOptions*)> answer) {
-    WhenShown<TfmOptions>(std::move(answer));
-    window_->miOptions->trigger();
-  }
-
-  Sandbox sandbox_{"pictorn"};
-  ProbingDialogs dialogs_;
-  std::unique_ptr<TfmMain> window_;
 };
 
 TEST_F(PictornSettingsTest, FirstStartWarnsOnceStoresDefaultsAndRegistersTxd) {
@@ -205,11 +216,8 @@ TEST_F(PictornSettingsTest, ConfirmingWithoutChangesRewritesTheAutoViewTypeAndTh
   Start();
   // Coffrane owns .img meanwhile; the .txd command was changed by someone else.
   const std::string coffrane = (sandbox_.root() / "coffrane").string();
+  settings_test::WriteClassRows(ImgRows(coffrane, 1));
   Registry classes(RegistryRoot::kClasses);
-  for (const auto& [key, value] : ImgRows(coffrane, 1)) {
-    classes.OpenKey("\\" + key, true);
-    if (!value.empty()) classes.WriteString("", value);
-  }
   classes.OpenKey("\\GTA3.TextureDictionary\\shell\\Open\\command", false);
   classes.WriteString("", "other \"%1\"");
   Seed({{"xAutoViewType", "dword:7"}});
@@ -223,34 +231,6 @@ TEST_F(PictornSettingsTest, ConfirmingWithoutChangesRewritesTheAutoViewTypeAndTh
   EXPECT_EQ(UserValues(kKey)[3], (std::pair<std::string, std::string>{"xAutoViewType", "dword:0"}));
   EXPECT_EQ(Sorted(ClassKeys()), Join(TxdRows(sandbox_.programPath()), ImgRows(coffrane, 1)))
       << ".txd is rewritten, .img (off here) is neither written nor deleted";
-}
-
-TEST_F(PictornSettingsTest, CancellingOrClosingTheDialogChangesNothing) {
-  Start();
-  const std::string user = settings_test::ReadText(sandbox_.UserFile());
-  const std::string classes = settings_test::ReadText(sandbox_.ClassesFile());
-  const std::function<void(TfmOptions*)> ways[] = {
-      [](TfmOptions* d) { d->bnCancel->click(); },
-      [](TfmOptions* d) { d->close(); },  // by the window frame
-      [](TfmOptions* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
-      [](TfmOptions* d) {
-        d->bnCancel->setFocus();
-        QTest::keyClick(d->bnCancel, Qt::Key_Return);  // the focused button, not the default
-      },
-  };
-  for (const auto& finish : ways) {
-    RunOptions([&](TfmOptions* d) {
-      d->rbAutoViewAlpha->click();
-      d->cbFileAssocTXD->click();
-      d->cbFileAssocIMG->click();
-      finish(d);
-    });
-    EXPECT_EQ(settings_test::ReadText(sandbox_.UserFile()), user);
-    EXPECT_EQ(settings_test::ReadText(sandbox_.ClassesFile()), classes);
-    EXPECT_EQ(pictorn::AutoViewType, 0);
-    EXPECT_TRUE(pictorn::AssocTXD);
-    EXPECT_FALSE(pictorn::AssocIMG);
-  }
 }
 
 TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
@@ -269,11 +249,8 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
   // Coffrane registers .img afterwards (its rows, its desktop entry); unticking the box
   // in Pictorn still removes the whole association.
   const std::string coffrane = (sandbox_.root() / "coffrane").string();
+  settings_test::WriteClassRows(ImgRows(coffrane, 1));
   Registry classes(RegistryRoot::kClasses);
-  for (const auto& [key, value] : ImgRows(coffrane, 1)) {
-    classes.OpenKey("\\" + key, true);
-    if (!value.empty()) classes.WriteString("", value);
-  }
   classes.OpenKey("\\GTA3.ImageArchive\\shell\\Extract\\command", true);  // a subkey of its own
   platform::RegisterFileType({"brindlecot-coffrane", "Coffrane", "", coffrane, ""},
                              {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", ""});
@@ -317,82 +294,6 @@ TEST_F(PictornSettingsTest, ARegistryErrorEndsTheSettingsStepButTheWindowOpens) 
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
 }
 
-TEST_F(PictornSettingsTest, ADamagedStoreIsReportedAndKept) {
-  const std::string damaged = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE]\n\"x\"=oops\n";
-  settings_test::fs::create_directories(settings_test::fs::path(sandbox_.UserFile()).parent_path());
-  std::ofstream(sandbox_.UserFile()) << damaged;
-  Start();
-  ASSERT_EQ(dialogs_.messages().size(), 1u);
-  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kStop);
-  EXPECT_NE(dialogs_.messages()[0].text.indexOf("is damaged"), -1) << dialogs_.messages()[0].text.toStdString();
-  EXPECT_EQ(settings_test::ReadText(sandbox_.UserFile()), damaged);
-}
-
-TEST_F(PictornSettingsTest, HelpOpensTheReadMeOfTheProgramsFolder) {
-  Start();
-  dialogs_.clear();
-  // No: nothing more.
-  dialogs_.AnswerMessage(MsgResult::kNo);
-  window_->miShowHelp->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kInformation);
-  EXPECT_EQ(dialogs_.messages()[0].buttons, MsgButtons::kYesNo);
-  EXPECT_EQ(dialogs_.messages()[0].text,
-            "Sorry, theres no proper help with this version.\nThe only help available is in the ReadMe file.\n\n"
-            "Do you want to open the Pictorn ReadMe file?");
-
-  // Yes without a ReadMe: the error box.
-  dialogs_.clear();
-  dialogs_.AnswerMessage(MsgResult::kYes);
-  window_->miShowHelp->trigger();
-  ASSERT_EQ(dialogs_.messages().size(), 2u);
-  EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
-  EXPECT_EQ(dialogs_.messages()[1].buttons, MsgButtons::kOk);
-  EXPECT_EQ(dialogs_.messages()[1].text, "The Pictorn ReadMe file is missing! (ReadMe.txt)");
-
-  // Yes with a ReadMe: the desktop opens it.
-  std::ofstream(sandbox_.programFolder() + "ReadMe.txt") << "help";
-  dialogs_.clear();
-  dialogs_.AnswerMessage(MsgResult::kYes);
-  window_->miShowHelp->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 2u);
-  EXPECT_EQ(dialogs_.shown()[1].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
-  EXPECT_EQ(dialogs_.shown()[1].target.toStdString(), sandbox_.programFolder() + "ReadMe.txt");
-}
-
-TEST_F(PictornSettingsTest, TheBuildPutsAReadMeBesideTheProgram) {
-  EXPECT_TRUE(settings_test::fs::exists(GTA_APP_DIR "/pictorn/ReadMe.txt"));
-  EXPECT_GT(settings_test::fs::file_size(GTA_APP_DIR "/pictorn/ReadMe.txt"), 1000u);
-}
-
-TEST_F(PictornSettingsTest, OptionsDialogDesign) {
-  Start();
-  RunOptions([](TfmOptions* d) {
-    EXPECT_EQ(d->windowTitle(), "Options");
-    EXPECT_TRUE(d->windowFlags() & Qt::Tool);
-    EXPECT_EQ(d->size(), QSize(170, 169));
-    settings_test::ExpectPlaces({
-        {d->gbAutoViewType, {8, 8, 154, 57}, " Auto-View Type "},
-        {d->rbAutoViewTexture, {8, 16, 137, 17}, "Texture"},
-        {d->rbAutoViewAlpha, {8, 32, 137, 17}, "Alpha"},
-        {d->gbFileAssociation, {8, 72, 154, 57}, " File Association "},
-        {d->cbFileAssocTXD, {8, 16, 137, 17}, "Texture Dictionaries"},
-        {d->cbFileAssocIMG, {8, 32, 137, 17}, "GTA3 Image Archives"},
-        {d->bnOk, {8, 136, 75, 25}, "Okay"},
-        {d->bnCancel, {88, 136, 75, 25}, "Cancel"},
-    });
-    EXPECT_EQ(d->rbAutoViewTexture->parentWidget(), d->gbAutoViewType);
-    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
-    EXPECT_TRUE(d->bnOk->isDefault());
-    EXPECT_FALSE(d->bnCancel->isDefault());
-    // Tab order: the auto-view group, the association group, Okay, Cancel.
-    const std::vector<QWidget*> controls = {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
-                                            d->cbFileAssocIMG, d->bnOk, d->bnCancel};
-    EXPECT_EQ(settings_test::TabChain(controls), controls);
-    d->bnCancel->click();
-  });
-}
-
 // By keyboard alone: the focus starts, drawn, on the checked radio button; Tab leaves
 // the group from it and comes back to it; the arrows change the choice; Return confirms.
 TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
@@ -425,29 +326,8 @@ TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
   }
 }
 
-TEST_F(PictornSettingsTest, AboutBoxShowsTheCreditsAndOpensTheSite) {
-  Start();
-  dialogs_.clear();
-  WhenShown<TfmAbout>([](TfmAbout* a) {
-    EXPECT_EQ(a->windowTitle(), "Pictorn - About");
-    EXPECT_EQ(a->size(), QSize(208, 101));
-    EXPECT_EQ(a->imgIcon->geometry(), QRect(8, 8, 32, 32));
-    EXPECT_FALSE(a->imgIcon->pixmap().isNull());
-    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 65));
-    const QStringList lines = a->lblAbout->text().split('\n');
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[1].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
-    EXPECT_TRUE(lines[2].isEmpty());
-    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 80, 145, 13));
-    EXPECT_TRUE(a->lblURL->font().underline());
-    EXPECT_EQ(a->lblURL->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(a->lblURL, Qt::LeftButton);
-    a->close();
-  });
-  window_->miAbout->trigger();
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  EXPECT_EQ(dialogs_.shown()[0].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
-  EXPECT_EQ(dialogs_.shown()[0].target, pictorn::kMakerSite);
-}
-
 }  // namespace
+
+namespace settings_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Pictorn, ProgramSettings, PictornProgram);
+}  // namespace settings_test
