@@ -1,61 +1,55 @@
 // coffrane-cli run as a program: its listing, its refusals and its exit codes.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/child_process.h"
 
 using coffrane::test::ArchiveBuilder;
 
 namespace {
 
-struct CliRun {
-  int code;
-  QByteArray out, err;
-};
+using CliRun = test_support::ProgramRun;
 
-CliRun Cli(const QStringList& args) {
-  QProcess p;
-  p.start(QCoreApplication::applicationDirPath() + "/coffrane-cli", args);
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-          p.readAllStandardError()};
+CliRun Cli(const std::vector<std::string>& args) {
+  return test_support::RunProgram(test_support::ProgramsFolder() + "coffrane-cli", args);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  return out;
 }
 
 // Every program and tool answers --help with its usage on stdout and exit status 0,
 // wherever it stands among the arguments of a command, and writes nothing: no archive
 // named "--help" is opened, no output folder of that name is made.
 TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
-  const QString bin = QCoreApplication::applicationDirPath() + "/";
-  std::vector<std::pair<QString, QStringList>> runs = {
-      {"coffrane-cli", {"--help"}},       {"pictorn-cli", {"--help"}},
+  test_support::TempFolder work;
+  const std::string bin = test_support::ProgramsFolder();
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"coffrane-cli", {"--help"}},         {"pictorn-cli", {"--help"}},
       {"pictorn-cli", {"import", "--help"}}, {"pictorn-cli", {"export", "x.txd", "--help"}},
       {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
-      {"make-artwork", {"--help"}},       {"coffrane", {"--help"}},
-      {"pictorn", {"--help"}},
   };
+#ifdef GTA_WITH_WINDOW_PROGRAMS
+  runs.insert(runs.end(), {{"make-artwork", {"--help"}}, {"coffrane", {"--help"}}, {"pictorn", {"--help"}}});
+#endif
   for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
     runs.push_back({"coffrane-cli", {command, "--help"}});
     runs.push_back({"coffrane-cli", {command, "a.img", "--help"}});
   }
   for (const auto& [program, args] : runs) {
-    SCOPED_TRACE((program + " " + args.join(' ')).toStdString());
-    QProcess p;
-    p.setWorkingDirectory(work.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(bin + program, args);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_TRUE(p.readAllStandardOutput().startsWith("usage: "));
-    EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    SCOPED_TRACE(program + " " + Joined(args));
+    const test_support::ProgramRun run =
+        test_support::RunProgram(bin + program, args, {{"QT_QPA_PLATFORM", "offscreen"}}, work.path().string());
+    EXPECT_EQ(run.code, 0) << run.err;  // -1 when it did not end normally
+    EXPECT_EQ(run.out.rfind("usage: ", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
   }
 }
 
@@ -63,10 +57,10 @@ TEST(Cli, ListsEveryEntryInEitherOrder) {
   ArchiveBuilder b;
   b.Add("generic.txd", 5).Add("B.TXD", 1).Record(1100000, 1, "far.dff").Record(3000000, 2, "a?b/c%d");
   b.Record(0, 0, std::string("tab\there\nnl\\", 12));
-  const QString img = QString::fromStdString(b.Write());
+  const std::string img = b.Write();
   const CliRun dir = Cli({"list", img});
-  EXPECT_EQ(dir.code, 0) << dir.err.toStdString();
-  EXPECT_EQ(dir.out.toStdString(),
+  EXPECT_EQ(dir.code, 0) << dir.err;
+  EXPECT_EQ(dir.out,
             "0\tgeneric.txd\t00000000\t10\n"
             "1\tB.TXD\t00002800\t2\n"
             "2\tfar.dff\t86470000\t2\n"
@@ -74,7 +68,7 @@ TEST(Cli, ListsEveryEntryInEitherOrder) {
             "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n");
   const CliRun byName = Cli({"list", img, "--by-name"});
   EXPECT_EQ(byName.code, 0);
-  EXPECT_EQ(byName.out.toStdString(),
+  EXPECT_EQ(byName.out,
             "3\ta?b/c%d\t16E360000\t4\n"
             "1\tB.TXD\t00002800\t2\n"
             "2\tfar.dff\t86470000\t2\n"
@@ -86,24 +80,24 @@ TEST(Cli, ListsEveryEntryInEitherOrder) {
 TEST(Cli, RefusalsAndUsage) {
   ArchiveBuilder b;
   const std::string lonely = b.Write("lonely.img", false);
-  const CliRun missing = Cli({"list", QString::fromStdString(lonely)});
+  const CliRun missing = Cli({"list", lonely});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_TRUE(missing.out.isEmpty());
-  EXPECT_EQ(missing.err.toStdString(), "Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n");
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_EQ(missing.err, "Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n");
 
-  const CliRun empty = Cli({"list", QString::fromStdString(b.Write("empty.img"))});
+  const CliRun empty = Cli({"list", b.Write("empty.img")});
   EXPECT_EQ(empty.code, 0);
-  EXPECT_TRUE(empty.out.isEmpty());
+  EXPECT_TRUE(empty.out.empty());
 
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_TRUE(help.out.contains("coffrane-cli list ARCHIVE.img [--by-name]"));
+  EXPECT_NE(help.out.find("coffrane-cli list ARCHIVE.img [--by-name]"), std::string::npos);
   struct Usage {
-    QStringList args;
+    std::vector<std::string> args;
     int code;
   } usages[] = {{{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2},
                 {{"frobnicate"}, 2}};
-  for (const Usage& u : usages) EXPECT_EQ(Cli(u.args).code, u.code) << u.args.join(' ').toStdString();
+  for (const Usage& u : usages) EXPECT_EQ(Cli(u.args).code, u.code) << Joined(u.args);
 }
 
 }  // namespace
