@@ -16,6 +16,7 @@
 #include "coffrane/archive/replace.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "tests/support/posix_only.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -585,11 +586,9 @@ TEST(Delete, ADirThatCannotBeReplacedIsRefusedWithNothingDeleted) {
 TEST(Delete, KeepsThePermissionsOfTheDir) {
   TempFolder folder;
   TGTA3Archive archive = BuildNumbered(folder, 3);
-  fs::permissions(archive.DIRFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                  fs::perm_options::replace);
+  test_support::posix::SetPermissionBits(archive.DIRFile, 0640);
   ASSERT_TRUE(DeleteEntries(archive, {0}));
-  EXPECT_EQ(fs::status(archive.DIRFile).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(test_support::posix::PermissionBits(archive.DIRFile), 0640u);
 }
 
 // --- Rename ------------------------------------------------------------------------

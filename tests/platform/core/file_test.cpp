@@ -14,6 +14,7 @@
 #include "platform/core/folder_lock.h"
 #include "platform/core/process.h"
 #include "tests/support/posix_only.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -24,20 +25,13 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("platform-file-" + std::to_string(platform::ProcessId()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    platform::SetFileFaultHook(nullptr);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { platform::SetFileFaultHook(nullptr); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
-  fs::path dir_;
+  test_support::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 int CodeOf(const std::function<void()>& action) {
@@ -187,16 +181,14 @@ std::string ReadAll(const std::string& path) {
 // rename; a failure part-way leaves the old content and no side file.
 TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
   Write("target", "old");
-  fs::permissions(Path("target"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                  fs::perm_options::replace);
+  test_support::posix::SetPermissionBits(Path("target"), 0640);
   std::vector<std::pair<platform::FileOp, std::string>> ops;
   platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
   platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "new!", 4);
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(ReadAll(Path("target")), "new!");
   EXPECT_FALSE(fs::exists(Path("target.tmp")));
-  EXPECT_EQ(fs::status(Path("target")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("target")), 0640u);
   const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
   ASSERT_NE(rename, ops.end());
   EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + "/"}), ops.end())
@@ -234,8 +226,7 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
   platform::FolderLock lock;
   lock.LockFile(Path("store.lock"));
   EXPECT_TRUE(lock.held());
-  EXPECT_EQ(fs::status(Path("store.lock")).permissions() & (fs::perms::group_all | fs::perms::others_all),
-            fs::perms::none);
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("store.lock")) & 077u, 0u);
   lock.Unlock();
   EXPECT_FALSE(lock.held());
   platform::FolderLock again;
@@ -247,7 +238,7 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
 TEST_F(FileTest, FoldersAreMadeAndListed) {
   platform::MakeFolders(Path("a/b/c"), true);
   EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
-  EXPECT_EQ(fs::status(Path("a/b")).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("a/b")), 0700u);
   platform::MakeFolders(Path("a/b/c"), false);  // existing folders are fine
   Write("a/one", "");
   Write("a/Two", "");

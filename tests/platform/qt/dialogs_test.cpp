@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -92,10 +92,10 @@ TEST(QtFilter, ConvertsPipeFiltersShowingEachPatternOnce) {
 // The dialogs as Qt shows them: "All Files" lists a file whose name has no dot, and the
 // dialog opens wide enough for the name and its details.
 TEST(QtFileDialog, AllFilesListsEveryFileAndTheDialogShowsTheDetails) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  test_support::TempFolder folder;
+  const QString dir = QString::fromStdString(folder.path().string());
   for (const char* name : {"README", "gta3.img", "x.bmp"}) {
-    QFile file(dir.filePath(name));
+    QFile file(QString::fromStdString(folder.Path(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   struct Case {
@@ -107,14 +107,14 @@ TEST(QtFileDialog, AllFilesListsEveryFileAndTheDialogShowsTheDetails) {
     FileDialogRequest request;
     request.title = "Add Files...";
     request.filter = c.filter;
-    request.initialDir = dir.path();
+    request.initialDir = dir;
     const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(nullptr, request, false);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(dialog->nameFilters().size(), 1);
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
     dialog->show();
-    const QModelIndex root = model->index(dir.path());
+    const QModelIndex root = model->index(dir);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == c.listed.size(); }, 5000))
         << model->rowCount(root);
     QStringList listed;
