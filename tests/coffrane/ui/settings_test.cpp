@@ -114,25 +114,29 @@ struct CoffraneProgram {
     EXPECT_EQ(t.dialogs_.messages().size(), 2u);
   }
 
-  static void ExpectOptionsDesign(TfmOptions* d) {
-    EXPECT_EQ(d->objectName(), "fmOptions");
-    EXPECT_EQ(d->size(), QSize(170, 137));
-    settings_test::ExpectPlaces({
+  static QSize kOptionsSize() { return {170, 137}; }
+  static std::vector<settings_test::ControlPlace> OptionsPlaces(TfmOptions* d) {
+    return {
         {d->gbGeneral, {8, 8, 154, 41}, " General "},
         {d->cbShowSplash, {8, 16, 137, 17}, "Show Splash Screen"},
         {d->gbFileAssociation, {8, 56, 154, 41}, " File Association "},
         {d->cbFileAssocIMG, {8, 16, 137, 17}, "GTA3 IMG Archives"},
         {d->bnOk, {8, 104, 75, 25}, "Okay"},
         {d->bnCancel, {88, 104, 75, 25}, "Cancel"},
-    });
-    EXPECT_EQ(d->cbShowSplash->parentWidget(), d->gbGeneral);
-    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
+    };
+  }
+  static std::vector<std::pair<QWidget*, QWidget*>> OptionsGroups(TfmOptions* d) {
+    return {{d->cbShowSplash, d->gbGeneral}, {d->cbFileAssocIMG, d->gbFileAssociation}};
+  }
+  // The association group, Okay, Cancel, the general group.
+  static std::vector<QWidget*> OptionsTabOrder(TfmOptions* d) {
+    return {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
+  }
+  static void ExpectOptionsDesign(TfmOptions* d) {
+    EXPECT_EQ(d->objectName(), "fmOptions");
     // The focus starts, drawn, on the first stop of the tab order.
     EXPECT_EQ(d->focusWidget(), d->cbFileAssocIMG);
     EXPECT_TRUE(d->testAttribute(Qt::WA_KeyboardFocusChange));
-    // Tab order: the association group, Okay, Cancel, the general group.
-    const std::vector<QWidget*> controls = {d->cbFileAssocIMG, d->bnOk, d->bnCancel, d->cbShowSplash};
-    EXPECT_EQ(settings_test::TabChain(controls), controls);
     // Centred on the screen by its outer size.
     const QSize screen = d->screen()->geometry().size();
     const QRect outer = d->frameGeometry();
@@ -140,18 +144,13 @@ struct CoffraneProgram {
     EXPECT_NEAR(outer.y(), screen.height() / 2 - outer.height() / 2, 1);
   }
 
+  static settings_test::AboutDesign kAboutDesign() {
+    return {"Coffrane v1.3 - About", {208, 117}, {48, 8, 145, 81}, 6, 2, {48, 96, 145, 13}};
+  }
   static void ExpectAboutDesign(TfmAbout* a) {
     EXPECT_EQ(a->objectName(), "fmAbout");
-    EXPECT_EQ(a->windowTitle(), "Coffrane v1.3 - About");
     EXPECT_TRUE(a->windowFlags() & Qt::Tool);
-    EXPECT_EQ(a->size(), QSize(208, 117));
-    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 81));
     EXPECT_TRUE(a->lblAbout->alignment() & Qt::AlignHCenter);
-    const QStringList lines = a->lblAbout->text().split('\n');
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_TRUE(lines[2].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
-    EXPECT_TRUE(lines[3].isEmpty());
-    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 96, 145, 13));
     EXPECT_EQ(a->lblURL->palette().color(QPalette::WindowText), QColor(Qt::blue));
   }
 };

@@ -90,9 +90,9 @@ struct PictornProgram {
 
   static void AfterDamagedStoreStart(settings_test::SettingsTest<PictornProgram>&) {}
 
-  static void ExpectOptionsDesign(TfmOptions* d) {
-    EXPECT_EQ(d->size(), QSize(170, 169));
-    settings_test::ExpectPlaces({
+  static QSize kOptionsSize() { return {170, 169}; }
+  static std::vector<settings_test::ControlPlace> OptionsPlaces(TfmOptions* d) {
+    return {
         {d->gbAutoViewType, {8, 8, 154, 57}, " Auto-View Type "},
         {d->rbAutoViewTexture, {8, 16, 137, 17}, "Texture"},
         {d->rbAutoViewAlpha, {8, 32, 137, 17}, "Alpha"},
@@ -101,25 +101,21 @@ struct PictornProgram {
         {d->cbFileAssocIMG, {8, 32, 137, 17}, "GTA3 Image Archives"},
         {d->bnOk, {8, 136, 75, 25}, "Okay"},
         {d->bnCancel, {88, 136, 75, 25}, "Cancel"},
-    });
-    EXPECT_EQ(d->rbAutoViewTexture->parentWidget(), d->gbAutoViewType);
-    EXPECT_EQ(d->cbFileAssocIMG->parentWidget(), d->gbFileAssociation);
-    // Tab order: the auto-view group, the association group, Okay, Cancel.
-    const std::vector<QWidget*> controls = {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD,
-                                            d->cbFileAssocIMG, d->bnOk, d->bnCancel};
-    EXPECT_EQ(settings_test::TabChain(controls), controls);
+    };
   }
+  static std::vector<std::pair<QWidget*, QWidget*>> OptionsGroups(TfmOptions* d) {
+    return {{d->rbAutoViewTexture, d->gbAutoViewType}, {d->cbFileAssocIMG, d->gbFileAssociation}};
+  }
+  // The auto-view group, the association group, Okay, Cancel.
+  static std::vector<QWidget*> OptionsTabOrder(TfmOptions* d) {
+    return {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD, d->cbFileAssocIMG, d->bnOk, d->bnCancel};
+  }
+  static void ExpectOptionsDesign(TfmOptions*) {}
 
-  static void ExpectAboutDesign(TfmAbout* a) {
-    EXPECT_EQ(a->windowTitle(), "Pictorn - About");
-    EXPECT_EQ(a->size(), QSize(208, 101));
-    EXPECT_EQ(a->lblAbout->geometry(), QRect(48, 8, 145, 65));
-    const QStringList lines = a->lblAbout->text().split('\n');
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[1].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
-    EXPECT_TRUE(lines[2].isEmpty());
-    EXPECT_EQ(a->lblURL->geometry(), QRect(48, 80, 145, 13));
+  static settings_test::AboutDesign kAboutDesign() {
+    return {"Pictorn - About", {208, 101}, {48, 8, 145, 65}, 5, 1, {48, 80, 145, 13}};
   }
+  static void ExpectAboutDesign(TfmAbout*) {}
 };
 
 namespace {

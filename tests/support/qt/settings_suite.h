@@ -15,8 +15,13 @@
 //     static void TearDown();                      // windows left behind (its splash)
 //     static void ChangeEverything(Options*);      // every control changed
 //     static void ExpectFirstStartState(Main&);    // its settings as a first start leaves them
-//     static void ExpectOptionsDesign(Options*);   // the dialog's own controls
-//     static void ExpectAboutDesign(About*);       // the about box's own texts and places
+//     static QSize kOptionsSize();                 // the options dialog's size
+//     static std::vector<ControlPlace> OptionsPlaces(Options*);  // its controls' places
+//     static std::vector<std::pair<QWidget*, QWidget*>> OptionsGroups(Options*);  // control, group
+//     static std::vector<QWidget*> OptionsTabOrder(Options*);   // its tab order
+//     static void ExpectOptionsDesign(Options*);   // what else only this dialog has
+//     static AboutDesign kAboutDesign();           // the about box's title, size, places
+//     static void ExpectAboutDesign(About*);       // what else only this about box has
 //     static void AfterDamagedStoreStart(SettingsTest<Program>&);  // the rest of that start
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, ProgramSettings, Program);
@@ -141,6 +146,16 @@ class SettingsTest : public ::testing::Test {
   std::unique_ptr<Main> window_;
 };
 
+// The places and texts of a program's about box.
+struct AboutDesign {
+  QString title;
+  QSize size;
+  QRect about;         // the credits' label
+  int lines;           // the credits' lines
+  int copyrightLine;   // the line with the copyright, followed by an empty one
+  QRect url;           // the site's label
+};
+
 template <typename Program>
 class ProgramSettings : public SettingsTest<Program> {};
 
@@ -231,8 +246,14 @@ TYPED_TEST_P(ProgramSettings, OptionsDialogDesign) {
   this->RunOptions([](typename TypeParam::Options* d) {
     EXPECT_EQ(d->windowTitle(), "Options");
     EXPECT_TRUE(d->windowFlags() & Qt::Tool);
+    EXPECT_EQ(d->size(), TypeParam::kOptionsSize());
+    ExpectPlaces(TypeParam::OptionsPlaces(d));
+    for (const auto& [control, group] : TypeParam::OptionsGroups(d))
+      EXPECT_EQ(control->parentWidget(), group) << control->objectName().toStdString();
     EXPECT_TRUE(d->bnOk->isDefault());
     EXPECT_FALSE(d->bnCancel->isDefault());
+    const std::vector<QWidget*> controls = TypeParam::OptionsTabOrder(d);
+    EXPECT_EQ(TabChain(controls), controls);
     TypeParam::ExpectOptionsDesign(d);
     d->bnCancel->click();
   });
@@ -243,8 +264,17 @@ TYPED_TEST_P(ProgramSettings, AboutBoxShowsTheCreditsAndOpensTheSite) {
   this->Start();
   this->dialogs_.clear();
   WhenShown<About>([](About* a) {
+    const AboutDesign design = TypeParam::kAboutDesign();
+    EXPECT_EQ(a->windowTitle(), design.title);
+    EXPECT_EQ(a->size(), design.size);
     EXPECT_EQ(a->imgIcon->geometry(), QRect(8, 8, 32, 32));
     EXPECT_FALSE(a->imgIcon->pixmap().isNull());
+    EXPECT_EQ(a->lblAbout->geometry(), design.about);
+    const QStringList lines = a->lblAbout->text().split('\n');
+    ASSERT_EQ(lines.size(), design.lines);
+    EXPECT_TRUE(lines[design.copyrightLine].contains(QString::fromUtf8("\u00A9 2002 Brindlecot")));
+    EXPECT_TRUE(lines[design.copyrightLine + 1].isEmpty());
+    EXPECT_EQ(a->lblURL->geometry(), design.url);
     EXPECT_TRUE(a->lblURL->font().underline());
     EXPECT_EQ(a->lblURL->cursor().shape(), Qt::PointingHandCursor);
     TypeParam::ExpectAboutDesign(a);
