@@ -15,9 +15,9 @@ struct BmpForm {
   int bpp = 24;
   std::uint32_t compression = 0;
   bool topDown = false;
-  std::vector<std::uint32_t> masks;      // R, G, B (, A): after a 40-byte header, or inside a larger one
-  std::vector<std::uint32_t> colours;    // colour table as RGB
-  std::uint32_t coloursUsed = 0;         // the header field
+  std::vector<std::uint32_t> masks;    // R, G, B (, A): after a 40-byte header, or inside a larger one
+  std::vector<std::uint32_t> colours;  // colour table as RGB
+  std::uint32_t coloursUsed = 0;       // the header field
 };
 
 // Writes v as `bytes` little-endian bytes over out[at...].

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "tests/support/archive_builder.h"
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/entry_ref.h"
@@ -16,6 +15,7 @@
 #include "coffrane/archive/replace.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/posix_only.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "tests/support/archive_builder.h"
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/extract.h"
@@ -19,6 +18,7 @@
 #include "coffrane/archive/replace.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
+#include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/support/archive_builder.h"
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/extract.h"
@@ -20,6 +19,7 @@
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
 #include "platform/core/in_place_write.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/posix_only.h"
 
 namespace fs = std::filesystem;

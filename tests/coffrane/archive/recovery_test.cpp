@@ -2,10 +2,10 @@
 // never touches a file that is not one of the archive's own, and never changes the DIR.
 #include <gtest/gtest.h>
 
-#include "tests/support/archive_builder.h"
 #include "coffrane/archive/archive_command.h"
 #include "coffrane/archive/recovery.h"
 #include "platform/core/file.h"
+#include "tests/support/archive_builder.h"
 
 using namespace coffrane;
 using namespace coffrane::testing;

@@ -150,10 +150,10 @@ class SettingsTest : public ::testing::Test {
 struct AboutDesign {
   QString title;
   QSize size;
-  QRect about;         // the credits' label
-  int lines;           // the credits' lines
-  int copyrightLine;   // the line with the copyright, followed by an empty one
-  QRect url;           // the site's label
+  QRect about;        // the credits' label
+  int lines;          // the credits' lines
+  int copyrightLine;  // the line with the copyright, followed by an empty one
+  QRect url;          // the site's label
 };
 
 template <typename Program>
@@ -287,9 +287,8 @@ TYPED_TEST_P(ProgramSettings, AboutBoxShowsTheCreditsAndOpensTheSite) {
   EXPECT_EQ(this->dialogs_.shown()[0].target, TypeParam::kMakerSite());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ProgramSettings, CancellingOrClosingTheDialogChangesNothing,
-                            ADamagedStoreIsReportedAndKept, HelpOpensTheReadMeOfTheProgramsFolder,
-                            TheBuildPutsAReadMeBesideTheProgram, OptionsDialogDesign,
-                            AboutBoxShowsTheCreditsAndOpensTheSite);
+REGISTER_TYPED_TEST_SUITE_P(ProgramSettings, CancellingOrClosingTheDialogChangesNothing, ADamagedStoreIsReportedAndKept,
+                            HelpOpensTheReadMeOfTheProgramsFolder, TheBuildPutsAReadMeBesideTheProgram,
+                            OptionsDialogDesign, AboutBoxShowsTheCreditsAndOpensTheSite);
 
 }  // namespace settings_test

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
   platform::FolderLock lock;
   bool held = false;
   try {
-    held = lock.TryLock(argv[1], mode == "shared" ? platform::FolderLock::Mode::kShared
-                                                   : platform::FolderLock::Mode::kExclusive);
+    held = lock.TryLock(
+        argv[1], mode == "shared" ? platform::FolderLock::Mode::kShared : platform::FolderLock::Mode::kExclusive);
   } catch (...) {
   }
   std::printf("%d\n", held ? 1 : 0);
