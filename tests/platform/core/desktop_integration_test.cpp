@@ -41,12 +41,7 @@ class DesktopTest : public ::testing::Test {
     img_ = {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", FakePng(48, 'p')};
   }
 
-  std::string Read(const fs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const fs::path& p) const { return test_support::ReadFileBytes(p); }
   fs::path Data(const std::string& rel) const { return root_ / "data" / rel; }
   fs::path MimeApps() const { return root_ / "config" / "mimeapps.list"; }
 

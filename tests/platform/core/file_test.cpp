@@ -171,10 +171,7 @@ TEST(PathParts, NameFolderExtension) {
   EXPECT_EQ(platform::ExtractFilePath("plain"), "");
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return test_support::ReadFileBytes(path); }
 
 // The one atomic save of the archive, the registry store and the desktop entries: the
 // old file's permission bits kept, the side file gone, and the folder flushed after the

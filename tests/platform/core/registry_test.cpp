@@ -37,12 +37,7 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override { platform::SetFileFaultHook(nullptr); }
 
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string ReadText(const std::string& path) { return test_support::ReadFileBytes(path); }
   static void WriteText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;

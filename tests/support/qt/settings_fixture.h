@@ -66,12 +66,7 @@ class Sandbox {
   test_support::ScopedEnvironment environment_;
 };
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string ReadText(const std::string& path) { return test_support::ReadFileBytes(path); }
 
 // A stored value written as the test compares it: "dword:N" or the text itself.
 inline std::string Shown(const platform::Registry& reg, const std::string& name) {
