@@ -39,8 +39,9 @@ function(gta_library name dir)
 endfunction()
 
 # Whether a test source needs windows: it includes Qt, a window library (platform/qt,
-# pictorn/ui, coffrane/ui, resources), or a header of the tests that does.
-set(GTA_WINDOW_INCLUDE [[#include [<"](Q[A-Za-z]|platform/qt/|pictorn/ui/|coffrane/ui/|resources/)]])
+# pictorn/ui, coffrane/ui, resources, the window part of the fixture library), or a
+# header of the tests that does.
+set(GTA_WINDOW_INCLUDE [[#include [<"](Q[A-Za-z]|platform/qt/|pictorn/ui/|coffrane/ui/|resources/|tests/support/qt/)]])
 function(gta_needs_windows source out)
   file(STRINGS ${source} hits REGEX "${GTA_WINDOW_INCLUDE}")
   if(NOT hits)
@@ -64,8 +65,10 @@ endfunction()
 
 # gta_test(NAME LIBS ...): one GoogleTest program of every .cpp in the current folder,
 # run headless (offscreen Qt platform, configuration and data folders in the build tree).
-# Without the Qt programs (GTA_BUILD_UI off) the program holds the sources that need no
-# window and links the libraries that are no window library; with no such source there
+# LIBS names the libraries tested and the entry point of the fixture library: test_main,
+# or test_main_qt for programs with windows. Without the Qt programs (GTA_BUILD_UI off)
+# the program holds the sources that need no window, links the libraries that are no
+# window library and the entry point without an application; with no such source there
 # is no program.
 function(gta_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -85,7 +88,8 @@ function(gta_test name)
     if(NOT cpp)
       return()
     endif()
-    list(FILTER libs EXCLUDE REGEX [[^Qt6::|^platform_qt$|_ui$]])
+    list(TRANSFORM libs REPLACE [[^test_main_qt$]] test_main)
+    list(FILTER libs EXCLUDE REGEX [[^Qt6::|_qt$|_ui$]])
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock)
