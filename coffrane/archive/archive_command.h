@@ -10,6 +10,7 @@
 #include <string>
 
 namespace platform {
+class ArchivePaths;
 class File;
 }
 
@@ -62,9 +63,9 @@ void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer);
 // one: the DIR's replacement while it is written, the journal of a rebuild, the saved
 // span of a replace (shared with Pictorn's import, platform::InPlaceUndoPath) and the
 // journal of an add.
-std::string DirReplacementPath(const std::string& dirPath);
-std::string RebuildJournalPath(const std::string& imgPath);
-std::string ReplaceUndoPath(const std::string& imgPath);
-std::string AddJournalPath(const std::string& imgPath);
+std::string DirReplacementPath(const platform::ArchivePaths& paths);
+std::string RebuildJournalPath(const platform::ArchivePaths& paths);
+std::string ReplaceUndoPath(const platform::ArchivePaths& paths);
+std::string AddJournalPath(const platform::ArchivePaths& paths);
 
 }  // namespace coffrane

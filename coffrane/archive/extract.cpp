@@ -53,12 +53,12 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
                     const Progress& progress) {
   // Shared: extracts do not hold each other up, but no command changes the IMG under
   // them. Finishing an interrupted command needs the lock to itself.
-  platform::FolderLock lock = platform::LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
-  ArchiveFilesOf(archive);
-  if (RecoveryPending(archive.IMGFile)) {
+  platform::FolderLock lock = platform::LockArchive(archive.Paths, platform::FolderLock::Mode::kShared);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  if (RecoveryPending(files)) {
     if (!lock.TryLock({}, platform::FolderLock::Mode::kExclusive))
       throw platform::InOutError(platform::io::kArchiveInUse);
-    RecoverLockedArchive(archive.IMGFile, lock);
+    RecoverLockedArchive(files, lock);
   }
   platform::File img(archive.IMGFile, platform::OpenMode::kRead);
   const ArchiveFilesGuard guard(archive, img);

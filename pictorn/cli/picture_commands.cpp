@@ -79,9 +79,12 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const TTexture* texture = ChooseTexture(a, dictionary, err, &place);
   if (!texture) return 1;
   std::string notice;
-  const TransferResult result =
-      ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha, [&err] { err << kSizeMismatchText << "\n"; },
-                    dictionary.EndOffset, place.Known() ? &place : nullptr, &notice);
+  TImportRequest request;
+  request.BmpPath = a.positional[2];
+  request.Alpha = a.alpha;
+  request.SizeMismatch = [&err] { err << kSizeMismatchText << "\n"; };
+  request.Place = place.Known() ? &place : nullptr;
+  const TransferResult result = ImportTexture(dictionary, *texture, request, &notice);
   if (result != TransferResult::kDone) {
     err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
     return 1;

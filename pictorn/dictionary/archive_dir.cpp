@@ -33,6 +33,11 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
   return folder + matches.front();
 }
 
+platform::ArchivePaths DictionaryFilePaths(const std::string& file) {
+  if (!IsArchivePath(file)) return platform::ArchivePaths(file, {});
+  return platform::ArchivePaths(file, FindDirFile(file).value_or(MakeDirPath(file)));
+}
+
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
   TArcFileInfo entry;
   entry.Offset = U32(record);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/archive_paths.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
@@ -29,6 +30,7 @@ struct TArcInfo {
   std::string IMGFile;
   std::string DIRFile;
   platform::FileIdentity IMGIdentity;  // which file the IMG was when the DIR was read
+  platform::ArchivePaths Paths;        // IMGFile and DIRFile, resolved when the DIR was found
 };
 
 // The marker between an entry name and its index in the dictionaries list's items.
@@ -42,6 +44,10 @@ std::string MakeDirPath(const std::string& imgPath);
 // equals the made name but for the case of its letters (the first in byte order when
 // there are several). Nothing when there is none.
 std::optional<std::string> FindDirFile(const std::string& imgPath);
+
+// The paths of a dictionary file: an .img archive with its DIR file (FindDirFile; the
+// made name when there is none), any other file alone (no DIR).
+platform::ArchivePaths DictionaryFilePaths(const std::string& file);
 
 // Reads the whole DIR file: size div 32 entries, bytes after the last whole entry
 // ignored. File failures raise platform::InOutError.

@@ -28,6 +28,7 @@ void TfmMain::LoadIMGFile(const QString& path) {
     return;
   }
   ArcInfo.DIRFile = *found;
+  ArcInfo.Paths = platform::ArchivePaths(ArcInfo.IMGFile, ArcInfo.DIRFile);
   if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
   platform::NameFailures(platform::FromLocalPath(ArcInfo.DIRFile),
                          [] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });

@@ -54,9 +54,12 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   TransferResult result = TransferResult::kDone;
   std::string notice;
   try {
-    result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
-                           [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
-                           Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr, &notice);
+    TImportRequest request;
+    request.BmpPath = platform::LocalPath(*chosen);
+    request.Alpha = Alpha;
+    request.SizeMismatch = [this] { Error(kSizeMismatchText); };
+    request.Place = Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr;
+    result = ImportTexture(Dictionary, texture, request, &notice);
   } catch (const platform::PictureError&) {
     platform::RethrowNamed(*chosen);  // the picture reader's failures are the BMP file's
   } catch (const platform::InOutError&) {

@@ -59,6 +59,7 @@ TGTA3Archive BuildArchive(const TempFolder& folder, const std::vector<EntrySpec>
   TGTA3Archive archive;
   archive.IMGFile = folder / (name + ".img");
   archive.DIRFile = folder / (name + ".dir");
+  archive.Paths = platform::ArchivePaths(archive.IMGFile, archive.DIRFile);
   Bytes img;
   for (std::int32_t s = 0; s < imgSectors; ++s) img += SectorBytes(s);
   WriteBytes(archive.IMGFile, img);
