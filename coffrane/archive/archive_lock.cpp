@@ -1,6 +1,5 @@
 #include "coffrane/archive/archive_lock.h"
 
-
 namespace coffrane {
 
 const platform::ArchivePaths& ArchiveFilesOf(const TGTA3Archive& archive) {

@@ -61,8 +61,8 @@ TImportGuard::TImportGuard(const platform::ArchivePaths& paths, bool inArchive) 
   platform::RecoverInPlaceWrite(paths.RealIMG(), KeepAtLeast(paths));
 }
 
-void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position,
-                      const std::uint8_t* data, std::size_t size) {
+void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position, const std::uint8_t* data,
+                      std::size_t size) {
   platform::WriteInPlace(file, target, position, data, size);
 }
 

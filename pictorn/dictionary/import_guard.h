@@ -48,8 +48,8 @@ class TImportGuard {
 // Writes an import's raster block into file (target: its real path, where the undo file
 // goes) so that a failure or crash leaves it all old or all new: the hook at the
 // import's write.
-void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position,
-                      const std::uint8_t* data, std::size_t size);
+void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position, const std::uint8_t* data,
+                      std::size_t size);
 
 // Closes the dictionary file at the end of an import. The written bytes are durable by
 // then, so a failing close changes nothing and is not reported as the import failing.

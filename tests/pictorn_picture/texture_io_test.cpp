@@ -45,9 +45,10 @@ class TextureIo : public testing::Test {
     return pictorn::ReadBmpFile(out);
   }
   TransferResult Import(int index, const Picture24& picture, bool alpha, int* sizeMessages = nullptr) {
-    return ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[static_cast<std::size_t>(index)], {.BmpPath = Bmp("in.bmp", picture), .Alpha = alpha, .SizeMismatch = [=] {
-      if (sizeMessages) ++*sizeMessages;
-    }});
+    return ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[static_cast<std::size_t>(index)],
+                         {.BmpPath = Bmp("in.bmp", picture), .Alpha = alpha, .SizeMismatch = [=] {
+                            if (sizeMessages) ++*sizeMessages;
+                          }});
   }
   // The raster bytes of texture index (palette, size field, pixels) in the file.
   Bytes Raster(int index) {
@@ -210,9 +211,11 @@ TEST_F(TextureIo, PaletteImportOf257ColoursReducesOnceAndImportsTheReducedPictur
 TEST_F(TextureIo, PaletteImportIsDeterministic) {
   Write({PaletteTexture("p", 40, 30)});
   const std::string bmp = Bmp("same.bmp", NoisePicture(40, 30, 21));
-  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}), TransferResult::kDone);
+  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}),
+            TransferResult::kDone);
   const Bytes first = ReadAll(dict_);
-  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}), TransferResult::kDone);
+  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}),
+            TransferResult::kDone);
   EXPECT_EQ(ReadAll(dict_), first);
 }
 
@@ -226,10 +229,12 @@ TEST_F(TextureIo, TextureImportThatStillOverflowsAfterTheReductionIsRefused) {
   int reductions = 0;
   Picture24 picture = NoisePicture(64, 64, 5);
   platform::File file(dict_, platform::OpenMode::kReadWrite);
-  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, {.Reduce = [&](Picture24& p) {
-              ++reductions;
-              pictorn::ConvertTo256Colours(p);
-            }}),
+  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture,
+                                   {.Reduce =
+                                        [&](Picture24& p) {
+                                          ++reductions;
+                                          pictorn::ConvertTo256Colours(p);
+                                        }}),
             TransferResult::kTextureOverflow);
   file.Close();
   EXPECT_EQ(reductions, 1);
@@ -254,8 +259,9 @@ TEST_F(TextureIo, AlphaImportOf400CombinationsIsRefusedWithoutReduction) {
   Picture24 picture = MakePicture(400, 1, halves);
   int reductions = 0;
   platform::File file(dict_, platform::OpenMode::kReadWrite);
-  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, {.Alpha = true, .Reduce = [&](Picture24&) { ++reductions; }}),
-            TransferResult::kAlphaOverflow);
+  EXPECT_EQ(
+      pictorn::ImportPicture(file, textures_[0], picture, {.Alpha = true, .Reduce = [&](Picture24&) { ++reductions; }}),
+      TransferResult::kAlphaOverflow);
   file.Close();
   EXPECT_EQ(reductions, 0);
   EXPECT_EQ(ReadAll(dict_), before);
@@ -429,7 +435,8 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
   const Bytes bytes = ReadAll(dict_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, c.texture, {.BmpPath = Bmp("in.bmp", NoisePicture(c.texture.Width, c.texture.Height, 3))}),
+    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, c.texture,
+                            {.BmpPath = Bmp("in.bmp", NoisePicture(c.texture.Width, c.texture.Height, 3))}),
               TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(dict_), bytes);
   }
@@ -514,7 +521,8 @@ TEST_F(TextureIo, ImportNeverWritesPastTheEndOfTheArchiveEntry) {
     }
     EXPECT_EQ(ReadAll(imgPath), img);
   }
-  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = rasterEnd}, t, {.BmpPath = bmp}), TransferResult::kDone);
+  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = rasterEnd}, t, {.BmpPath = bmp}),
+            TransferResult::kDone);
 }
 
 TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhileItWorks) {
@@ -533,7 +541,8 @@ TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhil
     platform::FolderLock other;
     ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(imgPath), platform::FolderLock::Mode::kShared));
     try {
-      ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())}, t, {.BmpPath = folder_.Path("missing.bmp")});
+      ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())}, t,
+                    {.BmpPath = folder_.Path("missing.bmp")});
       FAIL() << "imported while the archive was locked";
     } catch (const platform::InOutError& e) {
       EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
@@ -542,7 +551,9 @@ TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhil
     Write({Texture32("t", 4, 4, 1)});
     EXPECT_EQ(Import(0, NoisePicture(4, 4, 2), false), TransferResult::kDone);
   }
-  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())}, t, {.BmpPath = bmp}), TransferResult::kDone);
+  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())},
+                          t, {.BmpPath = bmp}),
+            TransferResult::kDone);
 }
 
 }  // namespace
