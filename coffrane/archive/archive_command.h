@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/outcome.h"
+
 namespace platform {
 class ArchivePaths;
 class File;
@@ -19,14 +21,7 @@ namespace coffrane {
 // How a command ended normally: done, or refused with the text the user is shown
 // (nothing was changed then). File failures are not outcomes: they are raised as
 // platform::InOutError and friends.
-struct CommandResult {
-  bool ok = true;
-  std::string refusal;
-
-  static CommandResult Done() { return {}; }
-  static CommandResult Refused(std::string text) { return {false, std::move(text)}; }
-  explicit operator bool() const { return ok; }
-};
+using CommandResult = platform::Outcome;
 
 // Called once per item before the item is processed: done counts from 1 to total.
 // The window repaints its status from it; the command-line tool draws a progress line.

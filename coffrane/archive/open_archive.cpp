@@ -17,7 +17,7 @@ void CloseArchiveRecord(TGTA3Archive& archive) {
   archive.Entries.shrink_to_fit();
 }
 
-TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
+TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
   if (recovered) *recovered = false;
   CloseArchiveRecord(archive);
   // The paths are resolved here, once; every command of the open archive uses them.
@@ -39,11 +39,16 @@ TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool*
     }
     if (lock.held() && RecoverLockedArchive(archive.Paths, lock) && recovered) *recovered = true;
   }
-  if (!platform::FileExists(archive.DIRFile)) return TOpenResult::kDirMissing;
+  if (!platform::FileExists(archive.DIRFile)) {
+    TOpenOutcome missing;
+    static_cast<platform::Outcome&>(missing) = platform::Outcome::Refused(DirMissingText(archive.DIRFile));
+    missing.Result = TOpenResult::kDirMissing;
+    return missing;
+  }
   archive.Entries = ReadDirFile(archive.DIRFile);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
-  return TOpenResult::kOpened;
+  return {};
 }
 
 std::string RecoveredText(const std::string& imgPath) {

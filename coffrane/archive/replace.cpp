@@ -17,10 +17,10 @@ std::string TooBigText(const TDirEntry& entry) { return "File is too big to repl
 
 }  // namespace
 
-std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index, const std::string& path) {
+CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std::string& path) {
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
-  if (platform::FileSizeOf(path) > entry.ByteLength()) return TooBigText(entry);
-  return std::nullopt;
+  if (platform::FileSizeOf(path) > entry.ByteLength()) return CommandResult::Refused(TooBigText(entry));
+  return CommandResult::Done();
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
@@ -83,7 +83,7 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
 }
 
 CommandResult ReplaceEntry(const TGTA3Archive& archive, int index, const std::string& path) {
-  if (auto refusal = ReplaceRefusal(archive, index, path)) return CommandResult::Refused(*refusal);
+  if (CommandResult fits = CheckReplaceFits(archive, index, path); !fits) return fits;
   return DoReplaceFile(archive, index, path);
 }
 

@@ -52,13 +52,13 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
 
 std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
                                                        platform::ArchivePaths* paths) {
-  const std::optional<std::string> dir = FindDirFile(archive);
-  if (!dir) {
-    err << "Unable to find DIR file!\n\n" << MakeDirPath(archive) << "\n";
+  const TArchiveLookup found = FindArchive(archive);
+  if (!found) {
+    err << found.refusal << "\n";
     return std::nullopt;
   }
-  if (paths) *paths = platform::ArchivePaths(archive, *dir);
-  return ReadArcEntries(*dir);
+  if (paths) *paths = found.Paths;
+  return ReadArcEntries(found.Paths.DIR());
 }
 
 namespace {

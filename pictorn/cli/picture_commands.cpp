@@ -60,9 +60,9 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
     err << "'" << platform::ExtractFileName(bmp) << "' already exists (add --force to overwrite it)\n";
     return 1;
   }
-  const TransferResult result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
-  if (result != TransferResult::kDone) {
-    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
+  const TTransferOutcome result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
+  if (!result) {
+    err << platform::LocalFromAnsi(result.refusal) << "\n";
     return 1;
   }
   return 0;
@@ -84,9 +84,9 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
   request.Alpha = a.alpha;
   request.SizeMismatch = [&err] { err << kSizeMismatchText << "\n"; };
   request.Place = place.Known() ? &place : nullptr;
-  const TransferResult result = ImportTexture(dictionary, *texture, request, &notice);
-  if (result != TransferResult::kDone) {
-    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
+  const TTransferOutcome result = ImportTexture(dictionary, *texture, request, &notice);
+  if (!result) {
+    err << platform::LocalFromAnsi(result.refusal) << "\n";
     return 1;
   }
   if (!notice.empty()) out << notice << "\n";

@@ -10,6 +10,7 @@
 
 #include "platform/core/archive_paths.h"
 #include "platform/core/file.h"
+#include "platform/core/outcome.h"
 
 namespace pictorn {
 
@@ -45,8 +46,18 @@ std::string MakeDirPath(const std::string& imgPath);
 // there are several). Nothing when there is none.
 std::optional<std::string> FindDirFile(const std::string& imgPath);
 
-// The paths of a dictionary file: an .img archive with its DIR file (FindDirFile; the
-// made name when there is none), any other file alone (no DIR).
+// The refusal shown when an archive's DIR file is missing (dirPath: MakeDirPath's).
+std::string DirMissingText(const std::string& dirPath);
+
+// An archive's paths with its DIR file as FindDirFile finds it; when there is none,
+// refused with DirMissingText, with the made DIR path in Paths.
+struct TArchiveLookup : platform::Outcome {
+  platform::ArchivePaths Paths;
+};
+TArchiveLookup FindArchive(const std::string& imgPath);
+
+// The paths of a dictionary file: an .img archive with its DIR file (FindArchive), any
+// other file alone (no DIR).
 platform::ArchivePaths DictionaryFilePaths(const std::string& file);
 
 // Reads the whole DIR file: size div 32 entries, bytes after the last whole entry

@@ -185,23 +185,31 @@ std::string RefusalText(TransferResult result, const TTexture& texture) {
   return "";
 }
 
-TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                             const std::string& bmpPath) {
+TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture) {
+  TTransferOutcome outcome;
+  if (result != TransferResult::kDone)
+    static_cast<platform::Outcome&>(outcome) = platform::Outcome::Refused(RefusalText(result, texture));
+  outcome.Result = result;
+  return outcome;
+}
+
+TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                               const std::string& bmpPath) {
   {
     // The dictionary is opened before the kind is looked at: a file that cannot be read
     // fails first, whatever its texture.
     platform::File file(dictionaryFile, platform::OpenMode::kRead);
-    if (!IsExportable(texture)) return TransferResult::kNotExportable;
+    if (!IsExportable(texture)) return TransferOutcome(TransferResult::kNotExportable, texture);
   }
   // Exactly the picture the viewer draws; nothing is written when the decoding fails.
   Picture24 picture;
   DecodeTexture(dictionaryFile, texture, alpha, picture);
   WriteBmpFile(bmpPath, picture);
-  return TransferResult::kDone;
+  return {};
 }
 
-TransferResult ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
-                             std::string* notice) {
+TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
+                               std::string* notice) {
   if (notice) notice->clear();
   const std::string& dictionaryFile = dictionary.FileName;
   const std::int64_t regionEnd = dictionary.EndOffset;
@@ -216,7 +224,8 @@ TransferResult ImportTexture(const TDictionary& dictionary, const TTexture& text
   // take too: no rebuild can move the entry, and no other program write it, meanwhile.
   // Under it, the archive must still place the dictionary where it was read.
   const TImportGuard guard(paths, regionEnd >= 0);
-  if (place && !PlaceUnchanged(*place, dictionaryFile)) return TransferResult::kDictionaryChanged;
+  if (place && !PlaceUnchanged(*place, dictionaryFile))
+    return TransferOutcome(TransferResult::kDictionaryChanged, texture);
   Picture24 picture = ReadBmpFile(request.BmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.
@@ -224,12 +233,13 @@ TransferResult ImportTexture(const TDictionary& dictionary, const TTexture& text
     throw platform::PictureError(kBitmapNotValid);
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
   if (resize && request.SizeMismatch) request.SizeMismatch();
-  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
+  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone)
+    return TransferOutcome(refusal, texture);
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, {alpha, {}, regionEnd, paths.RealIMG()}, notice);
   CloseAfterImport(file);
-  return result;
+  return TransferOutcome(result, texture);
 }
 
 TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,

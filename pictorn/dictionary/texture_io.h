@@ -14,6 +14,7 @@
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/picture.h"
 #include "platform/core/file.h"
+#include "platform/core/outcome.h"
 
 namespace pictorn {
 
@@ -53,11 +54,19 @@ enum class TransferResult {
 // where the kind is the reason; empty for kDone.
 std::string RefusalText(TransferResult result, const TTexture& texture);
 
+// How an export or an import ended: done, or refused with its RefusalText. The reason
+// stays for callers that act on it (kDictionaryChanged); it compares as its result.
+struct TTransferOutcome : platform::Outcome {
+  TransferResult Result = TransferResult::kDone;
+  operator TransferResult() const { return Result; }
+};
+TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture);
+
 // Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
 // cannot export (nothing written), decodes the texture as the viewer does (DecodeTexture)
 // and writes the BMP file, replacing any file of that name. The questions (file name, overwrite) are the caller's.
-TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                             const std::string& bmpPath);
+TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                               const std::string& bmpPath);
 
 // What an import brings into a texture.
 struct TArchivePlace;
@@ -88,8 +97,8 @@ struct TImportRequest {
 // kill or a full disk leaves it all old or all new. A read-only dictionary file is
 // refused with "File access denied". notice, when given, receives what the import did
 // that the user would not expect (see ImportPicture).
-TransferResult ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
-                             std::string* notice = nullptr);
+TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
+                               std::string* notice = nullptr);
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and
