@@ -8,7 +8,7 @@
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
 #include "platform/core/in_place_write.h"
-#include "platform/core/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using platform::ArchivePaths;
@@ -18,13 +18,13 @@ namespace {
 class ArchivePathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::canonical(fs::temp_directory_path()) / ("archive-paths-" + std::to_string(platform::ProcessId()));
+    dir_ = fs::canonical(temp_.path());
     fs::create_directories(dir_ / "real");
     fs::create_directory_symlink(dir_ / "real", dir_ / "link");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name) { std::ofstream(Path(name), std::ios::binary) << "x"; }
+  test_support::TempFolder temp_;
   fs::path dir_;
 };
 
