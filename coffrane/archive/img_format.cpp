@@ -4,23 +4,25 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
 namespace {
 
-std::int32_t GetInt32(const unsigned char* p) {
-  return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                   std::uint32_t{p[3]} << 24);
+TDirEntry ReadEntry(platform::ByteReader& in) {
+  TDirEntry e;
+  e.Offset = in.I32();
+  e.Size = in.I32();
+  in.Bytes(e.NameField.data(), kNameSize);
+  return e;
 }
 
-void PutInt32(std::int32_t value, unsigned char* p) {
-  auto v = static_cast<std::uint32_t>(value);
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
+void WriteEntry(const TDirEntry& entry, platform::ByteWriter& out) {
+  out.I32(entry.Offset);
+  out.I32(entry.Size);
+  out.Bytes(entry.NameField.data(), kNameSize);
 }
 
 }  // namespace
@@ -42,28 +44,26 @@ std::string DirPathFor(const std::string& imgPath) {
 }
 
 TDirEntry DecodeDirEntry(const unsigned char* record) {
-  TDirEntry e;
-  e.Offset = GetInt32(record);
-  e.Size = GetInt32(record + 4);
-  std::memcpy(e.NameField.data(), record + 8, kNameSize);
-  return e;
+  platform::ByteReader in(record, kDirRecordSize);
+  return ReadEntry(in);
 }
 
 void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) {
-  PutInt32(entry.Offset, record);
-  PutInt32(entry.Size, record + 4);
-  std::memcpy(record + 8, entry.NameField.data(), kNameSize);
+  platform::ByteWriter out(record, kDirRecordSize);
+  WriteEntry(entry, out);
 }
 
 std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size) {
   std::vector<TDirEntry> entries(size / kDirRecordSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = DecodeDirEntry(data + i * kDirRecordSize);
+  platform::ByteReader in(data, size);
+  for (TDirEntry& e : entries) e = ReadEntry(in);
   return entries;
 }
 
 std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   std::vector<unsigned char> bytes(entries.size() * kDirRecordSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) EncodeDirEntry(entries[i], bytes.data() + i * kDirRecordSize);
+  platform::ByteWriter out(bytes.data(), bytes.size());
+  for (const TDirEntry& e : entries) WriteEntry(e, out);
   return bytes;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
@@ -13,6 +13,17 @@ namespace pictorn {
 namespace {
 
 constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kNameSize = kRecordSize - 8;
+
+TArcFileInfo ReadArcEntry(platform::ByteReader& in) {
+  TArcFileInfo entry;
+  entry.Offset = in.U32();
+  entry.Size = in.U32();
+  char name[kNameSize];
+  in.Bytes(name, kNameSize);
+  entry.Name = StrRep(std::string(name, kNameSize), std::string(1, '\0'), "");
+  return entry;
+}
 
 }  // namespace
 
@@ -34,11 +45,8 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
 }
 
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
-  TArcFileInfo entry;
-  entry.Offset = U32(record);
-  entry.Size = U32(record + 4);
-  entry.Name = StrRep(std::string(reinterpret_cast<const char*>(record + 8), kRecordSize - 8), std::string(1, '\0'), "");
-  return entry;
+  platform::ByteReader in(record, kRecordSize);
+  return ReadArcEntry(in);
 }
 
 std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
@@ -53,7 +61,8 @@ std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(kBlockRecords, count - done);
     file.Read(block.data(), n * kRecordSize);
-    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeArcEntry(block.data() + i * kRecordSize));
+    platform::ByteReader in(block.data(), n * kRecordSize);
+    for (std::size_t i = 0; i < n; ++i) entries.push_back(ReadArcEntry(in));
     done += n;
   }
   file.Close();
