@@ -89,7 +89,7 @@ void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
   texture.Kind = Classify(record);
   texture.MipLevels = std::max<int>(1, record.U8At(kLevelsField));
   const bool flag = record.U32At(kPlatformField) == kPlatformD3D9 ? (record.U8At(kCompressionField) & 1) != 0
-                                                                   : record.U32At(kAlphaOrFormatField) != 0;
+                                                                  : record.U32At(kAlphaOrFormatField) != 0;
   texture.HasAlpha = flag || (texture.RasterFormat & raster_format::kPixelMask) == raster_format::k1555;
 }
 
