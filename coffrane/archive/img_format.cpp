@@ -11,7 +11,7 @@
 namespace coffrane {
 namespace {
 
-TDirEntry ReadEntry(platform::ByteReader& in) {
+inline TDirEntry ReadEntry(platform::ByteReader& in) {
   TDirEntry e;
   e.Offset = in.I32();
   e.Size = in.I32();
@@ -19,7 +19,7 @@ TDirEntry ReadEntry(platform::ByteReader& in) {
   return e;
 }
 
-void WriteEntry(const TDirEntry& entry, platform::ByteWriter& out) {
+inline void WriteEntry(const TDirEntry& entry, platform::ByteWriter& out) {
   out.I32(entry.Offset);
   out.I32(entry.Size);
   out.Bytes(entry.NameField.data(), kNameSize);
@@ -56,14 +56,20 @@ void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) {
 std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size) {
   std::vector<TDirEntry> entries(size / kDirRecordSize);
   platform::ByteReader in(data, size);
-  for (TDirEntry& e : entries) e = ReadEntry(in);
+  for (TDirEntry& e : entries) {
+    platform::ByteReader record = in.Take(kDirRecordSize);
+    e = ReadEntry(record);
+  }
   return entries;
 }
 
 std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   std::vector<unsigned char> bytes(entries.size() * kDirRecordSize);
   platform::ByteWriter out(bytes.data(), bytes.size());
-  for (const TDirEntry& e : entries) WriteEntry(e, out);
+  for (const TDirEntry& e : entries) {
+    platform::ByteWriter record = out.Take(kDirRecordSize);
+    WriteEntry(e, record);
+  }
   return bytes;
 }
 

@@ -15,13 +15,12 @@ namespace {
 constexpr std::size_t kRecordSize = 32;
 constexpr std::size_t kNameSize = kRecordSize - 8;
 
-TArcFileInfo ReadArcEntry(platform::ByteReader& in) {
+inline TArcFileInfo ReadArcEntry(platform::ByteReader& in) {
   TArcFileInfo entry;
   entry.Offset = in.U32();
   entry.Size = in.U32();
-  char name[kNameSize];
-  in.Bytes(name, kNameSize);
-  entry.Name = StrRep(std::string(name, kNameSize), std::string(1, '\0'), "");
+  const platform::ByteReader name = in.Take(kNameSize);
+  entry.Name = StrRep(std::string(reinterpret_cast<const char*>(name.data()), name.size()), std::string(1, '\0'), "");
   return entry;
 }
 
@@ -62,7 +61,10 @@ std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
     const std::size_t n = std::min(kBlockRecords, count - done);
     file.Read(block.data(), n * kRecordSize);
     platform::ByteReader in(block.data(), n * kRecordSize);
-    for (std::size_t i = 0; i < n; ++i) entries.push_back(ReadArcEntry(in));
+    for (std::size_t i = 0; i < n; ++i) {
+      platform::ByteReader record = in.Take(kRecordSize);
+      entries.push_back(ReadArcEntry(record));
+    }
     done += n;
   }
   file.Close();

@@ -138,10 +138,10 @@ Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t
     if (tableEnd > pixelOffset) Invalid();
     layout.colours.resize(coloursUsed);
     in.Seek(tableOffset);
+    const std::uint8_t* e = in.Take(std::size_t{coloursUsed} * entrySize).data();
     for (auto& colour : layout.colours) {
-      const std::uint8_t blue = in.U8(), green = in.U8(), red = in.U8();
-      in.Skip(entrySize - 3);
-      colour = {red, green, blue};
+      colour = {e[2], e[1], e[0]};
+      e += entrySize;
     }
   } else {
     if (tableOffset > pixelOffset) Invalid();

@@ -27,7 +27,7 @@ constexpr std::uint32_t FourCc(const char (&code)[5]) {
 
 // The DXT number (1 to 5) a record names, 0 for an uncompressed raster, -1 for a
 // compression no PC layout has.
-int DxtNumber(platform::ByteReader& record) {
+inline int DxtNumber(platform::ByteReader& record) {
   if (record.U32At(kPlatformField) == kPlatformD3D9) {
     const std::uint32_t format = record.U32At(kAlphaOrFormatField);
     for (int n = 1; n <= 5; ++n) {
@@ -40,7 +40,7 @@ int DxtNumber(platform::ByteReader& record) {
   return compression <= 5 ? compression : -1;
 }
 
-TRasterKind Classify(platform::ByteReader& record) {
+inline TRasterKind Classify(platform::ByteReader& record) {
   const std::uint32_t platform = record.U32At(kPlatformField);
   if (platform != kPlatformD3D8 && platform != kPlatformD3D9) return TRasterKind::rkUnknown;
   switch (DxtNumber(record)) {

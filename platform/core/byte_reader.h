@@ -2,13 +2,16 @@
 //
 // ByteReader is a view over bytes with a position. Every read is bounded by the view:
 // a read that does not fit fails, and the failure sticks: that read and every later
-// one give zeros (and write nothing), so a header can be read field by field and
-// checked once at its end with failed(). A reader made with a failure handler calls it
-// at the first failure instead; the handler raises the caller's own error (a file that
-// is "not valid", a "Read beyond end of file") and must not return.
+// one give zeros, so a header can be read field by field and checked once at its end
+// with failed(). A reader made with a failure handler calls it at a failing read
+// instead; the handler raises the caller's own error (a file that is "not valid", a
+// "Read beyond end of file") and must not return. Take hands out the next record as a
+// reader of its own, checked once: in inline code, the fields of a record of constant
+// size then cost no check at run time.
 //
-// ByteWriter is the same over bytes to fill. Neither allocates; everything is inline,
-// so that a bounded read of a field costs what a hand-written one does.
+// ByteWriter is the same over bytes to fill; a write that does not fit, and every one
+// after it, writes nothing. Neither allocates and everything is inline, so that a
+// bounded field costs what a hand-written one does.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +36,10 @@ inline void StoreU16(std::uint8_t* p, std::uint16_t v) noexcept {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 inline void StoreU32(std::uint8_t* p, std::uint32_t v) noexcept {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 inline void StoreU64(std::uint8_t* p, std::uint64_t v) noexcept {
   StoreU32(p, static_cast<std::uint32_t>(v));
@@ -64,12 +70,18 @@ class Cursor {
   }
 
  protected:
+  ByteRangeFailure onFailure() const noexcept { return onFailure_; }
+  // Marks a cursor made for bytes that did not fit, whose failure is already handled.
+  void SetFailed() noexcept { failed_ = true; }
+
   // Whether n bytes at `at` lie inside the bytes and nothing failed before; fails
-  // otherwise.
+  // otherwise. The failure is handled here, inline: a call that took the cursor's
+  // address would make the compiler reload it after every byte stored anywhere.
   bool Fits(std::size_t at, std::size_t n) {
     if (!failed_ && at <= size_ && n <= size_ - at) [[likely]]
       return true;
-    Fail();
+    failed_ = true;
+    Raise(onFailure_);
     return false;
   }
   // Where n bytes at the position start, and the position moved past them; or nothing.
@@ -81,9 +93,8 @@ class Cursor {
   }
 
  private:
-  [[gnu::cold]] void Fail() {
-    failed_ = true;
-    if (onFailure_) onFailure_();
+  [[gnu::cold, gnu::noinline]] static void Raise(ByteRangeFailure onFailure) {
+    if (onFailure) onFailure();
   }
 
   std::size_t size_ = 0;
@@ -131,6 +142,17 @@ class ByteReader : public byte_range_detail::Cursor {
     }
   }
 
+  // The next n bytes as a reader of their own, the position moved past them: a record
+  // checked once, whose fields then cost no check at run time when n is a constant.
+  // When they do not fit, a reader that has failed.
+  ByteReader Take(std::size_t n) {
+    std::size_t at = 0;
+    if (Advance(n, at)) return ByteReader(data_ + at, n, onFailure());
+    ByteReader none(nullptr, 0, onFailure());
+    none.SetFailed();
+    return none;
+  }
+
   // The field at a position from the start; the reader's position stays.
   std::uint8_t U8At(std::size_t at) { return Fits(at, 1) ? data_[at] : 0; }
   std::uint16_t U16At(std::size_t at) { return Fits(at, 2) ? LoadU16(data_ + at) : 0; }
@@ -170,6 +192,14 @@ class ByteWriter : public byte_range_detail::Cursor {
   }
   void Zeros(std::size_t n) {
     if (std::size_t at = 0; Advance(n, at) && n > 0) std::memset(data_ + at, 0, n);
+  }
+  // The next n bytes as a writer of their own, as ByteReader::Take.
+  ByteWriter Take(std::size_t n) {
+    std::size_t at = 0;
+    if (Advance(n, at)) return ByteWriter(data_ + at, n, onFailure());
+    ByteWriter none(nullptr, 0, onFailure());
+    none.SetFailed();
+    return none;
   }
 
  private:

@@ -98,6 +98,33 @@ TEST(ByteReader, BytesPastTheEndAreZeros) {
   EXPECT_TRUE(none.failed());
 }
 
+TEST(ByteReader, TakenRecordsAreBoundedByThemselves) {
+  ByteReader in(kBytes.data(), kBytes.size());
+  ByteReader record = in.Take(3);
+  EXPECT_EQ(in.position(), 3u);
+  EXPECT_EQ(record.U16(), 0x0201);
+  EXPECT_EQ(record.U16(), 0);  // the record ends before the bytes do
+  EXPECT_TRUE(record.failed());
+  EXPECT_FALSE(in.failed());
+
+  ByteReader rest = in.Take(6);  // one byte more than remains
+  EXPECT_TRUE(in.failed());
+  EXPECT_TRUE(rest.failed());
+  EXPECT_EQ(rest.size(), 0u);
+  EXPECT_EQ(rest.U8At(0), 0);
+
+  std::array<std::uint8_t, 6> bytes{};
+  ByteWriter out(bytes.data(), bytes.size());
+  ByteWriter head = out.Take(4);
+  head.U32(0x04030201);
+  head.U8(5);  // past the record: not written into the byte after it
+  out.U16(0x0605);
+  EXPECT_TRUE(head.failed());
+  EXPECT_FALSE(out.failed());
+  EXPECT_EQ(bytes, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(out.Take(1).failed());
+}
+
 [[noreturn]] void Refuse() { throw std::runtime_error("not valid"); }
 
 TEST(ByteReader, HandlerRaisesTheCallersError) {
@@ -111,6 +138,10 @@ TEST(ByteReader, HandlerRaisesTheCallersError) {
 
   ByteWriter out(nullptr, 0, Refuse);
   EXPECT_THROW(out.U8(1), std::runtime_error);
+  ByteReader outer(kBytes.data(), kBytes.size(), Refuse);
+  ByteReader record = outer.Take(2);  // a record raises as the reader it came from does
+  EXPECT_THROW(record.U32(), std::runtime_error);
+  EXPECT_THROW(outer.Take(7), std::runtime_error);
 }
 
 TEST(ByteWriter, WritesWhatTheReaderReadsAndNothingPastTheEnd) {
