@@ -11,7 +11,9 @@
 namespace coffrane {
 namespace {
 
-inline TDirEntry ReadEntry(platform::ByteReader& in) {
+// One record; inline, so that the loops over a whole DIR copy the records as they stand.
+inline TDirEntry Decode(const unsigned char* record) {
+  platform::ByteReader in(record, kDirRecordSize);
   TDirEntry e;
   e.Offset = in.I32();
   e.Size = in.I32();
@@ -19,7 +21,8 @@ inline TDirEntry ReadEntry(platform::ByteReader& in) {
   return e;
 }
 
-inline void WriteEntry(const TDirEntry& entry, platform::ByteWriter& out) {
+inline void Encode(const TDirEntry& entry, unsigned char* record) {
+  platform::ByteWriter out(record, kDirRecordSize);
   out.I32(entry.Offset);
   out.I32(entry.Size);
   out.Bytes(entry.NameField.data(), kNameSize);
@@ -43,33 +46,19 @@ std::string DirPathFor(const std::string& imgPath) {
   return imgPath.substr(0, imgPath.size() - ext.size()) + ".dir";
 }
 
-TDirEntry DecodeDirEntry(const unsigned char* record) {
-  platform::ByteReader in(record, kDirRecordSize);
-  return ReadEntry(in);
-}
+TDirEntry DecodeDirEntry(const unsigned char* record) { return Decode(record); }
 
-void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) {
-  platform::ByteWriter out(record, kDirRecordSize);
-  WriteEntry(entry, out);
-}
+void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) { Encode(entry, record); }
 
 std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size) {
   std::vector<TDirEntry> entries(size / kDirRecordSize);
-  platform::ByteReader in(data, size);
-  for (TDirEntry& e : entries) {
-    platform::ByteReader record = in.Take(kDirRecordSize);
-    e = ReadEntry(record);
-  }
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = Decode(data + i * kDirRecordSize);
   return entries;
 }
 
 std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   std::vector<unsigned char> bytes(entries.size() * kDirRecordSize);
-  platform::ByteWriter out(bytes.data(), bytes.size());
-  for (const TDirEntry& e : entries) {
-    platform::ByteWriter record = out.Take(kDirRecordSize);
-    WriteEntry(e, record);
-  }
+  for (std::size_t i = 0; i < entries.size(); ++i) Encode(entries[i], bytes.data() + i * kDirRecordSize);
   return bytes;
 }
 

@@ -15,14 +15,11 @@ namespace {
 constexpr std::size_t kRecordSize = 32;
 constexpr std::size_t kNameSize = kRecordSize - 8;
 
-inline TArcFileInfo ReadArcEntry(platform::ByteReader& in) {
-  TArcFileInfo entry;
-  entry.Offset = in.U32();
-  entry.Size = in.U32();
-  const platform::ByteReader name = in.Take(kNameSize);
-  entry.Name = StrRep(std::string(reinterpret_cast<const char*>(name.data()), name.size()), std::string(1, '\0'), "");
-  return entry;
+// A name field without its NULs, wherever they stand.
+std::string EntryName(const platform::ByteReader& field) {
+  return StrRep(std::string(reinterpret_cast<const char*>(field.data()), field.size()), std::string(1, '\0'), "");
 }
+
 
 }  // namespace
 
@@ -45,7 +42,11 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
 
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
   platform::ByteReader in(record, kRecordSize);
-  return ReadArcEntry(in);
+  TArcFileInfo entry;
+  entry.Offset = in.U32();
+  entry.Size = in.U32();
+  entry.Name = EntryName(in.Take(kNameSize));
+  return entry;
 }
 
 std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
@@ -60,11 +61,7 @@ std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(kBlockRecords, count - done);
     file.Read(block.data(), n * kRecordSize);
-    platform::ByteReader in(block.data(), n * kRecordSize);
-    for (std::size_t i = 0; i < n; ++i) {
-      platform::ByteReader record = in.Take(kRecordSize);
-      entries.push_back(ReadArcEntry(record));
-    }
+    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeArcEntry(block.data() + i * kRecordSize));
     done += n;
   }
   file.Close();
