@@ -20,7 +20,6 @@ std::string EntryName(const platform::ByteReader& field) {
   return StrRep(std::string(reinterpret_cast<const char*>(field.data()), field.size()), std::string(1, '\0'), "");
 }
 
-
 }  // namespace
 
 std::string MakeDirPath(const std::string& imgPath) {
