@@ -70,9 +70,16 @@ class Cursor {
   }
 
  protected:
-  ByteRangeFailure onFailure() const noexcept { return onFailure_; }
-  // Marks a cursor made for bytes that did not fit, whose failure is already handled.
-  void SetFailed() noexcept { failed_ = true; }
+  // The next n bytes of data as a reader or writer of their own, the position moved past
+  // them; when they do not fit, one that has failed (its failure already handled).
+  template <typename Part, typename Pointer>
+  Part TakePart(Pointer data, std::size_t n) {
+    std::size_t at = 0;
+    if (Advance(n, at)) return Part(data + at, n, onFailure_);
+    Part none(nullptr, 0, onFailure_);
+    static_cast<Cursor&>(none).failed_ = true;
+    return none;
+  }
 
   // Whether n bytes at `at` lie inside the bytes and nothing failed before; fails
   // otherwise. The failure is handled here, inline: a call that took the cursor's
@@ -145,13 +152,7 @@ class ByteReader : public byte_range_detail::Cursor {
   // The next n bytes as a reader of their own, the position moved past them: a record
   // checked once, whose fields then cost no check at run time when n is a constant.
   // When they do not fit, a reader that has failed.
-  ByteReader Take(std::size_t n) {
-    std::size_t at = 0;
-    if (Advance(n, at)) return ByteReader(data_ + at, n, onFailure());
-    ByteReader none(nullptr, 0, onFailure());
-    none.SetFailed();
-    return none;
-  }
+  ByteReader Take(std::size_t n) { return TakePart<ByteReader>(data_, n); }
 
   // The field at a position from the start; the reader's position stays.
   std::uint8_t U8At(std::size_t at) { return Fits(at, 1) ? data_[at] : 0; }
@@ -194,13 +195,7 @@ class ByteWriter : public byte_range_detail::Cursor {
     if (std::size_t at = 0; Advance(n, at) && n > 0) std::memset(data_ + at, 0, n);
   }
   // The next n bytes as a writer of their own, as ByteReader::Take.
-  ByteWriter Take(std::size_t n) {
-    std::size_t at = 0;
-    if (Advance(n, at)) return ByteWriter(data_ + at, n, onFailure());
-    ByteWriter none(nullptr, 0, onFailure());
-    none.SetFailed();
-    return none;
-  }
+  ByteWriter Take(std::size_t n) { return TakePart<ByteWriter>(data_, n); }
 
  private:
   std::uint8_t* data_ = nullptr;
