@@ -4,23 +4,28 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
 namespace {
 
-std::int32_t GetInt32(const unsigned char* p) {
-  return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                   std::uint32_t{p[3]} << 24);
+// One record; inline, so that the loops over a whole DIR copy the records as they stand.
+inline TDirEntry Decode(const unsigned char* record) {
+  platform::ByteReader in(record, kDirRecordSize);
+  TDirEntry e;
+  e.Offset = in.I32();
+  e.Size = in.I32();
+  in.Bytes(e.NameField.data(), kNameSize);
+  return e;
 }
 
-void PutInt32(std::int32_t value, unsigned char* p) {
-  auto v = static_cast<std::uint32_t>(value);
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
+inline void Encode(const TDirEntry& entry, unsigned char* record) {
+  platform::ByteWriter out(record, kDirRecordSize);
+  out.I32(entry.Offset);
+  out.I32(entry.Size);
+  out.Bytes(entry.NameField.data(), kNameSize);
 }
 
 }  // namespace
@@ -41,29 +46,19 @@ std::string DirPathFor(const std::string& imgPath) {
   return imgPath.substr(0, imgPath.size() - ext.size()) + ".dir";
 }
 
-TDirEntry DecodeDirEntry(const unsigned char* record) {
-  TDirEntry e;
-  e.Offset = GetInt32(record);
-  e.Size = GetInt32(record + 4);
-  std::memcpy(e.NameField.data(), record + 8, kNameSize);
-  return e;
-}
+TDirEntry DecodeDirEntry(const unsigned char* record) { return Decode(record); }
 
-void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) {
-  PutInt32(entry.Offset, record);
-  PutInt32(entry.Size, record + 4);
-  std::memcpy(record + 8, entry.NameField.data(), kNameSize);
-}
+void EncodeDirEntry(const TDirEntry& entry, unsigned char* record) { Encode(entry, record); }
 
 std::vector<TDirEntry> DecodeDir(const unsigned char* data, std::size_t size) {
   std::vector<TDirEntry> entries(size / kDirRecordSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = DecodeDirEntry(data + i * kDirRecordSize);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = Decode(data + i * kDirRecordSize);
   return entries;
 }
 
 std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries) {
   std::vector<unsigned char> bytes(entries.size() * kDirRecordSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) EncodeDirEntry(entries[i], bytes.data() + i * kDirRecordSize);
+  for (std::size_t i = 0; i < entries.size(); ++i) Encode(entries[i], bytes.data() + i * kDirRecordSize);
   return bytes;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
@@ -13,6 +13,12 @@ namespace pictorn {
 namespace {
 
 constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kNameSize = kRecordSize - 8;
+
+// A name field without its NULs, wherever they stand.
+std::string EntryName(const platform::ByteReader& field) {
+  return StrRep(std::string(reinterpret_cast<const char*>(field.data()), field.size()), std::string(1, '\0'), "");
+}
 
 }  // namespace
 
@@ -52,10 +58,11 @@ platform::ArchivePaths DictionaryFilePaths(const std::string& file) {
 }
 
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
+  platform::ByteReader in(record, kRecordSize);
   TArcFileInfo entry;
-  entry.Offset = U32(record);
-  entry.Size = U32(record + 4);
-  entry.Name = StrRep(std::string(reinterpret_cast<const char*>(record + 8), kRecordSize - 8), std::string(1, '\0'), "");
+  entry.Offset = in.U32();
+  entry.Size = in.U32();
+  entry.Name = EntryName(in.Take(kNameSize));
   return entry;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "pictorn/dictionary/le_bytes.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -21,16 +21,6 @@ constexpr std::uint32_t kBiBitFields = 3;
 constexpr std::uint32_t kBiAlphaBitFields = 6;
 
 [[noreturn]] void Invalid() { throw platform::PictureError(kBitmapNotValid); }
-
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // One colour channel of a bit-field pixel: its mask, and the 8-bit value of every
 // masked value when the field is at most 16 bits wide.
@@ -78,15 +68,17 @@ struct Layout {
 
 // Reads and checks every header field. head holds the first headSize bytes of a file of
 // fileSize bytes (headSize = min(fileSize, kMaxHeadLength)). Everything the decoding
-// relies on is verified here, the pixel bytes included being inside the file.
+// relies on is verified here, the pixel bytes included being inside the file; a field
+// beyond the head is a damaged file.
 Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize) {
-  if (headSize < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M') Invalid();
-  const std::uint32_t pixelOffset = U32(head + 10);
-  const std::uint32_t infoSize = U32(head + 14);
+  platform::ByteReader in(head, headSize, Invalid);
+  if (in.U8At(0) != 'B' || in.U8At(1) != 'M') Invalid();
+  const std::uint32_t pixelOffset = in.U32At(10);
+  const std::uint32_t infoSize = in.U32At(14);
   if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124)
     Invalid();
   if (headSize < kFileHeaderSize + infoSize) Invalid();
-  const std::uint8_t* info = head + kFileHeaderSize;
+  constexpr std::size_t info = kFileHeaderSize;
 
   Layout layout;
   std::int64_t height = 0;
@@ -97,19 +89,19 @@ Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t
   std::size_t entrySize = 4;
   std::uint32_t masks[3] = {0, 0, 0};
   if (infoSize == 12) {  // OS/2 and Windows core header: 16-bit sizes, 3-byte colours
-    layout.width = U16(info + 4);
-    height = U16(info + 6);
-    planes = U16(info + 8);
-    layout.bitCount = U16(info + 10);
+    layout.width = in.U16At(info + 4);
+    height = in.U16At(info + 6);
+    planes = in.U16At(info + 8);
+    layout.bitCount = in.U16At(info + 10);
     entrySize = 3;
     if (layout.bitCount != 1 && layout.bitCount != 4 && layout.bitCount != 8 && layout.bitCount != 24) Invalid();
   } else {
-    layout.width = I32(info + 4);
-    height = I32(info + 8);
-    planes = U16(info + 12);
-    layout.bitCount = U16(info + 14);
-    compression = U32(info + 16);
-    coloursUsed = U32(info + 32);
+    layout.width = in.I32At(info + 4);
+    height = in.I32At(info + 8);
+    planes = in.U16At(info + 12);
+    layout.bitCount = in.U16At(info + 14);
+    compression = in.U32At(info + 16);
+    coloursUsed = in.U32At(info + 32);
     switch (layout.bitCount) {
       case 1: case 4: case 8: case 24:
         if (compression != kBiRgb) Invalid();
@@ -123,8 +115,8 @@ Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t
       layout.bitFields = true;
       std::size_t maskOffset = kFileHeaderSize + 40;
       if (infoSize == 40) tableOffset += compression == kBiAlphaBitFields ? 16 : 12;
-      if (headSize < maskOffset + 12) Invalid();
-      for (int c = 0; c < 3; ++c) masks[c] = U32(head + maskOffset + 4 * c);
+      in.Seek(maskOffset);
+      for (std::uint32_t& mask : masks) mask = in.U32();
     }
   }
   if (planes != 1) Invalid();
@@ -143,11 +135,13 @@ Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t
     if (coloursUsed == 0) coloursUsed = maxColours;
     if (coloursUsed > maxColours) Invalid();
     std::size_t tableEnd = tableOffset + std::size_t{coloursUsed} * entrySize;
-    if (tableEnd > headSize || tableEnd > pixelOffset) Invalid();
+    if (tableEnd > pixelOffset) Invalid();
     layout.colours.resize(coloursUsed);
-    for (std::uint32_t i = 0; i < coloursUsed; ++i) {
-      const std::uint8_t* e = head + tableOffset + i * entrySize;
-      layout.colours[i] = {e[2], e[1], e[0]};
+    in.Seek(tableOffset);
+    const std::uint8_t* e = in.Take(std::size_t{coloursUsed} * entrySize).data();
+    for (auto& colour : layout.colours) {
+      colour = {e[2], e[1], e[0]};
+      e += entrySize;
     }
   } else {
     if (tableOffset > pixelOffset) Invalid();
@@ -202,7 +196,7 @@ Picture24 DecodePixels(const Layout& layout, const std::uint8_t* pixels) {
         break;
       case 16:
         for (int x = 0; x < width; ++x) {
-          std::uint32_t v = U16(in + 2 * x);
+          std::uint32_t v = platform::LoadU16(in + 2 * x);
           for (int c = 0; c < 3; ++c) out[3 * x + c] = layout.channels[c].Value(v);
         }
         break;
@@ -216,7 +210,7 @@ Picture24 DecodePixels(const Layout& layout, const std::uint8_t* pixels) {
           }
         } else {
           for (int x = 0; x < width; ++x) {
-            std::uint32_t v = U32(in + 4 * x);
+            std::uint32_t v = platform::LoadU32(in + 4 * x);
             for (int c = 0; c < 3; ++c) out[3 * x + c] = layout.channels[c].Value(v);
           }
         }
@@ -260,20 +254,22 @@ std::size_t Stride24(const Picture24& picture) { return (static_cast<std::size_t
 
 void PutHeaders24(const Picture24& picture, std::uint8_t* h) {
   const std::size_t imageSize = Stride24(picture) * static_cast<std::size_t>(picture.Height);
-  std::memset(h, 0, kBmp24Headers);
-  h[0] = 'B';
-  h[1] = 'M';
-  Put32(h + 2, static_cast<std::uint32_t>(kBmp24Headers + imageSize));
-  Put32(h + 10, static_cast<std::uint32_t>(kBmp24Headers));
-  Put32(h + 14, 40);
-  Put32(h + 18, static_cast<std::uint32_t>(picture.Width));
-  Put32(h + 22, static_cast<std::uint32_t>(picture.Height));  // positive: bottom-up rows
-  Put16(h + 26, 1);
-  Put16(h + 28, 24);
-  Put32(h + 30, kBiRgb);
-  Put32(h + 34, static_cast<std::uint32_t>(imageSize));
-  Put32(h + 38, 2835);  // 72 dots per inch
-  Put32(h + 42, 2835);
+  platform::ByteWriter out(h, kBmp24Headers);
+  out.U8('B');
+  out.U8('M');
+  out.U32(static_cast<std::uint32_t>(kBmp24Headers + imageSize));
+  out.U32(0);  // reserved
+  out.U32(static_cast<std::uint32_t>(kBmp24Headers));
+  out.U32(40);
+  out.I32(picture.Width);
+  out.I32(picture.Height);  // positive: bottom-up rows
+  out.U16(1);
+  out.U16(24);
+  out.U32(kBiRgb);
+  out.U32(static_cast<std::uint32_t>(imageSize));
+  out.U32(2835);  // 72 dots per inch
+  out.U32(2835);
+  out.Zeros(out.remaining());  // colours used and important
 }
 
 // One stored row: picture row y in B, G, R order, padded with zeros.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pictorn/dictionary/le_bytes.h"
+#include "platform/core/byte_reader.h"
 
 namespace pictorn {
 namespace {
@@ -27,33 +27,31 @@ constexpr std::uint32_t FourCc(const char (&code)[5]) {
 
 // The DXT number (1 to 5) a record names, 0 for an uncompressed raster, -1 for a
 // compression no PC layout has.
-int DxtNumber(const std::uint8_t* header) {
-  if (U32(header + kPlatformField) == kPlatformD3D9) {
-    const std::uint32_t format = U32(header + kAlphaOrFormatField);
+inline int DxtNumber(platform::ByteReader& record) {
+  if (record.U32At(kPlatformField) == kPlatformD3D9) {
+    const std::uint32_t format = record.U32At(kAlphaOrFormatField);
     for (int n = 1; n <= 5; ++n) {
       const char code[5] = {'D', 'X', 'T', static_cast<char>('0' + n), 0};
       if (format == FourCc(code)) return n;
     }
     return 0;
   }
-  const int compression = header[kCompressionField];
+  const int compression = record.U8At(kCompressionField);
   return compression <= 5 ? compression : -1;
 }
 
-}  // namespace
-
-TRasterKind ClassifyRecord(const std::uint8_t* header) {
-  const std::uint32_t platform = U32(header + kPlatformField);
+inline TRasterKind Classify(platform::ByteReader& record) {
+  const std::uint32_t platform = record.U32At(kPlatformField);
   if (platform != kPlatformD3D8 && platform != kPlatformD3D9) return TRasterKind::rkUnknown;
-  switch (DxtNumber(header)) {
+  switch (DxtNumber(record)) {
     case 0: break;
     case 1: return TRasterKind::rkDxt1;
     case 3: return TRasterKind::rkDxt3;
     case 5: return TRasterKind::rkDxt5;
     default: return TRasterKind::rkUnknown;  // DXT2 and DXT4 (premultiplied) and the rest
   }
-  const std::uint32_t format = U32(header + kRasterFormatField);
-  const int depth = header[kDepthField];
+  const std::uint32_t format = record.U32At(kRasterFormatField);
+  const int depth = record.U8At(kDepthField);
   switch (format & (raster_format::kPal8 | raster_format::kPal4)) {
     case raster_format::kPal4: return depth == 4 || depth == 8 ? TRasterKind::rkPalette4 : TRasterKind::rkUnknown;
     case raster_format::kPal8: return depth == 8 ? TRasterKind::rkPalette8 : TRasterKind::rkUnknown;
@@ -72,16 +70,26 @@ TRasterKind ClassifyRecord(const std::uint8_t* header) {
   }
 }
 
+}  // namespace
+
+TRasterKind ClassifyRecord(const std::uint8_t* header) {
+  platform::ByteReader record(header, kTextureHeaderSize);
+  return Classify(record);
+}
+
 void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
-  const char* name = reinterpret_cast<const char*>(header + kNameField);
+  platform::ByteReader record(header, kTextureHeaderSize);
+  char name[kNameLength];
+  record.Seek(kNameField);
+  record.Bytes(name, kNameLength);
   texture.Name.assign(name, strnlen(name, kNameLength));
-  texture.Width = U16(header + kWidthField);
-  texture.Height = U16(header + kHeightField);
-  texture.RasterFormat = U32(header + kRasterFormatField);
-  texture.Kind = ClassifyRecord(header);
-  texture.MipLevels = std::max<int>(1, header[kLevelsField]);
-  const bool flag = U32(header + kPlatformField) == kPlatformD3D9 ? (header[kCompressionField] & 1) != 0
-                                                                   : U32(header + kAlphaOrFormatField) != 0;
+  texture.Width = record.U16At(kWidthField);
+  texture.Height = record.U16At(kHeightField);
+  texture.RasterFormat = record.U32At(kRasterFormatField);
+  texture.Kind = Classify(record);
+  texture.MipLevels = std::max<int>(1, record.U8At(kLevelsField));
+  const bool flag = record.U32At(kPlatformField) == kPlatformD3D9 ? (record.U8At(kCompressionField) & 1) != 0
+                                                                  : record.U32At(kAlphaOrFormatField) != 0;
   texture.HasAlpha = flag || (texture.RasterFormat & raster_format::kPixelMask) == raster_format::k1555;
 }
 

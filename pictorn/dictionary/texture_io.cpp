@@ -8,10 +8,10 @@
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/import_guard.h"
-#include "pictorn/dictionary/le_bytes.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 
 namespace pictorn {
@@ -46,15 +46,16 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
       onDisk.Kind != texture.Kind)
     return TransferResult::kDictionaryChanged;
 
-  const std::int64_t chunkEnd = record + kChunkHeaderSize + U32(header + kTextureChunkSizeField);
-  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + U32(header + kStructChunkSizeField);
+  platform::ByteReader fields(header, sizeof header);
+  const std::int64_t chunkEnd = record + kChunkHeaderSize + fields.U32At(kTextureChunkSizeField);
+  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + fields.U32At(kStructChunkSizeField);
   const std::int64_t rasterEnd = texture.RasterOffset + RasterBlockSize(onDisk);
   const std::uint32_t paletteFlags = onDisk.RasterFormat & (raster_format::kPal8 | raster_format::kPal4);
   const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8   ? raster_format::kPal8
                                       : onDisk.Kind == TRasterKind::rkPalette4 ? raster_format::kPal4
                                                                                : 0;
-  if (U32(header + kTextureChunkTypeField) != kTextureChunkType ||
-      U32(header + kStructChunkTypeField) != kStructChunkType || paletteFlags != expectedFlags ||
+  if (fields.U32At(kTextureChunkTypeField) != kTextureChunkType ||
+      fields.U32At(kStructChunkTypeField) != kStructChunkType || paletteFlags != expectedFlags ||
       rasterEnd > structEnd || structEnd > chunkEnd)
     return TransferResult::kInconsistentTexture;
   return TransferResult::kDone;
@@ -62,14 +63,15 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
 
 // Whether every level's size field holds the bytes the layout gives that level.
 bool LevelSizesMatch(const std::vector<std::uint8_t>& block, const TTexture& texture) {
-  std::size_t at = static_cast<std::size_t>(PaletteBytes(texture.Kind));
+  platform::ByteReader in(block.data(), block.size());
+  in.Skip(static_cast<std::size_t>(PaletteBytes(texture.Kind)));
   for (int level = 0; level < texture.MipLevels; ++level) {
     const std::int64_t bytes =
         LevelBytes(texture.Kind, LevelExtent(texture.Width, level), LevelExtent(texture.Height, level));
-    if (at + kLevelSizeField > block.size() || U32(block.data() + at) != bytes) return false;
-    at += static_cast<std::size_t>(kLevelSizeField + bytes);
+    if (in.U32() != bytes || in.failed()) return false;
+    in.Skip(static_cast<std::size_t>(bytes));
   }
-  return at == block.size();
+  return !in.failed() && in.remaining() == 0;
 }
 
 // What an import into the kind needs before anything is read: a kind it encodes, and

@@ -1,7 +1,9 @@
 #include "pictorn/dictionary/txd_builder.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
@@ -12,24 +14,26 @@ constexpr std::uint32_t kExtensionChunk = 0x03;
 constexpr std::uint32_t kDictionaryChunk = 0x16;
 constexpr std::uint32_t kFilterLinear = 0x1106;
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+void PutChunk(platform::ByteWriter& out, std::uint32_t type, std::size_t size) {
+  out.U32(type);
+  out.U32(static_cast<std::uint32_t>(size));
+  out.U32(kVersion);
 }
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutChunk(std::vector<std::uint8_t>& out, std::uint32_t type, std::size_t size) {
-  Put32(out, type);
-  Put32(out, static_cast<std::uint32_t>(size));
-  Put32(out, kVersion);
-}
-void PutField(std::vector<std::uint8_t>& out, const std::string& text, const std::string& tail = {}) {
+void PutField(platform::ByteWriter& out, const std::string& text, const std::string& tail = {}) {
   std::string field = text.substr(0, 32);
   if (field.size() < 32) field.push_back('\0');
   field += tail;
   field.resize(32, '\0');
-  out.insert(out.end(), field.begin(), field.end());
+  out.Bytes(field.data(), field.size());
+}
+void PutBytes(platform::ByteWriter& out, const std::vector<std::uint8_t>& bytes) {
+  out.Bytes(bytes.data(), bytes.size());
+}
+
+// The bytes a writer filled, which must be exactly all of them.
+std::vector<std::uint8_t> Filled(std::vector<std::uint8_t> bytes, const platform::ByteWriter& out) {
+  if (out.failed() || out.remaining() != 0) throw std::logic_error("a texture dictionary was built to a wrong size");
+  return bytes;
 }
 
 std::size_t StructSize(const TxdTexture& t) {
@@ -64,26 +68,26 @@ std::uint32_t Direct3DFormat(std::uint32_t rasterFormat) {
   }
 }
 
-void PutTexture(std::vector<std::uint8_t>& out, const TxdTexture& t) {
+void PutTexture(platform::ByteWriter& out, const TxdTexture& t) {
   const std::size_t struct_size = StructSize(t);
   PutChunk(out, kTextureChunkType, 12 + struct_size + 12 + t.extension.size());
   PutChunk(out, kStructChunkType, struct_size);
-  Put32(out, t.platform);
-  Put32(out, kFilterLinear);
+  out.U32(t.platform);
+  out.U32(kFilterLinear);
   PutField(out, t.name, t.nameTail);
   PutField(out, "");
-  Put32(out, t.rasterFormat);
-  Put32(out, t.alphaOrFormat.value_or(DefaultAlphaFlag(t.rasterFormat)));
-  Put16(out, t.width);
-  Put16(out, t.height);
-  Put32(out, t.Descriptor());
-  out.insert(out.end(), t.palette.begin(), t.palette.end());
+  out.U32(t.rasterFormat);
+  out.U32(t.alphaOrFormat.value_or(DefaultAlphaFlag(t.rasterFormat)));
+  out.U16(t.width);
+  out.U16(t.height);
+  out.U32(t.Descriptor());
+  PutBytes(out, t.palette);
   for (const auto& level : t.levels) {
-    Put32(out, static_cast<std::uint32_t>(level.size()));
-    out.insert(out.end(), level.begin(), level.end());
+    out.U32(static_cast<std::uint32_t>(level.size()));
+    PutBytes(out, level);
   }
   PutChunk(out, kExtensionChunk, t.extension.size());
-  out.insert(out.end(), t.extension.begin(), t.extension.end());
+  PutBytes(out, t.extension);
 }
 
 std::size_t TextureChunkBytes(const TxdTexture& t) { return 12 + 12 + StructSize(t) + 12 + t.extension.size(); }
@@ -123,9 +127,9 @@ TxdTexture Texture16(std::string name, int width, int height, std::uint32_t form
   t.height = static_cast<std::uint16_t>(height);
   t.depth = 16;
   t.rasterFormat = format;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(pixels.size() * 2);
-  for (std::uint16_t v : pixels) Put16(bytes, v);
+  std::vector<std::uint8_t> bytes(pixels.size() * 2);
+  platform::ByteWriter out(bytes.data(), bytes.size());
+  for (std::uint16_t v : pixels) out.U16(v);
   t.levels.push_back(std::move(bytes));
   return t;
 }
@@ -198,26 +202,27 @@ TxdTexture AsDirect3D9(TxdTexture t) {
 }
 
 std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value) {
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> bytes(16);
+  platform::ByteWriter out(bytes.data(), bytes.size());
   PutChunk(out, type, 4);
-  Put32(out, value);
-  return out;
+  out.U32(value);
+  return Filled(std::move(bytes), out);
 }
 
 std::vector<std::uint8_t> TxdBuilder::Build() const {
   std::size_t body = 12 + 4;
   for (const auto& t : textures_) body += TextureChunkBytes(t);
   body += 12;
-  std::vector<std::uint8_t> out;
-  out.reserve(12 + body);
+  std::vector<std::uint8_t> bytes(12 + body);
+  platform::ByteWriter out(bytes.data(), bytes.size());
   PutChunk(out, kDictionaryChunk, body);
   PutChunk(out, kStructChunkType, 4);
   std::uint32_t count = hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size());
   if (device_ != 0) count = (count & 0xFFFF) | (std::uint32_t{device_} << 16);
-  Put32(out, count);
+  out.U32(count);
   for (const auto& t : textures_) PutTexture(out, t);
   PutChunk(out, kExtensionChunk, 0);
-  return out;
+  return Filled(std::move(bytes), out);
 }
 
 std::vector<std::int64_t> TxdBuilder::RecordPositions() const {

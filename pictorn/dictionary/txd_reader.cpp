@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "pictorn/dictionary/le_bytes.h"
 #include "platform/core/ansi_text.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/text.h"
@@ -18,9 +18,10 @@ std::int64_t NextRecord(const std::uint8_t* header, std::int64_t record, const T
                         std::int64_t file_size) {
   // The texture chunk's size counts everything after its 12-byte header; it must at
   // least cover the record header and stay inside the file.
-  const std::int64_t chunk = U32(header + kTextureChunkSizeField);
+  platform::ByteReader fields(header, kTextureHeaderSize);
+  const std::int64_t chunk = fields.U32At(kTextureChunkSizeField);
   const std::int64_t end = record + kChunkHeaderSize + chunk;
-  const bool texture_chunk = U32(header + kTextureChunkTypeField) == kTextureChunkType;
+  const bool texture_chunk = fields.U32At(kTextureChunkTypeField) == kTextureChunkType;
   if ((texture_chunk || texture.Kind == TRasterKind::rkUnknown) && chunk >= kTextureHeaderSize - kChunkHeaderSize &&
       end <= file_size)
     return end;
@@ -37,7 +38,7 @@ void ReadDictionary(TDictionary& dictionary) {
   std::uint8_t count_bytes[4];
   file.Seek(base + kCountField);
   file.Read(count_bytes, sizeof count_bytes);
-  auto count = static_cast<std::int32_t>(U32(count_bytes));
+  auto count = platform::ByteReader(count_bytes, sizeof count_bytes).I32();
   dictionary.TextureCount = 0;
   dictionary.Textures.clear();
   if (count < 0) throw platform::RangeError();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -28,24 +29,29 @@ struct Header {
   std::int64_t written = 0;
 };
 
-void Put(std::uint64_t value, unsigned char* p) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint64_t Get(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
-  return v;
-}
-
 void Encode(const Header& h, unsigned char* bytes) {
-  std::memcpy(bytes, kMark, sizeof kMark);
-  Put(h.target.device, bytes + 8);
-  Put(h.target.inode, bytes + 16);
-  Put(static_cast<std::uint64_t>(h.lengthBefore), bytes + 24);
-  Put(static_cast<std::uint64_t>(h.position), bytes + 32);
-  Put(static_cast<std::uint64_t>(h.saved), bytes + 40);
-  Put(static_cast<std::uint64_t>(h.written), bytes + 48);
+  ByteWriter out(bytes, kHeaderSize);
+  out.Bytes(kMark, sizeof kMark);
+  out.U64(h.target.device);
+  out.U64(h.target.inode);
+  out.I64(h.lengthBefore);
+  out.I64(h.position);
+  out.I64(h.saved);
+  out.I64(h.written);
+}
+
+// The header's numbers; whether the mark is there is the caller's to ask.
+Header Decode(const unsigned char* bytes) {
+  ByteReader in(bytes, kHeaderSize);
+  in.Skip(sizeof kMark);
+  Header h;
+  h.target.device = in.U64();
+  h.target.inode = in.U64();
+  h.lengthBefore = in.I64();
+  h.position = in.I64();
+  h.saved = in.I64();
+  h.written = in.I64();
+  return h;
 }
 
 void FlushFolderOf(const std::string& path) { FlushFolder(ExtractFilePath(path)); }
@@ -120,12 +126,7 @@ UndoOutcome RestoreInPlaceUndo(const std::string& target, std::int64_t keepAtLea
       FlushFolderOf(undoPath);
       return UndoOutcome::kRestored;
     }
-    Header header;
-    header.target = {Get(bytes + 8), Get(bytes + 16)};
-    header.lengthBefore = static_cast<std::int64_t>(Get(bytes + 24));
-    header.position = static_cast<std::int64_t>(Get(bytes + 32));
-    header.saved = static_cast<std::int64_t>(Get(bytes + 40));
-    header.written = static_cast<std::int64_t>(Get(bytes + 48));
+    const Header header = Decode(bytes);
     FileIdentity current;
     bool ours = std::memcmp(bytes, kMark, sizeof kMark) == 0 && header.position >= 0 && header.saved >= 0 &&
                 header.written >= header.saved && header.lengthBefore >= 0 &&

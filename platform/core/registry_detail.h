@@ -1,5 +1,6 @@
 // The text form of the file store on its own, without the file system: what the store
-// makes of a file's text and what a save of it writes. Used by the fuzz target.
+// makes of a file's text and what a save of it writes (registry_text.cpp). Used by the
+// fuzz target.
 #pragma once
 
 #include <memory>
@@ -7,7 +8,6 @@
 
 #include "platform/core/registry.h"
 
-#ifndef _WIN32
 namespace platform::registry_detail {
 
 class StoreText {
@@ -28,4 +28,3 @@ class StoreText {
 };
 
 }  // namespace platform::registry_detail
-#endif
