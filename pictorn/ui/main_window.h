@@ -31,9 +31,9 @@ namespace pictorn {
 
 class TImage;
 
-// The settings record, one for the whole run (the settings step loads it, the options
-// dialog changes it): what the auto-view panel draws (0 the texture, 1 its alpha
-// channel), and whether the program registers itself for .txd and .img files.
+// The settings record (the settings step of start-up loads it, the options dialog
+// changes it): what the auto-view panel draws (0 the texture, 1 its alpha channel), and
+// whether the program registers itself for .txd and .img files.
 struct TOptions {
   int AutoViewType = 0;
   bool AssocTXD = false;
@@ -62,6 +62,7 @@ class TfmMain : public QMainWindow {
   TArcInfo ArcInfo;
   // Where that directory placed the open dictionary, for the import's re-check.
   TArchivePlace DictionaryPlace;
+  // The settings held in memory.
   TOptions Options;
 
   // --- Operations -------------------------------------------------------------------
