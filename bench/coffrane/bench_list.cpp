@@ -18,6 +18,8 @@
 
 namespace {
 
+using coffrane::TfmMain;
+
 constexpr int kEntries = 100000;
 
 struct Fixture {

@@ -9,6 +9,8 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 
+namespace coffrane {
+
 const QString TfmAbout::kCredits = QStringLiteral(
     "Code: Tamsin Holloway\n"
     "Splash: Ruben Okafor\n"
@@ -43,3 +45,4 @@ void TfmAbout::FormCreate() {
 
 void TfmAbout::lblURLClick() { platform::dialogs().ShellOpenOrShow(this, kMakerSite); }
 
+}  // namespace coffrane

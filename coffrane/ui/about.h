@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace coffrane {
+
 // The maker's web site.
 inline const QString kMakerSite = QStringLiteral("https://brindlecot.example/");
 
@@ -26,3 +28,5 @@ class TfmAbout : public QDialog {
   void FormCreate();
   void lblURLClick();
 };
+
+}  // namespace coffrane

@@ -6,6 +6,8 @@
 #include "coffrane/archive/row_text.h"
 #include "coffrane/ui/main_window.h"
 
+namespace coffrane {
+
 int TArchiveListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -54,3 +56,5 @@ void TRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 QSize TRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return QSize(option.rect.width() > 0 ? option.rect.width() : 300, kRowHeight);
 }
+
+}  // namespace coffrane

@@ -11,6 +11,8 @@
 #include "coffrane/archive/row_text.h"
 #include "platform/qt/ansi_text.h"
 
+namespace coffrane {
+
 class TfmMain;
 
 // Single-byte (Windows-1252) text, as names are stored, to a QString and back.
@@ -30,12 +32,12 @@ class TArchiveListModel : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // Replaces every row in one reset.
-  void SetRows(coffrane::TRowTexts rows);
+  void SetRows(TRowTexts rows);
   std::string_view Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
   int Count() const { return static_cast<int>(rows_.size()); }
 
  private:
-  coffrane::TRowTexts rows_;
+  TRowTexts rows_;
 };
 
 class TRowDelegate : public QStyledItemDelegate {
@@ -50,3 +52,5 @@ class TRowDelegate : public QStyledItemDelegate {
  private:
   TfmMain* owner_;
 };
+
+}  // namespace coffrane

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace coffrane {
+
 TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
   setObjectName("DlgFind");
   setWindowTitle("Find");
@@ -92,3 +94,5 @@ void TFindDialog::done(int result) {
     emit Closed();
   }
 }
+
+}  // namespace coffrane

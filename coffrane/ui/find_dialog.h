@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace coffrane {
+
 class TFindDialog : public QDialog {
   Q_OBJECT
  public:
@@ -49,3 +51,5 @@ class TFindDialog : public QDialog {
   bool shown_ = false;
   bool closed_ = false;
 };
+
+}  // namespace coffrane

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QIcon icon;
   for (int size : {16, 32, 48, 256}) icon.addFile(QString(":/coffrane/MAINICON_%1.png").arg(size));
   QApplication::setWindowIcon(icon);
-  TfmMain fmMain(QApplication::arguments());
+  coffrane::TfmMain fmMain(QApplication::arguments());
   fmMain.StartShowing();
   return app.exec();
 }

@@ -19,6 +19,8 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 
+namespace coffrane {
+
 namespace {
 
 #ifdef _WIN32
@@ -343,3 +345,5 @@ void TfmMain::DoFind(bool continueSearch, const std::string& text) {
   quietSelection_ = false;
   Status("Match found.");
 }
+
+}  // namespace coffrane

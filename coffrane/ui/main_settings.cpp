@@ -16,6 +16,8 @@
 #include "platform/qt/error_report.h"
 #include "resources/resources.h"
 
+namespace coffrane {
+
 namespace {
 
 using platform::Registry;
@@ -206,3 +208,5 @@ void TfmMain::StartShowing() {
   else
     show();
 }
+
+}  // namespace coffrane

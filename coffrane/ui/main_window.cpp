@@ -20,6 +20,8 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/menus.h"
 
+namespace coffrane {
+
 // --- status bar and client area --------------------------------------------------------
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
@@ -614,3 +616,5 @@ void TfmMain::CommandSelect(QObject* sender) {
       break;
   }
 }
+
+}  // namespace coffrane

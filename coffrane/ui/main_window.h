@@ -23,6 +23,8 @@
 
 class QAction;
 class QPainter;
+namespace coffrane {
+
 class TArchiveListModel;
 class TfmMain;
 
@@ -92,7 +94,7 @@ class TfmMain : public QMainWindow {
   ~TfmMain() override;
 
   // --- the open archive and the settings -------------------------------------------
-  coffrane::TGTA3Archive Archive;
+  TGTA3Archive Archive;
   TOptions Options;
 
   // --- controls (object names as below) ------------------------------------------------
@@ -241,7 +243,7 @@ class TfmMain : public QMainWindow {
 
   QStringList arguments_;
   TArchiveListModel* model_ = nullptr;
-  coffrane::TNameCollator collator_;
+  TNameCollator collator_;
   int busyDepth_ = 0;
   // Find dialogs shown and not yet closed; each holds one level of the busy state.
   int findDialogs_ = 0;
@@ -259,3 +261,5 @@ class TWorkingGuard {
  private:
   TfmMain& window_;
 };
+
+}  // namespace coffrane

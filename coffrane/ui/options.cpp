@@ -9,6 +9,8 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 
+namespace coffrane {
+
 using platform::Place;
 
 TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
@@ -48,3 +50,5 @@ void TfmOptions::FormCreate(const TOptions& options) {
 void TfmOptions::bnOkClick() { done(QDialog::Accepted); }
 
 void TfmOptions::bnCancelClick() { done(QDialog::Rejected); }
+
+}  // namespace coffrane

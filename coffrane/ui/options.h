@@ -7,6 +7,8 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
+namespace coffrane {
+
 struct TOptions;
 
 class TfmOptions : public QDialog {
@@ -28,3 +30,5 @@ class TfmOptions : public QDialog {
   void bnOkClick();
   void bnCancelClick();
 };
+
+}  // namespace coffrane

@@ -10,6 +10,8 @@
 #include "platform/qt/forms.h"
 #include "resources/resources.h"
 
+namespace coffrane {
+
 TfmSplash::TfmSplash(QWidget* mainWindow)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), mainWindow_(mainWindow) {
   setObjectName("fmSplash");
@@ -58,3 +60,5 @@ void TfmSplash::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (!ended_) platform::RunHandler([this] { tmrCloseTimer(); }, this);
 }
+
+}  // namespace coffrane

@@ -8,6 +8,8 @@
 class QLabel;
 class QTimer;
 
+namespace coffrane {
+
 class TfmSplash : public QWidget {
   Q_OBJECT
  public:
@@ -31,3 +33,5 @@ class TfmSplash : public QWidget {
   QPointer<QWidget> mainWindow_;
   bool ended_ = false;
 };
+
+}  // namespace coffrane

@@ -12,9 +12,6 @@
 
 namespace pictorn {
 
-TArcInfo ArcInfo;
-TArchivePlace DictionaryPlace;
-
 void TfmMain::LoadIMGFile(const QString& path) {
   lbDictionaries->clear();
   Dictionary.FromArchive = true;
@@ -30,7 +27,7 @@ void TfmMain::LoadIMGFile(const QString& path) {
   }
   if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
   platform::NameFailures(platform::FromLocalPath(ArcInfo.DIRFile),
-                         [] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });
+                         [this] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });
   ArcInfo.EntryCount = static_cast<std::int32_t>(ArcInfo.Entries.size());
   QStringList items;
   for (std::size_t i = 0; i < ArcInfo.Entries.size(); ++i) {

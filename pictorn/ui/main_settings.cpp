@@ -160,27 +160,27 @@ void TfmMain::SettingsStep() {
     platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk, kFirstRunWarning);
   }
   // A missing auto-view type leaves the one in memory as it is.
-  if (const std::optional<bool> alpha = ReadFlag(reg, "xAutoViewType", 0)) AutoViewType = *alpha ? 1 : 0;
-  AssocTXD = ReadFlag(reg, "bAssocTXD", 1).value_or(true);
-  AssocIMG = ReadFlag(reg, "bAssocIMG", 0).value_or(false);
+  if (const std::optional<bool> alpha = ReadFlag(reg, "xAutoViewType", 0)) Options.AutoViewType = *alpha ? 1 : 0;
+  Options.AssocTXD = ReadFlag(reg, "bAssocTXD", 1).value_or(true);
+  Options.AssocIMG = ReadFlag(reg, "bAssocIMG", 0).value_or(false);
   reg.CloseKey();
   MakeAssoc();
 }
 
 void TfmMain::MakeAssoc() {
   const std::string program = platform::ProgramPath();
-  if (AssocTXD) WriteAssociation(kTxdClass, program);
-  if (AssocIMG) WriteAssociation(kImgClass, program);
-  if (AssocTXD) DesktopRegister(this, kTxdClass);
-  if (AssocIMG) DesktopRegister(this, kImgClass);
+  if (Options.AssocTXD) WriteAssociation(kTxdClass, program);
+  if (Options.AssocIMG) WriteAssociation(kImgClass, program);
+  if (Options.AssocTXD) DesktopRegister(this, kTxdClass);
+  if (Options.AssocIMG) DesktopRegister(this, kImgClass);
 }
 
 void TfmMain::miOptionsClick() {
-  TfmOptions dialog;
+  TfmOptions dialog(Options);
   if (dialog.exec() != QDialog::Accepted) return;
 
-  AutoViewType = dialog.rbAutoViewAlpha->isChecked() ? 1 : 0;
-  WriteFlag("xAutoViewType", AutoViewType);
+  Options.AutoViewType = dialog.rbAutoViewAlpha->isChecked() ? 1 : 0;
+  WriteFlag("xAutoViewType", Options.AutoViewType);
 
   struct Change {
     QCheckBox* box;
@@ -188,8 +188,8 @@ void TfmMain::miOptionsClick() {
     const char* value;
     const FileClass& type;
   };
-  for (const Change& c : {Change{dialog.cbFileAssocTXD, &AssocTXD, "bAssocTXD", kTxdClass},
-                          Change{dialog.cbFileAssocIMG, &AssocIMG, "bAssocIMG", kImgClass}}) {
+  for (const Change& c : {Change{dialog.cbFileAssocTXD, &Options.AssocTXD, "bAssocTXD", kTxdClass},
+                          Change{dialog.cbFileAssocIMG, &Options.AssocIMG, "bAssocIMG", kImgClass}}) {
     const bool ticked = c.box->isChecked();
     if (ticked == *c.setting) continue;
     if (ticked) {

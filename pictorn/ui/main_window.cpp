@@ -28,11 +28,6 @@
 
 namespace pictorn {
 
-TDictionary Dictionary;
-int AutoViewType = 0;
-bool AssocTXD = false;
-bool AssocIMG = false;
-
 namespace {
 
 constexpr int kRowHeight = 13;
@@ -347,7 +342,7 @@ void TfmMain::ResetDict() {
 
 void TfmMain::ReadDict() {
   lbTextures->clear();
-  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [] { ReadDictionary(Dictionary); });
+  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [this] { ReadDictionary(Dictionary); });
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
@@ -377,7 +372,7 @@ void TfmMain::lbTexturesClick() {
   if (index < 0) return;
   const TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
   lbTextures->setToolTip(platform::AnsiToQString(TextureDescription(texture)));
-  AutoView(index, AutoViewType == 1);
+  AutoView(index, Options.AutoViewType == 1);
 }
 
 void TfmMain::AutoView(int Index, bool Alpha) {
@@ -394,7 +389,7 @@ void TfmMain::AutoView(int Index, bool Alpha) {
 void TfmMain::DrawTex(int Index, bool Alpha) {
   // Owned by this window, so that it stays above it and goes with it.
   auto viewer = std::make_unique<TfmViewer>(this);
-  viewer->DrawTex(Index, Alpha);
+  viewer->DrawTex(Dictionary, Index, Alpha);
   viewer.release()->show();
 }
 

@@ -31,19 +31,14 @@ namespace pictorn {
 
 class TImage;
 
-// The open dictionary, for the whole run.
-extern TDictionary Dictionary;
-// The directory of the open archive, beside it (main_archive.cpp).
-extern TArcInfo ArcInfo;
-// Where that directory placed the open dictionary, for the import's re-check.
-extern TArchivePlace DictionaryPlace;
-
-// The settings held in memory (the settings step loads them, the options dialog changes
-// them): what the auto-view panel draws (0 the texture, 1 its alpha channel), and
+// The settings record (the settings step of start-up loads it, the options dialog
+// changes it): what the auto-view panel draws (0 the texture, 1 its alpha channel), and
 // whether the program registers itself for .txd and .img files.
-extern int AutoViewType;
-extern bool AssocTXD;
-extern bool AssocIMG;
+struct TOptions {
+  int AutoViewType = 0;
+  bool AssocTXD = false;
+  bool AssocIMG = false;
+};
 
 // The marker of the dictionaries list's items (the archive's kItemMarker), also after
 // a lone dictionary's name; rows show the text before it.
@@ -59,6 +54,16 @@ class TfmMain : public QMainWindow {
   // line (arguments()[1] is the file to open).
   explicit TfmMain(const QStringList& arguments = QApplication::arguments());
   ~TfmMain() override;
+
+  // --- The open document and the settings ---------------------------------------------
+  // The open dictionary.
+  TDictionary Dictionary;
+  // The directory of the open archive, beside it (main_archive.cpp).
+  TArcInfo ArcInfo;
+  // Where that directory placed the open dictionary, for the import's re-check.
+  TArchivePlace DictionaryPlace;
+  // The settings held in memory.
+  TOptions Options;
 
   // --- Operations -------------------------------------------------------------------
   // Opens a .txd (or anything else, read as a dictionary) or an .img archive.

@@ -14,7 +14,7 @@ namespace pictorn {
 
 using platform::Place;
 
-TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
+TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
   setObjectName("fmOptions");
   setWindowTitle("Options");
   setFixedSize(170, 169);
@@ -42,21 +42,21 @@ TfmOptions::TfmOptions() : QDialog(nullptr, Qt::Tool) {
 
   connect(bnOk, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnOkClick(); }, this); });
   connect(bnCancel, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { bnCancelClick(); }, this); });
-  platform::RunHandler([this] { FormCreate(); }, this);
+  platform::RunHandler([this, &options] { FormCreate(options); }, this);
 }
 
-void TfmOptions::FormCreate() {
+void TfmOptions::FormCreate(const TOptions& options) {
   setWindowIcon(QApplication::windowIcon());
   platform::CentreOnScreen(this);
-  if (AutoViewType == 1) {
+  if (options.AutoViewType == 1) {
     rbAutoViewAlpha->setChecked(true);
     rbAutoViewTexture->setChecked(false);
   } else {
     rbAutoViewTexture->setChecked(true);
     rbAutoViewAlpha->setChecked(false);
   }
-  cbFileAssocTXD->setChecked(AssocTXD);
-  cbFileAssocIMG->setChecked(AssocIMG);
+  cbFileAssocTXD->setChecked(options.AssocTXD);
+  cbFileAssocIMG->setChecked(options.AssocIMG);
 }
 
 void TfmOptions::bnOkClick() { done(QDialog::Accepted); }

@@ -11,11 +11,13 @@ class QRadioButton;
 
 namespace pictorn {
 
+struct TOptions;
+
 class TfmOptions : public QDialog {
   Q_OBJECT
  public:
   // Created owned by the application (no parent); FormCreate fills it from the settings.
-  TfmOptions();
+  explicit TfmOptions(const TOptions& options);
 
   QGroupBox* gbAutoViewType;
   QRadioButton* rbAutoViewTexture;
@@ -27,7 +29,7 @@ class TfmOptions : public QDialog {
   QPushButton* bnCancel;
 
  private:
-  void FormCreate();
+  void FormCreate(const TOptions& options);
   void bnOkClick();
   void bnCancelClick();
 };

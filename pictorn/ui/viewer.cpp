@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include "pictorn/dictionary/decode.h"
-#include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/error_report.h"
@@ -59,7 +58,7 @@ void TfmViewer::FormCreate() {
   viewBitmap_ = Picture24(132, 80);  // black
 }
 
-void TfmViewer::DrawTex(int Index, bool Alpha) {
+void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, bool Alpha) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   const QString view = Alpha ? " [Alpha] - Pictorn - " : " [Texture] - Pictorn - ";
   setWindowTitle(platform::AnsiToQString(texture.Name) + view + platform::FromLocalPath(Dictionary.Title) +

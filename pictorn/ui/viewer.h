@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/picture.h"
 
 namespace pictorn {
@@ -20,13 +21,13 @@ class TfmViewer : public QWidget {
   explicit TfmViewer(QWidget* owner = nullptr);
   ~TfmViewer() override;
 
-  // Sets the caption and client size, places the window and decodes texture Index of the
-  // open dictionary into ViewBitmap (the alpha view when Alpha). The client area is the
+  // Sets the caption and client size, places the window and decodes texture Index of
+  // Dictionary (the main window's open one) into ViewBitmap (the alpha view when Alpha). The client area is the
   // texture's size, widened where the texture is narrower than the caption's texture
   // name and view, beside the picture in black. The first viewer shown is centred on the
   // screen; each one drawn while others are shown lies a cascade step further down and
   // to the right, starting over at the centre where the screen ends.
-  void DrawTex(int Index, bool Alpha);
+  void DrawTex(const TDictionary& Dictionary, int Index, bool Alpha);
   // The smallest client width that shows the start of a caption, up to " - Pictorn".
   static int CaptionWidth(const QString& caption);
 

@@ -34,6 +34,7 @@ using platform::MsgResult;
 using platform::MsgType;
 using platform::ScriptedDialogs;
 
+namespace coffrane {
 namespace {
 
 std::string SectorBytes(std::int32_t s) { return ArchiveBuilder::SectorBytes(s); }
@@ -726,3 +727,4 @@ TEST_F(FindTest, FindNextWithNoSearchTextMatchesNothing) {
 }
 
 }  // namespace
+}  // namespace coffrane

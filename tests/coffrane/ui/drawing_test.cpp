@@ -14,6 +14,7 @@
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/support/archive_builder.h"
 
+namespace coffrane {
 namespace {
 
 struct DrawnText {
@@ -161,3 +162,4 @@ TEST(Drawing, HeadingsStandOverTheColumns) {
 }
 
 }  // namespace
+}  // namespace coffrane

@@ -24,6 +24,7 @@ using platform::MsgButtons;
 using platform::MsgType;
 using platform::ScriptedDialogs;
 
+namespace coffrane {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
@@ -706,3 +707,4 @@ TEST_F(MainWindowTest, PaintsRowsAndHeadings) {
 }
 
 }  // namespace
+}  // namespace coffrane

@@ -31,6 +31,10 @@
 
 namespace {
 
+using coffrane::TfmAbout;
+using coffrane::TfmMain;
+using coffrane::TfmOptions;
+using coffrane::TfmSplash;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
@@ -77,7 +81,7 @@ struct CoffraneProgram {
   static constexpr const char* kProgram = "coffrane";
   static constexpr const char* kName = "Coffrane";
   static constexpr const char* kKey = ::kKey;
-  static QString kMakerSite() { return ::kMakerSite; }
+  static QString kMakerSite() { return coffrane::kMakerSite; }
 
   static void SetUpApplication() {
     // As the program's main() does.

@@ -36,8 +36,6 @@ using platform::ScriptedDialogs;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dictionary = TDictionary{};
-    AutoViewType = 0;
     txd_.Add(test::Pal8("road", 64, 32))
         .Add(test::Rgb16("grass", 16, 8))
         .Add(test::Mipmapped("tree", 32, 32))
@@ -81,7 +79,7 @@ class MainWindowTest : public ::testing::Test {
 
   Picture24 Decoded(std::size_t index, bool alpha) {
     Picture24 p;
-    DecodeTexture(Dictionary.FileName, Dictionary.Textures.at(index), alpha, p);
+    DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(index), alpha, p);
     return p;
   }
 
@@ -218,7 +216,7 @@ TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
   EXPECT_EQ(w.SelectedTexture(), 0);
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32");
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
-  EXPECT_EQ(Dictionary.TextureCount, 4);
+  EXPECT_EQ(w.Dictionary.TextureCount, 4);
   EXPECT_EQ(dialogs_.messages().size(), 0u);
   // The description shows as the list's tool tip, over a row and below the rows.
   for (QPoint at : {QPoint(5, 5), QPoint(5, 150)}) {
@@ -264,7 +262,7 @@ TEST_F(MainWindowTest, ClickingTheSelectedTextureAgainDrawsItAgain) {
   ClickRow(w.lbTextures, 3);
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(w.imgAutoViewer->Picture(), texture);
-  AutoViewType = 1;
+  w.Options.AutoViewType = 1;
   ClickRow(w.lbTextures, 3);
   EXPECT_EQ(opens, 2);
   EXPECT_EQ(w.imgAutoViewer->Picture(), alpha);
@@ -383,8 +381,8 @@ TEST_F(MainWindowTest, CloseEmptiesTheWindowButKeepsThePanelPicture) {
   EXPECT_EQ(w.lbTextures->count(), 0);
   EXPECT_EQ(w.lbDictionaries->count(), 0);
   EXPECT_TRUE(w.lbTextures->toolTip().isEmpty());
-  EXPECT_TRUE(Dictionary.Textures.empty());
-  EXPECT_TRUE(Dictionary.FileName.empty());
+  EXPECT_TRUE(w.Dictionary.Textures.empty());
+  EXPECT_TRUE(w.Dictionary.FileName.empty());
   EXPECT_EQ(w.imgAutoViewer->Picture(), shown);
   EXPECT_EQ(dialogs_.messages().size(), 0u);
   w.miMMDrawTexture->trigger();  // no selection: nothing happens
@@ -446,7 +444,7 @@ TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
   test::TempDir whole_dir;
   const Picture24 whole = [&] {
     Picture24 p;
-    DecodeTexture(path_, Dictionary.Textures[3], false, p);
+    DecodeTexture(path_, w.Dictionary.Textures[3], false, p);
     return p;
   }();
   EXPECT_TRUE(std::equal(shown.Pixels.begin(), shown.Pixels.begin() + 100 * 256 * 3, whole.Pixels.begin()));
@@ -480,7 +478,7 @@ TEST_F(MainWindowTest, StartUpOpensAnExistingFirstArgumentOnly) {
   const std::string img = dir_.Write("MAPS.IMG", txd_);
   TfmMain& w = Start({"pictorn", QString::fromStdString(img)});
   EXPECT_EQ(w.lbTextures->count(), 0);
-  EXPECT_TRUE(Dictionary.Textures.empty());
+  EXPECT_TRUE(w.Dictionary.Textures.empty());
 }
 
 TEST_F(MainWindowTest, OtherExtensionsAreReadAsDictionaries) {

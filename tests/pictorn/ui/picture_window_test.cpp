@@ -49,11 +49,6 @@ Bytes NameBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 class PictureWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    pictorn::Dictionary = pictorn::TDictionary{};
-    pictorn::ArcInfo = pictorn::TArcInfo{};
-    pictorn::AutoViewType = 0;
-  }
   void TearDown() override {
     window_.reset();
     pictorn::TfmViewer::DestroyAll();
@@ -110,7 +105,7 @@ class PictureWindowTest : public testing::Test {
   }
   Picture24 Decoded(int index, bool alpha) {
     Picture24 p;
-    pictorn::DecodeTexture(pictorn::Dictionary.FileName, pictorn::Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    pictorn::DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
     return p;
   }
   std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
@@ -128,33 +123,33 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
   Open(img);
   EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"roads.txd%^?1", "SIGNS.TXD%^?3"}));
   EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
-  EXPECT_TRUE(pictorn::Dictionary.FromArchive);
-  EXPECT_EQ(pictorn::Dictionary.FileName, img);
-  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 2 * 2048);
-  EXPECT_EQ(pictorn::Dictionary.EndOffset, 5 * 2048);  // imports stay inside the entry's sectors
-  EXPECT_EQ(pictorn::Dictionary.Title, "gta3.img/roads.txd");
+  EXPECT_TRUE(w.Dictionary.FromArchive);
+  EXPECT_EQ(w.Dictionary.FileName, img);
+  EXPECT_EQ(w.Dictionary.BaseOffset, 2 * 2048);
+  EXPECT_EQ(w.Dictionary.EndOffset, 5 * 2048);  // imports stay inside the entry's sectors
+  EXPECT_EQ(w.Dictionary.Title, "gta3.img/roads.txd");
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
   EXPECT_EQ(w.lbTextures->currentRow(), 0);
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
   EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/roads.txd - Brindlecot");
-  EXPECT_EQ(pictorn::ArcInfo.EntryCount, 5);
-  EXPECT_EQ(pictorn::ArcInfo.Entries[4].Name, "a.txdxy");
-  EXPECT_EQ(pictorn::ArcInfo.IMGFile, img);
-  EXPECT_EQ(pictorn::ArcInfo.DIRFile, dir_.File("gta3.dir"));
+  EXPECT_EQ(w.ArcInfo.EntryCount, 5);
+  EXPECT_EQ(w.ArcInfo.Entries[4].Name, "a.txdxy");
+  EXPECT_EQ(w.ArcInfo.IMGFile, img);
+  EXPECT_EQ(w.ArcInfo.DIRFile, dir_.File("gta3.dir"));
   EXPECT_TRUE(Messages().empty());
 
   // Choosing the other dictionary reads it from its own sector.
   w.lbDictionaries->setCurrentRow(1);
-  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 5 * 2048);
-  EXPECT_EQ(pictorn::Dictionary.EndOffset, 7 * 2048);
+  EXPECT_EQ(w.Dictionary.BaseOffset, 5 * 2048);
+  EXPECT_EQ(w.Dictionary.EndOffset, 7 * 2048);
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
   EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
 
   // Close forgets the listing but keeps the paths.
   w.miClose->trigger();
-  EXPECT_EQ(pictorn::ArcInfo.EntryCount, 0);
-  EXPECT_TRUE(pictorn::ArcInfo.Entries.empty());
-  EXPECT_EQ(pictorn::ArcInfo.IMGFile, img);
+  EXPECT_EQ(w.ArcInfo.EntryCount, 0);
+  EXPECT_TRUE(w.ArcInfo.Entries.empty());
+  EXPECT_EQ(w.ArcInfo.IMGFile, img);
 }
 
 // A click on the dictionary already selected reads it again from the archive.
@@ -205,7 +200,7 @@ TEST_F(PictureWindowTest, MissingDirIsReportedAndNothingIsRead) {
   EXPECT_EQ(Messages()[0].text, QString::fromStdString("Unable to find DIR file!\n\n" + dir_.File("maps.dir")));
   EXPECT_EQ(w.lbDictionaries->count(), 0);
   EXPECT_EQ(w.lbTextures->count(), 0);
-  EXPECT_TRUE(pictorn::Dictionary.FromArchive);
+  EXPECT_TRUE(w.Dictionary.FromArchive);
   EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
 }
 
@@ -213,7 +208,7 @@ TEST_F(PictureWindowTest, UpperCaseArchiveFindsItsUpperCaseDir) {
   TfmMain& w = Start();
   Open(WriteArchive("GTA3.IMG", "GTA3.DIR"));
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(pictorn::ArcInfo.DIRFile, dir_.File("GTA3.DIR"));
+  EXPECT_EQ(w.ArcInfo.DIRFile, dir_.File("GTA3.DIR"));
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
 }
 
@@ -253,8 +248,8 @@ TEST_F(PictureWindowTest, ClickingALoneDictionaryChangesNothing) {
   w.lbDictionaries->setCurrentRow(-1);
   w.lbDictionaries->setCurrentRow(0);
   EXPECT_EQ(w.lbTextures->currentRow(), 2);
-  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 0);
-  EXPECT_EQ(pictorn::Dictionary.EndOffset, -1);
+  EXPECT_EQ(w.Dictionary.BaseOffset, 0);
+  EXPECT_EQ(w.Dictionary.EndOffset, -1);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -531,7 +526,7 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangesOnlyTheRasterBytes) {
   Open(img);
   w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD, its one 2 × 2 palette texture
   const Bytes before = ReadAll(img), dirBefore = ReadAll(dir_.File("gta3.dir"));
-  const pictorn::TTexture texture = pictorn::Dictionary.Textures[0];
+  const pictorn::TTexture texture = w.Dictionary.Textures[0];
   pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
   Select(0);
   dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));

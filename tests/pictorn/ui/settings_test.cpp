@@ -64,9 +64,6 @@ struct PictornProgram {
 
   static void SetUpApplication() {
     QApplication::setWindowIcon(pictorn::PictornIcon());  // as the program's main() does
-    pictorn::AutoViewType = 0;
-    pictorn::AssocTXD = false;
-    pictorn::AssocIMG = false;
   }
   static void TearDown() {}
 
@@ -82,10 +79,10 @@ struct PictornProgram {
     d->cbFileAssocTXD->click();
     d->cbFileAssocIMG->click();
   }
-  static void ExpectFirstStartState(TfmMain&) {
-    EXPECT_EQ(pictorn::AutoViewType, 0);
-    EXPECT_TRUE(pictorn::AssocTXD);
-    EXPECT_FALSE(pictorn::AssocIMG);
+  static void ExpectFirstStartState(TfmMain& w) {
+    EXPECT_EQ(w.Options.AutoViewType, 0);
+    EXPECT_TRUE(w.Options.AssocTXD);
+    EXPECT_FALSE(w.Options.AssocIMG);
   }
 
   static void AfterDamagedStoreStart(settings_test::SettingsTest<PictornProgram>&) {}
@@ -148,9 +145,9 @@ TEST_F(PictornSettingsTest, FirstStartWarnsOnceStoresDefaultsAndRegistersTxd) {
                                      {"bAssocTXD", "dword:1"},
                                      {"bAssocIMG", "dword:0"}}));
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(TxdRows(sandbox_.programPath()))) << "no .img keys are written";
-  EXPECT_EQ(pictorn::AutoViewType, 0);
-  EXPECT_TRUE(pictorn::AssocTXD);
-  EXPECT_FALSE(pictorn::AssocIMG);
+  EXPECT_EQ(window_->Options.AutoViewType, 0);
+  EXPECT_TRUE(window_->Options.AssocTXD);
+  EXPECT_FALSE(window_->Options.AssocIMG);
 
   // The desktop opens dictionaries with the program too.
   const std::string entry = settings_test::ReadText(sandbox_.Data("applications/brindlecot-pictorn.desktop"));
@@ -167,9 +164,9 @@ TEST_F(PictornSettingsTest, LaterStartsReadTheSettingsAndFollowTheProgram) {
   sandbox_.MoveProgram("pictorn", "moved/here");
   Start();
   EXPECT_TRUE(dialogs_.messages().empty()) << "the warning is shown once";
-  EXPECT_EQ(pictorn::AutoViewType, 1);
-  EXPECT_TRUE(pictorn::AssocTXD);
-  EXPECT_TRUE(pictorn::AssocIMG);
+  EXPECT_EQ(window_->Options.AutoViewType, 1);
+  EXPECT_TRUE(window_->Options.AssocTXD);
+  EXPECT_TRUE(window_->Options.AssocIMG);
   EXPECT_EQ(UserValues(kKey), (Pairs{{"Location", sandbox_.programFolder()},
                                      {"Version", "1.0b"},
                                      {"bWarningShown", "dword:1"},
@@ -188,9 +185,9 @@ TEST_F(PictornSettingsTest, OnlyAStoredOneIsOn) {
     Seed({{"bWarningShown", "dword:1"}, {"xAutoViewType", "dword:1"}, {"bAssocTXD", "dword:1"},
           {"bAssocIMG", "dword:1"}, {name, "dword:" + std::to_string(value)}});
     Start();
-    EXPECT_EQ(pictorn::AutoViewType, name == "xAutoViewType" ? 0 : 1);
-    EXPECT_EQ(pictorn::AssocTXD, name != "bAssocTXD");
-    EXPECT_EQ(pictorn::AssocIMG, name != "bAssocIMG");
+    EXPECT_EQ(window_->Options.AutoViewType, name == "xAutoViewType" ? 0 : 1);
+    EXPECT_EQ(window_->Options.AssocTXD, name != "bAssocTXD");
+    EXPECT_EQ(window_->Options.AssocIMG, name != "bAssocIMG");
   }
   // With "bAssocTXD" 2 the box shows unticked and no .txd keys are written.
   Registry(RegistryRoot::kClasses).DeleteKey("\\GTA3.TextureDictionary");
@@ -236,8 +233,8 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
     d->cbFileAssocIMG->click();
     d->bnOk->click();
   });
-  EXPECT_EQ(pictorn::AutoViewType, 1);
-  EXPECT_TRUE(pictorn::AssocIMG);
+  EXPECT_EQ(window_->Options.AutoViewType, 1);
+  EXPECT_TRUE(window_->Options.AssocIMG);
   EXPECT_EQ(UserValues(kKey)[3].second, "dword:1");
   EXPECT_EQ(UserValues(kKey)[5].second, "dword:1");
   EXPECT_EQ(Sorted(ClassKeys()), Join(TxdRows(sandbox_.programPath()), ImgRows(sandbox_.programPath(), 0)));
@@ -256,7 +253,7 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
     d->cbFileAssocIMG->click();
     d->bnOk->click();
   });
-  EXPECT_FALSE(pictorn::AssocIMG);
+  EXPECT_FALSE(window_->Options.AssocIMG);
   EXPECT_EQ(UserValues(kKey)[5].second, "dword:0");
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(TxdRows(sandbox_.programPath())));
   EXPECT_FALSE(settings_test::fs::exists(sandbox_.Data("applications/brindlecot-coffrane.desktop")));
@@ -296,7 +293,7 @@ TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
   Start();
   for (int start : {0, 1}) {
     SCOPED_TRACE(start);
-    pictorn::AutoViewType = start;
+    window_->Options.AutoViewType = start;
     RunOptions([&](TfmOptions* d) {
       // The arrows move among the radio buttons only in the active window, which the
       // platform activates a little after the dialog shows.
@@ -318,7 +315,7 @@ TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
       QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // Okay, the default button
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(pictorn::AutoViewType, 1 - start);
+    EXPECT_EQ(window_->Options.AutoViewType, 1 - start);
   }
 }
 

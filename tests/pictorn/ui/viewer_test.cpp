@@ -23,8 +23,6 @@ namespace {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dictionary = TDictionary{};
-    AutoViewType = 0;
     TxdBuilder txd;
     txd.Add(test::Rgba32("wall", 256, 128)).Add(test::Pal8("road", 64, 32)).Add(test::Console("tree", 16, 16));
     txd.Add(test::Rgba32("flat", 0, 0));
@@ -46,7 +44,7 @@ class ViewerTest : public ::testing::Test {
 
   Picture24 Decoded(std::size_t index, bool alpha) {
     Picture24 p;
-    DecodeTexture(Dictionary.FileName, Dictionary.Textures.at(index), alpha, p);
+    DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(index), alpha, p);
     return p;
   }
 
