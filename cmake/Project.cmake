@@ -62,6 +62,49 @@ function(gta_needs_windows source out)
   endif()
 endfunction()
 
+# The sources left out of the Windows build, each with why: they call the POSIX system
+# directly (the tests' own fixtures will do that through one library) or test what
+# exists on POSIX systems only. Paths are from the source folder, "path|reason". A test
+# program whose sources are all left out is not built; a test source whose name ends in
+# _win32_test.cpp is built for Windows only.
+set(GTA_WINDOWS_LEFT_OUT
+  "tests/coffrane_commands/lock_test.cpp|a second process holding the lock by fork and waitpid"
+  "tests/coffrane_commands/hostile_files_test.cpp|FIFOs, links to devices, lstat and chmod"
+  "tests/pictorn/dictionary/cli_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
+  "tests/pictorn/dictionary/decode_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
+  "tests/pictorn/dictionary/reader_test.cpp|mkdtemp and pwrite"
+  "tests/pictorn_picture/layouts_io_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
+  "tests/pictorn_picture/picture_cli_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
+  "tests/platform_registry/registry_test.cpp|the file store (Windows has the system registry), setenv, fork"
+  "tests/platform_registry/desktop_integration_test.cpp|the Linux desktop's entries and MIME types, setenv"
+  "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
+  "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
+)
+
+# Sets out to the sources kept for the system being built for.
+function(gta_sources_for_system out)
+  set(kept)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(WIN32)
+      set(left_out FALSE)
+      foreach(entry IN LISTS GTA_WINDOWS_LEFT_OUT)
+        string(REGEX REPLACE [[\|.*]] "" path "${entry}")
+        if(relative STREQUAL path)
+          set(left_out TRUE)
+        endif()
+      endforeach()
+      if(left_out)
+        continue()
+      endif()
+    elseif(relative MATCHES [[_win32_test\.cpp$]])
+      continue()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # gta_test(NAME LIBS ...): one GoogleTest program of every .cpp in the current folder,
 # run headless (offscreen Qt platform, configuration and data folders in the build tree).
 # Without the Qt programs (GTA_BUILD_UI off) the program holds the sources that need no
@@ -70,6 +113,12 @@ endfunction()
 function(gta_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  gta_sources_for_system(sources ${sources})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX [[\.cpp$]])
+  if(NOT cpp)
+    return()
+  endif()
   set(libs ${ARG_LIBS})
   if(NOT GTA_BUILD_UI)
     set(kept)
@@ -115,6 +164,10 @@ endfunction()
 # program that runs the entry point over every file of the seed corpus, as a test.
 function(gta_fuzz name source corpus)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  gta_sources_for_system(kept ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  if(NOT kept)
+    return()
+  endif()
   if(GTA_FUZZ)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

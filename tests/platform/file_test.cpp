@@ -67,7 +67,12 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
   EXPECT_EQ(CodeOf([&] { File f(Path("missing"), OpenMode::kRead); }), 2);
   EXPECT_EQ(CodeOf([&] { File f(Path("no/such/folder/x"), OpenMode::kCreate); }), 2);
   EXPECT_EQ(CodeOf([&] { File f(dir_.string(), OpenMode::kRead); }), 5);
-  if (::geteuid() != 0) {  // root may write anything
+#ifdef _WIN32
+  const bool mayWriteAnything = false;  // the read-only attribute holds for every user
+#else
+  const bool mayWriteAnything = ::geteuid() == 0;  // root may write anything
+#endif
+  if (!mayWriteAnything) {
     Write("ro", "x");
     fs::permissions(Path("ro"), fs::perms::owner_read, fs::perm_options::replace);
     EXPECT_EQ(CodeOf([&] { File f(Path("ro"), OpenMode::kReadWrite); }), 5);

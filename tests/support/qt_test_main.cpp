@@ -51,8 +51,13 @@ class OwnFoldersPerTest : public ::testing::EmptyTestEventListener {
     fs::remove_all(root);
     fs::create_directories(root / "config");
     fs::create_directories(root / "data");
+#ifdef _WIN32
+    // The settings are the system registry's: the current user's key of its own.
+    platform::IsolateCurrentUserRegistry(root.filename().string() + "." + std::to_string(platform::ProcessId()));
+#else
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+#endif
     SeedReturningUser();
   }
 };
