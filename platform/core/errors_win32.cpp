@@ -13,8 +13,9 @@ constexpr unsigned long kDiskQuotaExceeded = 1295;
 
 int CodeFromWin32Error(unsigned long err) {
   switch (err) {
-    case ERROR_FILE_NOT_FOUND: return io::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
+    // A missing folder on the way, as ENOENT on POSIX systems.
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return io::kFileNotFound;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:

@@ -137,6 +137,10 @@ void File::Open(const std::string& path, OpenMode mode) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) Fail(::GetLastError(), path);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw InOutError(io::kAccessDenied, path);
+  // A read-only file is never written, also where the system would let this user (an
+  // administrator's backup rights, Wine run as root).
+  if (mode != OpenMode::kRead && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    throw InOutError(io::kAccessDenied, path);
   if (mode == OpenMode::kCreate && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0)) {
     LARGE_INTEGER zero{};
     if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) Fail(::GetLastError(), path);

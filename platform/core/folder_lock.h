@@ -58,7 +58,7 @@ class FolderLock {
 #ifdef _WIN32
   void* handle_ = nullptr;     // the lock file's HANDLE
   bool locked_ = false;        // a range of it is locked through handle_
-  bool folderLock_ = false;    // the hidden lock file of a folder, removed by its last holder
+  std::string folderLock_;     // the hidden lock file of a folder, removed by its last holder
 #else
   int fd_ = -1;
 #endif

@@ -46,7 +46,7 @@ FolderLock::~FolderLock() { Unlock(); }
 FolderLock::FolderLock(FolderLock&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       locked_(std::exchange(other.locked_, false)),
-      folderLock_(std::exchange(other.folderLock_, false)),
+      folderLock_(std::move(other.folderLock_)),
       held_(std::exchange(other.held_, false)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
@@ -55,31 +55,36 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     held_ = std::exchange(other.held_, false);
     handle_ = std::exchange(other.handle_, nullptr);
     locked_ = std::exchange(other.locked_, false);
-    folderLock_ = std::exchange(other.folderLock_, false);
+    folderLock_ = std::move(other.folderLock_);
+    other.folderLock_.clear();
   }
   return *this;
 }
 
 bool FolderLock::TryLock(const std::string& folder, Mode mode) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  std::string path = LockFilePath(folder);
   if (handle_ != nullptr) {
-    // A change of mode: let go and take it again, as flock does.
-    if (!folderLock_) {
-      if (locked_) UnlockRange(Native(handle_));
-      locked_ = false;
-      if (LockRange(Native(handle_), flags)) {
-        locked_ = held_ = true;
-        return true;
-      }
+    // A change of mode: let go and take it again on the same file, as flock does.
+    if (locked_) UnlockRange(Native(handle_));
+    locked_ = false;
+    if (LockRange(Native(handle_), flags) && !DeletePending(Native(handle_))) {
+      locked_ = held_ = true;
+      return true;
+    }
+    if (folderLock_.empty()) {
       Unlock();
       return false;
     }
+    // Another program took it in between, or its last holder is removing the file: the
+    // lock of the file that comes next decides.
+    path = folderLock_;
     Unlock();
   } else if (held_) {
     return true;  // held without a lock file: nothing to change
   }
-  const std::string path = LockFilePath(folder);
   const std::wstring wide = win32::SystemPath(path);
+  const std::string folderPath = folder.empty() ? "." : folder;
   // A lock file on its way out (marked for deletion by its last holder) refuses to be
   // opened until that holder has closed it, a moment later.
   for (int attempt = 0;; ++attempt) {
@@ -87,7 +92,8 @@ bool FolderLock::TryLock(const std::string& folder, Mode mode) {
                              FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
-      if (!DirectoryExists(folder.empty() ? "." : folder)) throw InOutError(CodeFromWin32Error(err), folder);
+      if (!DirectoryExists(ExtractFilePath(path).empty() ? folderPath : ExtractFilePath(path)))
+        throw InOutError(CodeFromWin32Error(err), folder);
       // Refused while a lock file is there: on its way out (or held by a scanner).
       // Refused while none is: the folder is not writable.
       const bool fileThere = ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ||
@@ -115,7 +121,7 @@ bool FolderLock::TryLock(const std::string& folder, Mode mode) {
       return false;
     }
     handle_ = h;
-    folderLock_ = true;
+    folderLock_ = path;
     locked_ = locked;  // no range locks on this file system: held without
     held_ = true;
     return true;
@@ -134,7 +140,7 @@ void FolderLock::LockFile(const std::string& path) {
   }
   handle_ = h;
   locked_ = true;
-  folderLock_ = false;
+  folderLock_.clear();
   held_ = true;
 }
 
@@ -147,7 +153,9 @@ void FolderLock::Unlock() {
   // The last holder removes the folder's lock file: with the file locked exclusively
   // nobody else holds it, and whoever opened it meanwhile sees it marked and opens the
   // next one.
-  if (std::exchange(folderLock_, false) && LockRange(h, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK)) {
+  const bool folderLock = !folderLock_.empty();
+  folderLock_.clear();
+  if (folderLock && LockRange(h, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK)) {
     FILE_DISPOSITION_INFO dispose{TRUE};  // its one member, DeleteFile, renamed by the system's macro
     ::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
   }

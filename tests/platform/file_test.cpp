@@ -76,6 +76,7 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
     Write("ro", "x");
     fs::permissions(Path("ro"), fs::perms::owner_read, fs::perm_options::replace);
     EXPECT_EQ(CodeOf([&] { File f(Path("ro"), OpenMode::kReadWrite); }), 5);
+    fs::permissions(Path("ro"), fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
   }
 }
 
@@ -199,11 +200,13 @@ TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(ReadAll(Path("target")), "new!");
   EXPECT_FALSE(fs::exists(Path("target.tmp")));
+#ifndef _WIN32  // Windows files have no permission bits: their rights come from the folder
   EXPECT_EQ(fs::status(Path("target")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
   ASSERT_NE(rename, ops.end());
-  EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + "/"}), ops.end())
+  EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + char(fs::path::preferred_separator)}), ops.end())
       << "the folder is flushed after the rename";
 
   for (platform::FileOp failing : {platform::FileOp::kWrite, platform::FileOp::kFlush, platform::FileOp::kRename}) {
@@ -220,6 +223,9 @@ TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
 // The archive lock is the lock of the archive's real folder: a path through a linked
 // folder takes the same lock; shared holders coexist, an exclusive one excludes.
 TEST_F(FileTest, ArchiveLockIsTheRealFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need a privilege on Windows; file_win32_test.cpp takes one folder by several spellings";
+#endif
   fs::create_directories(dir_ / "real");
   fs::create_directory_symlink(dir_ / "real", dir_ / "link");
   Write("real/gta3.img", "");
@@ -238,8 +244,10 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
   platform::FolderLock lock;
   lock.LockFile(Path("store.lock"));
   EXPECT_TRUE(lock.held());
+#ifndef _WIN32  // no permission bits on Windows
   EXPECT_EQ(fs::status(Path("store.lock")).permissions() & (fs::perms::group_all | fs::perms::others_all),
             fs::perms::none);
+#endif
   lock.Unlock();
   EXPECT_FALSE(lock.held());
   platform::FolderLock again;
@@ -251,7 +259,9 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
 TEST_F(FileTest, FoldersAreMadeAndListed) {
   platform::MakeFolders(Path("a/b/c"), true);
   EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
+#ifndef _WIN32  // no permission bits on Windows
   EXPECT_EQ(fs::status(Path("a/b")).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
   platform::MakeFolders(Path("a/b/c"), false);  // existing folders are fine
   Write("a/one", "");
   Write("a/Two", "");
