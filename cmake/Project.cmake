@@ -62,11 +62,12 @@ function(gta_needs_windows source out)
   endif()
 endfunction()
 
-# The sources left out of the Windows build, each with why: they call the POSIX system
-# directly (the tests' own fixtures will do that through one library) or test what
-# exists on POSIX systems only. Paths are from the source folder, "path|reason". A test
-# program whose sources are all left out is not built; a test source whose name ends in
-# _win32_test.cpp is built for Windows only.
+# What the Windows build leaves out, in one list, each with why: test sources that call
+# the POSIX system directly (the tests' own fixtures will do that through one library)
+# or test what exists on POSIX systems only, as paths from the source folder; and single
+# tests, as Suite.Name. Entries are "what|why". A test program whose sources are all left
+# out is not built; a test source whose name ends in _win32_test.cpp is built for
+# Windows only.
 set(GTA_WINDOWS_LEFT_OUT
   "tests/coffrane_commands/lock_test.cpp|a second process holding the lock by fork and waitpid"
   "tests/coffrane_commands/hostile_files_test.cpp|FIFOs, links to devices, lstat and chmod"
@@ -79,7 +80,34 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/platform_registry/desktop_integration_test.cpp|the Linux desktop's entries and MIME types, setenv"
   "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
+  "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "Add.NamesThatAreCutOrChangedAreToldAndEqualOnesMarked|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
+  "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
+  "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
+  "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits"
+  "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
 )
+
+# Sets out to the gtest filter that leaves the tests of GTA_WINDOWS_LEFT_OUT out ("" when
+# there are none, or when not building for Windows).
+function(gta_windows_test_filter out)
+  set(names)
+  if(WIN32)
+    foreach(entry IN LISTS GTA_WINDOWS_LEFT_OUT)
+      string(REGEX REPLACE [[\|.*]] "" what "${entry}")
+      if(what MATCHES [[^[A-Za-z0-9_]+\.[A-Za-z0-9_/]+$]])
+        list(APPEND names ${what})
+      endif()
+    endforeach()
+  endif()
+  if(names)
+    list(JOIN names ":" joined)
+    set(${out} "-${joined}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # Sets out to the sources kept for the system being built for.
 function(gta_sources_for_system out)
@@ -142,7 +170,12 @@ function(gta_test name)
     target_compile_options(${name} PRIVATE ${GTA_TEST_COMPILE_OPTIONS})
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gta_windows_test_filter(filter)
+  if(filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
   # The environment is set by a file that ctest reads after the discovered tests: given
   # to gtest_discover_tests as a property, the list is split on its way and only its
   # first variable would reach the tests.
