@@ -146,34 +146,18 @@ int UnicodeToAnsiChar(char32_t u) {
   return -1;
 }
 
+LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
 #ifdef _WIN32
-LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
-  const unsigned cp = IsUtf8Name(codeset) ? 0 : CodePageOf(codeset);
-  utf8_ = cp == 0;
-  if (utf8_) codeset_ = "UTF-8";
-  for (int c = 0; c < 256; ++c) {
-    const char32_t u = AnsiCharToUnicode(static_cast<unsigned char>(c));
-    std::string& local = local_[static_cast<std::size_t>(c)];
-    if (utf8_) {
-      AppendUtf8(local, u);
-      continue;
-    }
-    const wchar_t wide = static_cast<wchar_t>(u);
-    char out[8];
-    BOOL defaulted = FALSE;
-    const int n = ::WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &wide, 1, out, sizeof out, nullptr, &defaulted);
-    if (n > 0 && !defaulted) local.assign(out, static_cast<std::size_t>(n));
-  }
-  codePage_ = cp;
-}
+  codePage_ = IsUtf8Name(codeset) ? 0 : CodePageOf(codeset);
+  utf8_ = codePage_ == 0;
 #else
-LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
   utf8_ = codeset.empty() || IsUtf8Name(codeset) || codeset == "ANSI_X3.4-1968";
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
   if (!utf8_) {
     cd = iconv_open(codeset.c_str(), "UTF-32LE");
     utf8_ = cd == reinterpret_cast<iconv_t>(-1);
   }
+#endif
   if (utf8_) codeset_ = "UTF-8";
   for (int c = 0; c < 256; ++c) {
     const char32_t u = AnsiCharToUnicode(static_cast<unsigned char>(c));
@@ -182,6 +166,14 @@ LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
       AppendUtf8(local, u);
       continue;
     }
+#ifdef _WIN32
+    const wchar_t wide = static_cast<wchar_t>(u);
+    char out[8];
+    BOOL defaulted = FALSE;
+    const int n =
+        ::WideCharToMultiByte(codePage_, WC_NO_BEST_FIT_CHARS, &wide, 1, out, sizeof out, nullptr, &defaulted);
+    if (n > 0 && !defaulted) local.assign(out, static_cast<std::size_t>(n));
+#else
     unsigned char in[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                            static_cast<unsigned char>(u >> 16), 0};
     char out[16];
@@ -191,10 +183,12 @@ LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0)
       local.assign(out, static_cast<std::size_t>(outPtr - out));
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-}
 #endif
+  }
+#ifndef _WIN32
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+#endif
+}
 
 const LocaleText& LocaleText::User() {
   static const LocaleText user(UserCodeset());

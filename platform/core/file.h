@@ -70,6 +70,10 @@ class File {
   friend void CopyPermissions(File& file, const std::string& modelPath);
 
  private:
+  // The rest of a copy through buffer; the source's position ends past what was read.
+  void CopyThroughBuffer(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
+                         std::size_t bufferSize);
+
 #ifdef _WIN32
   void* handle_ = nullptr;  // the system's HANDLE, opened with sharing that allows rename and delete
 #else

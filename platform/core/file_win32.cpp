@@ -170,10 +170,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t size) {
   return done;
 }
 
-void File::Read(void* buffer, std::size_t size) {
-  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
-}
-
 void File::Write(const void* buffer, std::size_t size) {
   Check(FileOp::kWrite, path_);
   const auto* in = static_cast<const char*>(buffer);
@@ -192,25 +188,11 @@ void File::Write(const void* buffer, std::size_t size) {
 void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
                     std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
-  while (length > 0) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(bufferSize)));
-    source.position_ = sourcePos;
-    source.Read(buffer, chunk);
-    Write(buffer, chunk);
-    sourcePos += static_cast<std::int64_t>(chunk);
-    length -= static_cast<std::int64_t>(chunk);
-  }
-  source.position_ = sourcePos;
+  CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
 }
 
 void File::StartWriteback(std::int64_t, std::int64_t) {
   // Windows has no call that starts the write-out without waiting for it.
-}
-
-void File::Seek(std::int64_t position) {
-  Check(FileOp::kSeek, path_);
-  if (position < 0) throw InOutError(io::kNegativeSeek, path_);
-  position_ = position;
 }
 
 std::int64_t File::Size() const {

@@ -2,7 +2,7 @@
 // names outside the ANSI code page reach them whole; run as a child with such names.
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "platform/core/win32.h"  // <windows.h> and the conversions at the system's edge
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +14,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& s) {
-  std::wstring out(s.size() + 1, L'\0');
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(),
-                                      static_cast<int>(out.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
+using platform::win32::Wide;
 
 // Run by the test below with the arguments to check; writes them back, one a line, in
 // UTF-8, to the file it is given.

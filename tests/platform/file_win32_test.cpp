@@ -29,19 +29,12 @@ using platform::File;
 using platform::FolderLock;
 using platform::InOutError;
 using platform::OpenMode;
+using platform::win32::Wide;
 
 namespace {
 
 // Łódź and 日本: outside every ANSI code page at once.
 const std::string kForeign = "\xC5\x81\xC3\xB3" "d\xC5\xBA-\xE6\x97\xA5\xE6\x9C\xAC";
-
-std::wstring Wide(const std::string& s) {
-  std::wstring out(s.size() + 1, L'\0');
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(),
-                                      static_cast<int>(out.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
 
 class FileWin32Test : public ::testing::Test {
  protected:
