@@ -35,8 +35,7 @@ const std::wstring& Name(void* locale) { return *static_cast<const std::wstring*
 
 }  // namespace
 
-LocaleCollation::LocaleCollation(const char* localeName)
-    : locale_(new std::wstring(WindowsLocaleName(localeName))) {}
+LocaleCollation::LocaleCollation(const char* localeName) : locale_(new std::wstring(WindowsLocaleName(localeName))) {}
 
 LocaleCollation::~LocaleCollation() { delete static_cast<std::wstring*>(locale_); }
 
@@ -68,8 +67,8 @@ std::size_t LocaleCollation::Transform(wchar_t* key, const wchar_t* text, std::s
   // The system's sort key is bytes (none of them zero but the last) that compare as
   // unsigned bytes: each becomes one character of the key, so that keys compare as
   // wide strings.
-  const int bytes = ::LCMapStringEx(name.c_str(), LCMAP_SORTKEY, text, static_cast<int>(length), nullptr, 0, nullptr,
-                                    nullptr, 0);
+  const int bytes =
+      ::LCMapStringEx(name.c_str(), LCMAP_SORTKEY, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr, 0);
   if (bytes <= 0) {
     if (length < capacity) std::memcpy(key, text, (length + 1) * sizeof(wchar_t));
     return length;

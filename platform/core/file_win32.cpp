@@ -127,8 +127,8 @@ void File::Open(const std::string& path, OpenMode mode) {
       disposition = OPEN_ALWAYS;  // truncated below, once it is known to be a file
       break;
   }
-  HANDLE h = ::CreateFileW(SystemPath(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE h =
+      ::CreateFileW(SystemPath(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   // A folder cannot be opened as a file: "File access denied", as on POSIX systems.
   if (h == INVALID_HANDLE_VALUE) Fail(::GetLastError(), path);
   UniqueHandle owner(h);
@@ -185,8 +185,7 @@ void File::Write(const void* buffer, std::size_t size) {
   position_ += static_cast<std::int64_t>(done);
 }
 
-void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
-                    std::size_t bufferSize) {
+void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
   CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
 }

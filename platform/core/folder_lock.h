@@ -56,9 +56,9 @@ class FolderLock {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;     // the lock file's HANDLE
-  bool locked_ = false;        // a range of it is locked through handle_
-  std::string folderLock_;     // the hidden lock file of a folder, removed by its last holder
+  void* handle_ = nullptr;  // the lock file's HANDLE
+  bool locked_ = false;     // a range of it is locked through handle_
+  std::string folderLock_;  // the hidden lock file of a folder, removed by its last holder
 #else
   int fd_ = -1;
 #endif

@@ -96,10 +96,10 @@ bool FolderLock::TryLock(const std::string& folder, Mode mode) {
         throw InOutError(CodeFromWin32Error(err), folder);
       // Refused while a lock file is there: on its way out (or held by a scanner).
       // Refused while none is: the folder is not writable.
-      const bool fileThere = ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                             ::GetLastError() != ERROR_FILE_NOT_FOUND;
-      if ((err == ERROR_ACCESS_DENIED || err == ERROR_DELETE_PENDING || err == ERROR_SHARING_VIOLATION) &&
-          fileThere && attempt < 50) {
+      const bool fileThere =
+          ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES || ::GetLastError() != ERROR_FILE_NOT_FOUND;
+      if ((err == ERROR_ACCESS_DENIED || err == ERROR_DELETE_PENDING || err == ERROR_SHARING_VIOLATION) && fileThere &&
+          attempt < 50) {
         ::Sleep(attempt < 10 ? 1 : 10);
         continue;
       }

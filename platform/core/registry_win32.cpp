@@ -46,7 +46,8 @@ bool HasControl(const std::string& s) {
 // A key or value name in UTF-16; refused as the file store refuses it.
 std::wstring Name(const std::string& name, const char* what) {
   std::wstring wide;
-  if (HasControl(name) || !ToWide(name, wide)) throw RegistryError(std::string("Invalid ") + what + " name '" + name + "'");
+  if (HasControl(name) || !ToWide(name, wide))
+    throw RegistryError(std::string("Invalid ") + what + " name '" + name + "'");
   return wide;
 }
 

@@ -34,7 +34,9 @@ TEST(CommandLineWin32, ArgumentsAreUtf16) {
   ASSERT_GT(::GetTempPathA(MAX_PATH, temp), 0u);
   const std::string output = std::string(temp) + "gta-args-" + std::to_string(::GetCurrentProcessId()) + ".txt";
   ::SetEnvironmentVariableA("GTA_ARGS_CHILD_OUTPUT", output.c_str());
-  const std::string foreign = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE6\x97\xA5\xE6\x9C\xAC.img";  // Łódź 日本.img
+  const std::string foreign =
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE6\x97\xA5\xE6\x9C\xAC.img";  // Łódź 日本.img
   std::wstring command = L"\"" + Wide(platform::ProgramPath()) +
                          L"\" --gtest_filter=CommandLineChild.WriteArguments \"" + Wide(foreign) +
                          L"\" plain \"with \\\"quotes\\\"\"";

@@ -206,7 +206,9 @@ TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
 #endif
   const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
   ASSERT_NE(rename, ops.end());
-  EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + char(fs::path::preferred_separator)}), ops.end())
+  EXPECT_NE(std::find(rename, ops.end(),
+                      std::pair{platform::FileOp::kFlush, dir_.string() + char(fs::path::preferred_separator)}),
+            ops.end())
       << "the folder is flushed after the rename";
 
   for (platform::FileOp failing : {platform::FileOp::kWrite, platform::FileOp::kFlush, platform::FileOp::kRename}) {

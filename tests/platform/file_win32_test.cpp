@@ -34,7 +34,9 @@ using platform::win32::Wide;
 namespace {
 
 // Łódź and 日本: outside every ANSI code page at once.
-const std::string kForeign = "\xC5\x81\xC3\xB3" "d\xC5\xBA-\xE6\x97\xA5\xE6\x9C\xAC";
+const std::string kForeign =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA-\xE6\x97\xA5\xE6\x9C\xAC";
 
 class FileWin32Test : public ::testing::Test {
  protected:
@@ -189,11 +191,11 @@ TEST_F(FileWin32Test, DevicesAndFoldersAreNoFiles) {
 
 TEST(Win32Errors, RunTimeCodes) {
   const std::pair<unsigned long, int> cases[] = {
-      {ERROR_FILE_NOT_FOUND, 2},   {ERROR_PATH_NOT_FOUND, 2},     {ERROR_INVALID_NAME, 3},
-      {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},   {ERROR_SHARING_VIOLATION, 5},
-      {ERROR_LOCK_VIOLATION, 5},   {ERROR_WRITE_PROTECT, 5},      {ERROR_HANDLE_EOF, 100},
-      {ERROR_DISK_FULL, 101},      {ERROR_HANDLE_DISK_FULL, 101}, {ERROR_CRC, platform::io::kDeviceError},
-      {ERROR_ALREADY_EXISTS, 17},  {ERROR_NOT_ENOUGH_MEMORY, 8},
+      {ERROR_FILE_NOT_FOUND, 2},      {ERROR_PATH_NOT_FOUND, 2},     {ERROR_INVALID_NAME, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, 4}, {ERROR_ACCESS_DENIED, 5},      {ERROR_SHARING_VIOLATION, 5},
+      {ERROR_LOCK_VIOLATION, 5},      {ERROR_WRITE_PROTECT, 5},      {ERROR_HANDLE_EOF, 100},
+      {ERROR_DISK_FULL, 101},         {ERROR_HANDLE_DISK_FULL, 101}, {ERROR_CRC, platform::io::kDeviceError},
+      {ERROR_ALREADY_EXISTS, 17},     {ERROR_NOT_ENOUGH_MEMORY, 8},
   };
   for (const auto& [err, code] : cases) EXPECT_EQ(platform::CodeFromWin32Error(err), code) << err;
   EXPECT_EQ(platform::FlushErrorCodeFromWin32(ERROR_DISK_FULL), platform::io::kDiskFull);
@@ -252,8 +254,8 @@ TEST_F(FileWin32Test, OneFolderByAnySpellingIsOneLock) {
 TEST_F(FileWin32Test, ALockFileLeftByACrashHoldsNothing) {
   // What a killed program leaves: the hidden file, without its range lock.
   {
-    const HANDLE h = ::CreateFileW(LockFileOf(dir_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE h =
+        ::CreateFileW(LockFileOf(dir_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ::CloseHandle(h);
   }

@@ -61,7 +61,8 @@ TEST_F(RegistryWin32Test, RefusesWhatTheFileStoreRefuses) {
       {"a value name with a line break", [&] { reg.WriteString("a\nb", "x"); }, "Invalid value name 'a\nb'"},
       {"a value name with a tab", [&] { reg.WriteInteger("a\tb", 1); }, "Invalid value name 'a\tb'"},
       {"a value name with DEL", [&] { reg.WriteInteger("a\x7F", 1); }, "Invalid value name 'a\x7F'"},
-      {"a key name with a control character", [&] { reg.OpenKey("bad\x01key", true); }, "Invalid key name 'bad\x01key'"},
+      {"a key name with a control character", [&] { reg.OpenKey("bad\x01key", true); },
+       "Invalid key name 'bad\x01key'"},
       {"a value name that is not UTF-8", [&] { reg.WriteString("caf\xE9", "x"); }, "Invalid value name 'caf\xE9'"},
       {"text that is not UTF-8", [&] { reg.WriteString("name", "caf\xE9"); },
        "Failed to set data for 'name': the text is not valid UTF-8"},
@@ -93,7 +94,9 @@ TEST_F(RegistryWin32Test, TextAndTypesComeBackAsWritten) {
   Registry reg;
   ASSERT_TRUE(reg.OpenKey("\\Software\\Brindlecot\\Coffrane", true));
   const std::pair<const char*, std::string> texts[] = {
-      {"Folder", "C:\\Spiele\\\xC5\x81\xC3\xB3" "d\xC5\xBA\\\xE6\x97\xA5\xE6\x9C\xAC"},  // Łódź, 日本
+      {"Folder",
+       "C:\\Spiele\\\xC5\x81\xC3\xB3"
+       "d\xC5\xBA\\\xE6\x97\xA5\xE6\x9C\xAC"},  // Łódź, 日本
       {"Emoji", "\xF0\x9F\x98\x80"},
       {"Lines", "one\r\ntwo"},  // control characters in text are kept, as the file store keeps them
       {"", "the default value"},
