@@ -86,6 +86,7 @@ set(GTA_WINDOWS_LEFT_OUT
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
   "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits"
+  "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
 )
 

@@ -54,7 +54,7 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" --parallel "$(nproc)"
   cache=${GTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gta-windows}
   export WINEPREFIX=${WINEPREFIX:-$cache/wine}
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # (one that runs already serves as well)
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   echo "running the Windows build's tests under Wine"

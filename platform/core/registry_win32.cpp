@@ -305,7 +305,10 @@ std::wstring& IsolatedKey() {
 
 void IsolateCurrentUserRegistry(const std::string& name) {
   ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-  if (!IsolatedKey().empty()) ::RegDeleteTreeW(HKEY_CURRENT_USER, IsolatedKey().c_str());
+  if (!IsolatedKey().empty()) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, IsolatedKey().c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Brindlecot Tests");  // when no other test has a key there
+  }
   IsolatedKey().clear();
   if (name.empty()) return;
   std::wstring path = L"Software\\Brindlecot Tests\\" + Wide(name);

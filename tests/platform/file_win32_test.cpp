@@ -23,6 +23,7 @@
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
 #include "platform/core/process.h"
+#include "platform/core/registry.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -275,6 +276,7 @@ TEST(FolderLockChild, HoldAndDie) {
   File(std::string(folder) + "\\ready", OpenMode::kCreate).Close();
   for (int i = 0; i < 3000 && !platform::FileExists(std::string(folder) + "\\release"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  platform::IsolateCurrentUserRegistry({});  // what the test runner does after each test
   std::_Exit(3);
 }
 

@@ -60,6 +60,9 @@ class OwnFoldersPerTest : public ::testing::EmptyTestEventListener {
 #endif
     SeedReturningUser();
   }
+#ifdef _WIN32
+  void OnTestEnd(const ::testing::TestInfo&) override { platform::IsolateCurrentUserRegistry({}); }
+#endif
 };
 
 }  // namespace
