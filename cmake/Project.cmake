@@ -39,8 +39,9 @@ function(gta_library name dir)
 endfunction()
 
 # Whether a test source needs windows: it includes Qt, a window library (platform/qt,
-# pictorn/ui, coffrane/ui, resources), or a header of the tests that does.
-set(GTA_WINDOW_INCLUDE [[#include [<"](Q[A-Za-z]|platform/qt/|pictorn/ui/|coffrane/ui/|resources/)]])
+# pictorn/ui, coffrane/ui, resources, the window part of the fixture library), or a
+# header of the tests that does.
+set(GTA_WINDOW_INCLUDE [[#include [<"](Q[A-Za-z]|platform/qt/|pictorn/ui/|coffrane/ui/|resources/|tests/support/qt/)]])
 function(gta_needs_windows source out)
   file(STRINGS ${source} hits REGEX "${GTA_WINDOW_INCLUDE}")
   if(NOT hits)
@@ -66,18 +67,17 @@ endfunction()
 # the POSIX system directly (the tests' own fixtures will do that through one library)
 # or test what exists on POSIX systems only, as paths from the source folder; and single
 # tests, as Suite.Name. Entries are "what|why". A test program whose sources are all left
-# out is not built; a test source whose name ends in _win32_test.cpp is built for
-# Windows only.
+# out is not built; a test source whose name ends in _win32.cpp or _win32_test.cpp is
+# built for Windows only.
 set(GTA_WINDOWS_LEFT_OUT
-  "tests/coffrane_commands/lock_test.cpp|a second process holding the lock by fork and waitpid"
-  "tests/coffrane_commands/hostile_files_test.cpp|FIFOs, links to devices, lstat and chmod"
-  "tests/pictorn/dictionary/cli_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
-  "tests/pictorn/dictionary/decode_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
-  "tests/pictorn/dictionary/reader_test.cpp|mkdtemp and pwrite"
-  "tests/pictorn_picture/layouts_io_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
-  "tests/pictorn_picture/picture_cli_test.cpp|the dictionary fixture's folder by mkdtemp (tests/pictorn/support)"
-  "tests/platform_registry/registry_test.cpp|the file store (Windows has the system registry), setenv, fork"
-  "tests/platform_registry/desktop_integration_test.cpp|the Linux desktop's entries and MIME types, setenv"
+  "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
+  "tests/support/child_process.cpp|posix_spawn, pipes and waitpid (no Windows implementation yet)"
+  "tests/coffrane/cli/cli_test.cpp|runs coffrane-cli through child_process.cpp"
+  "tests/coffrane/cli/cli_commands_test.cpp|runs coffrane-cli through child_process.cpp"
+  "tests/coffrane/archive/lock_test.cpp|a second program holding the lock through child_process.cpp"
+  "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
+  "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
+  "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
   "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
@@ -85,7 +85,7 @@ set(GTA_WINDOWS_LEFT_OUT
   "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
-  "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits"
+  "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
   "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
 )
@@ -126,7 +126,7 @@ function(gta_sources_for_system out)
       if(left_out)
         continue()
       endif()
-    elseif(relative MATCHES [[_win32_test\.cpp$]])
+    elseif(relative MATCHES [[_win32(_test)?\.cpp$]])
       continue()
     endif()
     list(APPEND kept ${source})
@@ -136,8 +136,10 @@ endfunction()
 
 # gta_test(NAME LIBS ...): one GoogleTest program of every .cpp in the current folder,
 # run headless (offscreen Qt platform, configuration and data folders in the build tree).
-# Without the Qt programs (GTA_BUILD_UI off) the program holds the sources that need no
-# window and links the libraries that are no window library; with no such source there
+# LIBS names the libraries tested and the entry point of the fixture library: test_main,
+# or test_main_qt for programs with windows. Without the Qt programs (GTA_BUILD_UI off)
+# the program holds the sources that need no window, links the libraries that are no
+# window library and the entry point without an application; with no such source there
 # is no program.
 function(gta_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -163,7 +165,8 @@ function(gta_test name)
     if(NOT cpp)
       return()
     endif()
-    list(FILTER libs EXCLUDE REGEX [[^Qt6::|^platform_qt$|_ui$]])
+    list(TRANSFORM libs REPLACE [[^test_main_qt$]] test_main)
+    list(FILTER libs EXCLUDE REGEX [[^Qt6::|_qt$|_ui$]])
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock)

@@ -10,7 +10,7 @@
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "platform/core/errors.h"
-#include "tests/pictorn_picture/reference_rebuild.h"
+#include "tests/support/reference_rebuild.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;

@@ -113,7 +113,10 @@ bool FolderLock::TryLock(const std::string& folder, Mode mode) {
     if (DeletePending(h)) {
       if (locked) UnlockRange(h);
       ::CloseHandle(h);
-      ::Sleep(1);
+      // Gone as soon as its last holder has closed it; a file that stays marked is held
+      // open by another program (a scanner): the folder counts as in use.
+      if (attempt >= 50) return false;
+      ::Sleep(attempt < 10 ? 1 : 10);
       continue;
     }
     if (!locked && (lockError == ERROR_LOCK_VIOLATION || lockError == ERROR_IO_PENDING)) {

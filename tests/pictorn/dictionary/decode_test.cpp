@@ -5,7 +5,7 @@
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
-#include "tests/pictorn/support/txd_fixture.h"
+#include "tests/support/txd_fixture.h"
 
 namespace pictorn {
 namespace {

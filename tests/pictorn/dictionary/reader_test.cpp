@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +5,7 @@
 
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
-#include "tests/pictorn/support/txd_fixture.h"
+#include "tests/support/txd_fixture.h"
 
 namespace pictorn {
 
@@ -368,10 +366,9 @@ TEST(Reader, DictionaryAtAnOffsetBeyond2GiB) {
   for (std::int64_t base : {std::int64_t{2048}, std::int64_t{3} << 30}) {
     SCOPED_TRACE(base);
     const std::string path = dir.File("big.img");
-    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), base), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::filesystem::remove(path);
+    test_support::WriteFileBytesAt(path, bytes, base);
+    ASSERT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(base) + bytes.size());
     const TDictionary d = Read(path, base);
     ASSERT_EQ(d.Textures.size(), 2u);
     EXPECT_EQ(d.Textures[0].RasterOffset, base + 140);

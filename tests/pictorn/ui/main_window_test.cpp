@@ -25,7 +25,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
-#include "tests/pictorn/support/txd_fixture.h"
+#include "tests/support/txd_fixture.h"
 
 namespace pictorn {
 namespace {

@@ -15,7 +15,7 @@
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/qt/scripted_dialogs.h"
-#include "tests/pictorn/support/txd_fixture.h"
+#include "tests/support/txd_fixture.h"
 
 namespace pictorn {
 namespace {

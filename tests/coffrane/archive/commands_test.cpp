@@ -1,0 +1,714 @@
+// The archive commands on small archives built in code: what each leaves in the IMG and
+// the DIR, its refusals and its progress calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
+#include "coffrane/archive/entry_ref.h"
+#include "coffrane/archive/extract.h"
+#include "coffrane/archive/find.h"
+#include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/recovery.h"
+#include "coffrane/archive/rename.h"
+#include "coffrane/archive/replace.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/posix_only.h"
+
+namespace fs = std::filesystem;
+using namespace coffrane;
+using namespace coffrane::testing;
+
+namespace {
+
+int ErrorCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const platform::InOutError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+Progress Recorder(std::vector<std::pair<int, int>>& calls) {
+  return [&calls](int done, int total) { calls.emplace_back(done, total); };
+}
+
+TEST(HalfEvenPercent, RoundsHalvesToTheEvenNeighbour) {
+  const struct {
+    int done, total, percent;
+  } cases[] = {{1, 8, 12},  {2, 8, 25}, {3, 8, 38}, {4, 8, 50}, {5, 8, 62},  {6, 8, 75},  {7, 8, 88},
+               {8, 8, 100}, {1, 4, 25}, {1, 3, 33}, {2, 3, 67}, {1, 200, 0}, {3, 200, 2}, {1, 1, 100}};
+  for (const auto& c : cases) EXPECT_EQ(HalfEvenPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+// --- Add ---------------------------------------------------------------------------
+
+TEST(Add, SizesNamesAndZeroFill) {
+  const struct {
+    std::string name;
+    std::size_t bytes;
+    std::int32_t sectors;
+    std::string stored;
+  } cases[] = {
+      {"empty.dat", 0, 0, "empty.dat"},
+      {"one.txd", 2048, 1, "one.txd"},
+      {"MixedCase.DFF", 2049, 2, "MixedCase.DFF"},
+      {"abcdefghijklmnopqrstuvwxyz0123.txd", 10, 1, "abcdefghijklmnopqrstuvwx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 2}, {"b", 2, 1}}, 4);
+    const Bytes before = ReadBytes(archive.IMGFile);
+    Bytes data(c.bytes, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + 5);
+    fs::create_directory(folder.path() / "in");
+    const std::string source = folder / ("in/" + c.name);
+    WriteBytes(source, data);
+
+    AddFiles(archive, {source});
+
+    const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+    ASSERT_EQ(dir.size(), 3u);
+    EXPECT_EQ(dir, archive.Entries);
+    EXPECT_EQ(dir[2].Offset, 4);
+    EXPECT_EQ(dir[2].Size, c.sectors);
+    EXPECT_EQ(dir[2].Name(), c.stored);
+    if (c.stored.size() == kNameSize) {
+      EXPECT_EQ(std::count(dir[2].NameField.begin(), dir[2].NameField.end(), '\0'), 0);
+    }
+    Bytes expected = before + data + Bytes(static_cast<std::size_t>(c.sectors) * 2048 - data.size(), '\0');
+    EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
+  }
+}
+
+TEST(Add, FilesGoInOrderAndTheSameFileTwiceMakesTwoEntries) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildNumbered(folder, 10);
+  const std::int64_t imgSectors = platform::FileSizeOf(archive.IMGFile) / 2048;
+  fs::create_directory(folder.path() / "in");
+  WriteBytes(folder / "in/x.txd", Bytes(3000, 'x'));
+  WriteBytes(folder / "in/y.dff", Bytes(100, 'y'));
+  std::vector<std::pair<int, int>> calls;
+
+  AddFiles(archive, {folder / "in/x.txd", folder / "in/y.dff", folder / "in/x.txd"}, Recorder(calls));
+
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+  ASSERT_EQ(dir.size(), 13u);
+  EXPECT_EQ(dir[10].Name(), "x.txd");
+  EXPECT_EQ(dir[11].Name(), "y.dff");
+  EXPECT_EQ(dir[12].Name(), "x.txd");
+  EXPECT_EQ(dir[10].Offset, imgSectors);
+  EXPECT_EQ(dir[11].Offset, imgSectors + 2);
+  EXPECT_EQ(dir[12].Offset, imgSectors + 3);
+}
+
+TEST(Add, TheArchivesOwnImgIsAddedAsItWasAndTheAddEnds) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildNumbered(folder, 3);
+  const Bytes before = ReadBytes(archive.IMGFile);
+  AddFiles(archive, {archive.IMGFile});
+  ASSERT_EQ(archive.Entries.size(), 4u);
+  EXPECT_EQ(archive.Entries[3].Size, static_cast<std::int32_t>(before.size() / 2048));
+  EXPECT_EQ(ReadBytes(archive.IMGFile), before + before);
+}
+
+TEST(Add, AnImgThatEndsInsideASectorGetsTheDataAtTheNextBoundary) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}}, 1);
+  WriteBytes(archive.IMGFile, ReadBytes(archive.IMGFile) + "tail");
+  WriteBytes(folder / "new.dat", "payload");
+  AddFiles(archive, {folder / "new.dat"});
+  ASSERT_EQ(archive.Entries.size(), 2u);
+  EXPECT_EQ(archive.Entries[1].Offset, 2);
+  EXPECT_EQ(ReadBytes(archive.IMGFile).substr(4096, 7), "payload");
+}
+
+TEST(Add, ADirWithBytesAfterItsLastRecordGetsTheNewRecordInItsPlace) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}, {"b", 1, 1}, {"c", 2, 1}}, 3);
+  WriteBytes(archive.DIRFile, ReadBytes(archive.DIRFile) + "junk");  // 100 bytes: 3 records
+  WriteBytes(folder / "d.dat", "d");
+  AddFiles(archive, {folder / "d.dat"});
+  const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+  EXPECT_EQ(platform::FileSizeOf(archive.DIRFile), 128);
+  ASSERT_EQ(dir.size(), 4u);
+  EXPECT_EQ(dir[3].Name(), "d.dat");
+  EXPECT_EQ(dir[3].Offset, 3);
+}
+
+TEST(Add, AMissingFileStopsTheAddThereAndKeepsTheFilesBefore) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}}, 1);
+  WriteBytes(folder / "ok.dat", "ok");
+  const int code = ErrorCodeOf([&] {
+    AddFiles(archive, {folder / "ok.dat", folder / "missing.dat", folder / "ok.dat"});
+  });
+  EXPECT_EQ(code, platform::io::kFileNotFound);
+  const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+  ASSERT_EQ(dir.size(), 2u);
+  EXPECT_EQ(dir[1].Name(), "ok.dat");
+  EXPECT_EQ(platform::FileSizeOf(archive.IMGFile), 2 * 2048);
+}
+
+// File names are in the user's locale (UTF-8 here), entry names in Windows-1252: the
+// window and the tool store the same name for the same file.
+TEST(Add, FileNamesAreStoredInTheArchivesEncoding) {
+  const struct {
+    std::string file, stored;
+  } cases[] = {
+      {"caf\xC3\xA9.txd", "caf\xE9.txd"},
+      {"\xE2\x82\xAC.dff", "\x80.dff"},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA.txd",
+       "?\xF3"
+       "d?.txd"},  // Łódź: two characters Windows-1252 lacks
+      // 24 characters of which one takes two bytes in UTF-8: all 24 are kept.
+      {"\xC3\xA9"
+       "bcdefghijklmnopqrst.txd",
+       "\xE9"
+       "bcdefghijklmnopqrst.txd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {}, 0);
+    WriteBytes(folder / c.file, "data");
+    AddFiles(archive, {folder / c.file});
+    const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+    ASSERT_EQ(dir.size(), 1u);
+    EXPECT_EQ(dir[0].Name(), c.stored);
+    // Extracted, the entry is a file of the name it was added from.
+    fs::create_directory(folder.path() / "out");
+    ExtractEntries(archive, {0}, folder / "out/");
+    EXPECT_EQ(folder.Names().size(), 4u);  // the file, the IMG, the DIR and out
+    const bool sameName = c.stored.find('?') == std::string::npos;
+    EXPECT_EQ(fs::exists(folder / ("out/" + c.file)), sameName);
+  }
+}
+
+TEST(Add, NamesThatAreCutOrChangedAreToldAndEqualOnesMarked) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"texture_of_the_first_car", 0, 1}}, 1);
+  const std::string cutToFirst = folder / "Texture_of_the_first_car_2.txd";  // cut: equal to entry 0
+  const std::string a = folder / "a_long_long_long_long_name_one.txd";       // these two cut alike
+  const std::string b = folder / "a_long_long_long_long_name_two.txd";
+  const std::string ext = folder / "abcdefghijklmnopqrstu.txd";   // 25: loses only the d
+  const std::string plain = folder / "texture_of_the_first_car";  // not cut: equal is allowed
+  const std::string polish = folder / "\xC5\x82.txd";             // ł becomes ?
+  const std::vector<TAddedName> names = AddedNames(archive, {cutToFirst, a, b, ext, plain, polish});
+  ASSERT_EQ(names.size(), 6u);
+  const struct {
+    const char* name;
+    bool cut, replaced;
+    const char* lostExtension;
+    bool same;
+  } expected[] = {
+      {"Texture_of_the_first_car", true, false, ".txd", true}, {"a_long_long_long_long_na", true, false, ".txd", true},
+      {"a_long_long_long_long_na", true, false, ".txd", true}, {"abcdefghijklmnopqrstu.tx", true, false, ".txd", false},
+      {"texture_of_the_first_car", false, false, "", false},   {"?.txd", false, true, "", false}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(names[i].name, expected[i].name);
+    EXPECT_EQ(names[i].cut, expected[i].cut);
+    EXPECT_EQ(names[i].replaced, expected[i].replaced);
+    EXPECT_EQ(names[i].lostExtension, expected[i].lostExtension);
+    EXPECT_EQ(names[i].sameAsAnother, expected[i].same);
+  }
+  EXPECT_EQ(NameChangeText(names[1]),
+            "'a_long_long_long_long_name_one.txd' is added as 'a_long_long_long_long_na': the name is cut to 24 "
+            "characters and loses its extension .txd and another entry now has the same name");
+  EXPECT_EQ(NameChangeText(names[5]),
+            "'\xC5\x82.txd' is added as '?.txd': characters an archive name cannot hold became '?'");
+  // The names are the ones the add stores.
+  for (const std::string& f : {cutToFirst, a, ext}) WriteBytes(f, "x");
+  AddFiles(archive, {cutToFirst, a, ext});
+  EXPECT_EQ(archive.Entries[1].Name(), names[0].name);
+  EXPECT_EQ(archive.Entries[2].Name(), names[1].name);
+  EXPECT_EQ(archive.Entries[3].Name(), names[3].name);
+}
+
+// --- Rebuild -----------------------------------------------------------------------
+
+TEST(Rebuild, PacksEntriesInDirectoryOrder) {
+  const struct {
+    const char* what;
+    std::vector<EntrySpec> entries;
+    std::int32_t imgSectors;
+  } cases[] = {
+      {"empty archive", {}, 3},
+      {"gaps, overlaps, an empty entry and offsets out of order",
+       {{"c", 8, 2}, {"a", 1, 3}, {"zero", 5, 0}, {"b", 2, 2}, {"a-again", 1, 3}},
+       12},
+      {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, c.entries, c.imgSectors);
+    std::vector<std::pair<int, int>> calls;
+    ASSERT_TRUE(DoRebuildArchive(archive, 4711, Recorder(calls)));
+
+    Bytes expectedImg;
+    std::vector<TDirEntry> expectedDir;
+    std::int32_t next = 0;
+    for (const EntrySpec& e : c.entries) {
+      for (std::int32_t s = 0; s < e.size; ++s) expectedImg += SectorBytes(e.offset + s);
+      expectedDir.push_back(MakeEntry(e.name, next, e.size));
+      next += e.size;
+    }
+    EXPECT_EQ(ReadBytes(archive.IMGFile), expectedImg);
+    EXPECT_EQ(ReadDirFile(archive.DIRFile), expectedDir);
+    EXPECT_EQ(archive.Entries, expectedDir);
+    EXPECT_EQ(calls.size(), c.entries.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      EXPECT_EQ(calls[i], std::make_pair(static_cast<int>(i) + 1, static_cast<int>(c.entries.size())));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
+  }
+}
+
+TEST(Rebuild, DeletingFromTheMiddleThenRebuildingMovesLaterEntriesDown) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 2}, {"b", 2, 3}, {"c", 5, 1}, {"d", 6, 2}}, 8);
+  ASSERT_TRUE(DeleteEntries(archive, {1}));
+  ASSERT_TRUE(DoRebuildArchive(archive, 1));
+  const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
+  ASSERT_EQ(dir.size(), 3u);
+  EXPECT_EQ(dir[1].Offset, 2);
+  EXPECT_EQ(dir[2].Offset, 3);
+  EXPECT_EQ(ReadBytes(archive.IMGFile).substr(2 * 2048, 2048), SectorBytes(5));
+}
+
+TEST(Rebuild, AnEntryPastTheImgEndFailsWithTheArchiveUnchanged) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}, {"past", 2, 3}}, 4);
+  const ArchiveBytes before = Snapshot(archive);
+  EXPECT_EQ(ErrorCodeOf([&] { DoRebuildArchive(archive, 7); }), platform::io::kReadBeyondEnd);
+  EXPECT_EQ(Snapshot(archive), before);
+  EXPECT_EQ(archive.Entries[1].Offset, 2);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
+}
+
+TEST(Rebuild, RefusesWhenTheImgCannotBeMovedAside) {
+  const struct {
+    const char* what;
+    std::function<void(const TempFolder&, TGTA3Archive&)> arrange;
+  } cases[] = {
+      {"temporary name taken", [](const TempFolder& f, TGTA3Archive&) { WriteBytes(f / "TMPI42", "mine"); }},
+      {"IMG missing", [](const TempFolder&, TGTA3Archive& a) { fs::remove(a.IMGFile); }},
+      {"rename fails",
+       [](const TempFolder&, TGTA3Archive&) {
+         platform::SetFileFaultHook([](platform::FileOp op, const std::string&) {
+           if (op == platform::FileOp::kRename) throw platform::InOutError(platform::io::kAccessDenied);
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    TGTA3Archive archive = BuildNumbered(folder, 4);
+    c.arrange(folder, archive);
+    const std::vector<std::string> names = folder.Names();
+    const ArchiveBytes before = Snapshot(archive);
+    const CommandResult result = DoRebuildArchive(archive, 42);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal, "IMG file error! It might be in use.. exiting...");
+    EXPECT_EQ(Snapshot(archive), before);
+    EXPECT_EQ(folder.Names(), names);
+    if (fs::exists(folder / "TMPI42")) {
+      EXPECT_EQ(ReadBytes(folder / "TMPI42"), "mine");
+    }
+  }
+}
+
+TEST(Rebuild, TemporaryPathIsNextToTheImg) {
+  EXPECT_EQ(RebuildTempPath("/games/gta3/models/gta3.img", 4711), "/games/gta3/models/TMPI4711");
+  EXPECT_EQ(RebuildTempPath("gta3.img", 0), "TMPI0");
+  for (int i = 0; i < 1000; ++i) {
+    const int n = RandomTempNumber();
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, 9998);
+  }
+}
+
+// --- Extract -----------------------------------------------------------------------
+
+TEST(Extract, WritesEachEntrysWholeSectors) {
+  TempFolder folder;
+  TGTA3Archive archive =
+      BuildArchive(folder, {{"a.txd", 3, 2}, {"zero.dat", 1, 0}, {"b.dff", 0, 1}, {"a.txd", 1, 1}}, 5);
+  fs::create_directory(folder.path() / "out");
+  WriteBytes(folder / "out/b.dff", "an older file of that name");
+  std::vector<std::pair<int, int>> calls;
+
+  ExtractEntries(archive, {0, 1, 2, 3}, folder / "out/", Recorder(calls));
+
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+  EXPECT_EQ(ReadBytes(folder / "out/zero.dat"), "");
+  EXPECT_EQ(ReadBytes(folder / "out/b.dff"), SectorBytes(0));
+  // Two entries of one name write one file: the later one wins.
+  EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(1));
+  ExtractEntries(archive, {0}, folder / "out/");
+  EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(3) + SectorBytes(4));
+}
+
+TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
+  for (const std::string name : {"..\\x", "a/b", "C:x", "..", ".", "", "../up", "/abs", "sub\\"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {name, 0, 1}}, 1);
+    fs::create_directories(folder.path() / "out/deeper");
+    const std::string out = folder / "out/deeper/";
+    EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, out); }), platform::io::kPathNotFound);
+    EXPECT_EQ(platform::InOutError(3).what(), std::string("Invalid filename"));
+    // The entry before is written; nothing else anywhere.
+    std::vector<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(folder.path()))
+      if (e.is_regular_file()) written.push_back(fs::relative(e.path(), folder.path()).string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"out/deeper/fine.dat", "test.dir", "test.img"}));
+  }
+  EXPECT_TRUE(IsSafeFileName("generic.txd"));
+  EXPECT_TRUE(IsSafeFileName("..."));
+  EXPECT_TRUE(IsSafeFileName(".hidden"));
+}
+
+TEST(Extract, IntoTheArchivesFolderNeverOverwritesTheArchive) {
+  for (const std::string name : {"test.img", "test.dir"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {name, 1, 1}}, 2);
+    const Bytes img = ReadBytes(archive.IMGFile), dir = ReadBytes(archive.DIRFile);
+    EXPECT_EQ(ErrorCodeOf([&] {
+                ExtractEntries(archive, {0, 1}, folder.path().string() + "/");
+              }),
+              platform::io::kAccessDenied);
+    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
+    EXPECT_TRUE(fs::exists(folder / "fine.dat"));
+  }
+}
+
+TEST(Extract, AnOutputThatIsALinkToTheArchiveIsRefused) {
+  const struct {
+    const char* what;
+    bool dir;
+    bool hard;
+  } cases[] = {{"symlink to the IMG", false, false},
+               {"hard link to the IMG", false, true},
+               {"symlink to the DIR", true, false},
+               {"hard link to the DIR", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {"model.dff", 1, 1}}, 2);
+    const Bytes img = ReadBytes(archive.IMGFile), dir = ReadBytes(archive.DIRFile);
+    fs::create_directory(folder.path() / "out");
+    const std::string target = c.dir ? archive.DIRFile : archive.IMGFile;
+    const fs::path link = folder.path() / "out/model.dff";
+    if (c.hard)
+      fs::create_hard_link(target, link);
+    else
+      fs::create_symlink(target, link);
+    EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder / "out/"); }), platform::io::kAccessDenied);
+    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
+    EXPECT_EQ(ReadBytes(folder / "out/fine.dat"), SectorBytes(0));
+  }
+}
+
+TEST(Extract, AnEntryPastTheImgEndIsReadBeyondEndOfFileAndWritesNothing) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"ok.dat", 0, 1}, {"past.dat", 1, 2}}, 2);
+  fs::create_directory(folder.path() / "out");
+  EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder / "out/"); }), platform::io::kReadBeyondEnd);
+  EXPECT_TRUE(fs::exists(folder / "out/ok.dat"));
+  EXPECT_FALSE(fs::exists(folder / "out/past.dat"));
+}
+
+// A failure says which entry it stopped at and what was and was not extracted.
+TEST(Extract, AFailureNamesTheEntryAndWhatWasExtracted) {
+  TempFolder folder;
+  TGTA3Archive archive =
+      BuildArchive(folder, {{"ok.dat", 0, 1}, {"caf\xE9.txd", 1, 2}, {"a\\b", 0, 1}, {"after", 0, 1}}, 2);
+  fs::create_directory(folder.path() / "out");
+  const struct {
+    std::vector<int> indexes;
+    std::string text;
+  } cases[] = {
+      {{0, 1, 3},
+       "Read beyond end of file (" + archive.IMGFile +
+           ") while extracting entry #1 'caf\xC3\xA9.txd'. 1 entry was extracted before it; it and "
+           "the 1 after it were not"},
+      {{0, 3, 2},
+       "Invalid filename while extracting entry #2 'a\\b'. 2 entries were extracted before it; it "
+       "was not"},
+      {{2}, "Invalid filename while extracting entry #2 'a\\b'. 0 entries were extracted before it; it was not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text;
+    try {
+      ExtractEntries(archive, c.indexes, folder / "out/");
+    } catch (const platform::InOutError& e) {
+      text = e.what();
+    }
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(Extract, AFailureWhileCopyingLeavesNoShortFile) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"big.dat", 0, 200}}, 200);
+  fs::create_directory(folder.path() / "out");
+  int writes = 0;
+  platform::SetFileFaultHook([&](platform::FileOp op, const std::string&) {
+    // The output file exists by the first write of the data.
+    if (op == platform::FileOp::kWrite && ++writes == 1) throw platform::InOutError(platform::io::kDiskFull);
+  });
+  EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0}, folder / "out/"); }), platform::io::kDiskFull);
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_FALSE(fs::exists(folder / "out/big.dat"));
+}
+
+// --- Replace -----------------------------------------------------------------------
+
+TEST(Replace, FitsIntoTheEntrysSectorsOrIsRefused) {
+  const struct {
+    std::size_t bytes;
+    bool allowed;
+  } cases[] = {{10240, true}, {10241, false}, {3000, true}, {0, true}, {2048, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempFolder folder;
+    TGTA3Archive archive = BuildArchive(folder, {{"before", 0, 2}, {"five.txd", 2, 5}, {"after", 7, 1}}, 8);
+    const ArchiveBytes before = Snapshot(archive);
+    Bytes data(c.bytes, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251 + 1);
+    fs::create_directory(folder.path() / "in");
+    WriteBytes(folder / "in/new.bin", data);
+
+    const CommandResult result = ReplaceEntry(archive, 1, folder / "in/new.bin");
+
+    EXPECT_EQ(result.ok, c.allowed);
+    if (!c.allowed) {
+      EXPECT_EQ(result.refusal, "File is too big to replace 'five.txd'");
+      EXPECT_EQ(Snapshot(archive), before);
+      continue;
+    }
+    Bytes expected = before.img;
+    expected.replace(2 * 2048, 5 * 2048, data + Bytes(5 * 2048 - data.size(), '\0'));
+    EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), before.dir);
+    fs::create_directory(folder.path() / "out");
+    ExtractEntries(archive, {1}, folder / "out/");
+    EXPECT_EQ(ReadBytes(folder / "out/five.txd").size(), 10240u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out", "test.dir", "test.img"}));
+  }
+}
+
+TEST(Replace, AFileThatGrewSinceTheSizeTestIsRefusedWithTheOldBytesBack) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"one", 0, 1}, {"next", 1, 1}}, 2);
+  const ArchiveBytes before = Snapshot(archive);
+  WriteBytes(folder / "grown.bin", Bytes(4096, 'g'));
+  const CommandResult result = DoReplaceFile(archive, 0, folder / "grown.bin");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.refusal, "File is too big to replace 'one'");
+  EXPECT_EQ(Snapshot(archive), before);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"grown.bin", "test.dir", "test.img"}));
+}
+
+// --- Delete ------------------------------------------------------------------------
+
+TEST(Delete, RemovesExactlyTheChosenRecords) {
+  const struct {
+    std::vector<int> chosen;
+    std::vector<int> left;
+  } cases[] = {
+      {{2, 5}, {0, 1, 3, 4, 6, 7}},
+      {{5, 2}, {0, 1, 3, 4, 6, 7}},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, {}},
+      {{7}, {0, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    TGTA3Archive archive = BuildNumbered(folder, 8);
+    const std::vector<TDirEntry> old = archive.Entries;
+    const Bytes img = ReadBytes(archive.IMGFile);
+    std::vector<std::pair<int, int>> calls;
+    ASSERT_TRUE(DeleteEntries(archive, c.chosen, Recorder(calls)));
+    std::vector<TDirEntry> expected;
+    for (int i : c.left) expected.push_back(old[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(ReadDirFile(archive.DIRFile), expected);
+    EXPECT_EQ(archive.Entries, expected);
+    EXPECT_EQ(archive.EntryCount, static_cast<int>(expected.size()));
+    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+    EXPECT_EQ(calls.size(), c.chosen.size());
+    EXPECT_EQ(calls.back(), std::make_pair(static_cast<int>(c.chosen.size()), static_cast<int>(c.chosen.size())));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
+  }
+}
+
+TEST(Delete, ADirThatCannotBeReplacedIsRefusedWithNothingDeleted) {
+  const struct {
+    const char* what;
+    std::function<void(TGTA3Archive&)> arrange;
+  } cases[] = {
+      {"missing", [](TGTA3Archive& a) { fs::remove(a.DIRFile); }},
+      {"locked",
+       [](TGTA3Archive& a) {
+         platform::SetFileFaultHook([dir = a.DIRFile](platform::FileOp op, const std::string& path) {
+           if (op == platform::FileOp::kOpen && path == dir) throw platform::InOutError(platform::io::kAccessDenied);
+         });
+       }},
+      {"read-only",
+       [](TGTA3Archive& a) {
+         // Also when the user is one the system lets write read-only files.
+         fs::permissions(a.DIRFile, fs::perms::owner_read, fs::perm_options::replace);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    TGTA3Archive archive = BuildNumbered(folder, 4);
+    const std::vector<TDirEntry> old = archive.Entries;
+    c.arrange(archive);
+    const Bytes dir = ReadBytes(archive.DIRFile);
+    std::vector<std::pair<int, int>> calls;
+    const CommandResult result = DeleteEntries(archive, {1, 3}, Recorder(calls));
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal, "Dir file error! It might be in use.. exiting...");
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(archive.Entries, old);
+    EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
+    if (fs::exists(archive.DIRFile)) fs::permissions(archive.DIRFile, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+TEST(Delete, KeepsThePermissionsOfTheDir) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildNumbered(folder, 3);
+  test_support::posix::SetPermissionBits(archive.DIRFile, 0640);
+  ASSERT_TRUE(DeleteEntries(archive, {0}));
+  EXPECT_EQ(test_support::posix::PermissionBits(archive.DIRFile), 0640u);
+}
+
+// --- Rename ------------------------------------------------------------------------
+
+TEST(Rename, StoresUpTo24CharactersInPlace) {
+  const struct {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"abcdefghijklmnopqrstuvwx", true},
+      {"abcdefghijklmnopqrstuvwxy", false},
+      {"", true},
+      {"Same Case Kept.TXD", true},
+      {"a?b/c%d", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TGTA3Archive archive = BuildNumbered(folder, 5);
+    const Bytes dirBefore = ReadBytes(archive.DIRFile);
+    const CommandResult result = RenameEntry(archive, 2, c.name);
+    const Bytes dirAfter = ReadBytes(archive.DIRFile);
+    ASSERT_EQ(dirAfter.size(), dirBefore.size());
+    if (!c.allowed) {
+      EXPECT_EQ(result.refusal, "Names have a max length of 24");
+      EXPECT_EQ(dirAfter, dirBefore);
+      continue;
+    }
+    ASSERT_TRUE(result.ok);
+    // Only record 2's name field changed.
+    EXPECT_EQ(dirAfter.substr(0, 2 * 32 + 8), dirBefore.substr(0, 2 * 32 + 8));
+    EXPECT_EQ(dirAfter.substr(3 * 32), dirBefore.substr(3 * 32));
+    const TDirEntry e = ReadDirFile(archive.DIRFile)[2];
+    EXPECT_EQ(e.Name(), c.name);
+    EXPECT_EQ(e, archive.Entries[2]);
+    EXPECT_EQ(Bytes(e.NameField.data() + c.name.size(), kNameSize - c.name.size()),
+              Bytes(kNameSize - c.name.size(), '\0'));
+  }
+}
+
+// --- Find --------------------------------------------------------------------------
+
+TEST(Find, ComparesOnlyAToZWithoutCase) {
+  const struct {
+    std::string name, text;
+    bool match;
+  } cases[] = {
+      {"GENERIC.TXD", "txd", true},
+      {"generic.txd", "GEN", true},
+      {"generic.txd", "ric", true},
+      {"generic.txd", "", false},
+      {"generic.txd", "generic.txd.", false},
+      {"caf\xe9.txd", "CAF\xc9", false},
+      {"caf\xe9.txd", "caf\xe9", true},
+      {"a_b", "A_B", true},
+      {"x", "xx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NameContains(c.name, UpperAZ(c.text)), c.match) << c.name << " / " << c.text;
+}
+
+TEST(Find, SearchesDownFromTheStartRowWithoutWrapping) {
+  const std::vector<std::string> rows = {"alpha.txd", "beta.dff", "gamma.txd", "delta.col"};
+  auto nameOf = [&](int row) -> std::string_view { return rows[static_cast<std::size_t>(row)]; };
+  const int n = static_cast<int>(rows.size());
+  const struct {
+    bool cont;
+    int current;
+    std::string text;
+    int hit;
+  } cases[] = {
+      {false, 2, "txd", 0},  // Find starts at the top
+      {true, 0, "txd", 2},   // Find Next starts below the current row
+      {true, 2, "txd", -1},  // no wrap-around
+      {true, 3, "txd", 0},   // from the last row it starts at the top
+      {true, 3, "", -1},    {true, -1, "alpha", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindRow(FindStartRow(c.cont, c.current, n), n, nameOf, c.text), c.hit)
+        << c.cont << " " << c.current << " " << c.text;
+  const std::vector<std::string> one = {"only.txd"};
+  EXPECT_EQ(FindRow(
+                FindStartRow(true, 0, 1), 1, [&](int) -> std::string_view { return one[0]; }, "ONLY"),
+            0);
+}
+
+TEST(Find, FindAllListsMatchesInDirectoryOrder) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"a.TXD", 0, 1}, {"b.dff", 0, 1}, {"c.txd", 0, 1}}, 1);
+  EXPECT_EQ(FindAll(archive, "txd"), (std::vector<int>{0, 2}));
+  EXPECT_EQ(FindAll(archive, ""), std::vector<int>{});
+}
+
+// --- Entry references ----------------------------------------------------------------
+
+TEST(EntryRef, IndexOrFirstNameWithoutCase) {
+  TempFolder folder;
+  TGTA3Archive archive = BuildArchive(folder, {{"Gen.txd", 0, 1}, {"x", 0, 1}, {"GEN.TXD", 0, 1}, {"#1", 0, 1}}, 1);
+  const struct {
+    std::string ref;
+    int index;
+  } cases[] = {{"#0", 0},      {"#3", 3},       {"#4", -1}, {"#99999999999999999999", -1},
+               {"gen.txd", 0}, {"GEN.TXD", 0},  {"x", 1},   {"X", 1},
+               {"#", -1},      {"nothing", -1}, {"#1x", -1}};
+  for (const auto& c : cases) {
+    const EntryLookup found = ResolveEntry(archive, c.ref);
+    EXPECT_EQ(found.index, c.index) << c.ref;
+    if (c.index < 0) {
+      EXPECT_FALSE(found.refusal.empty()) << c.ref;
+    }
+  }
+}
+
+}  // namespace

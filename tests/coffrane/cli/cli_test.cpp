@@ -1,0 +1,103 @@
+// coffrane-cli run as a program: its listing, its refusals and its exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/child_process.h"
+
+using coffrane::test::ArchiveBuilder;
+
+namespace {
+
+using CliRun = test_support::ProgramRun;
+
+CliRun Cli(const std::vector<std::string>& args) {
+  return test_support::RunProgram(test_support::ProgramsFolder() + "coffrane-cli", args);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  return out;
+}
+
+// Every program and tool answers --help with its usage on stdout and exit status 0,
+// wherever it stands among the arguments of a command, and writes nothing: no archive
+// named "--help" is opened, no output folder of that name is made.
+TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
+  test_support::TempFolder work;
+  const std::string bin = test_support::ProgramsFolder();
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"coffrane-cli", {"--help"}},          {"pictorn-cli", {"--help"}},
+      {"pictorn-cli", {"import", "--help"}}, {"pictorn-cli", {"export", "x.txd", "--help"}},
+      {"make-coffrane-sample", {"--help"}},  {"make-pictorn-sample", {"--help"}},
+  };
+#ifdef GTA_WITH_WINDOW_PROGRAMS
+  runs.insert(runs.end(), {{"make-artwork", {"--help"}}, {"coffrane", {"--help"}}, {"pictorn", {"--help"}}});
+#endif
+  for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
+    runs.push_back({"coffrane-cli", {command, "--help"}});
+    runs.push_back({"coffrane-cli", {command, "a.img", "--help"}});
+  }
+  for (const auto& [program, args] : runs) {
+    SCOPED_TRACE(program + " " + Joined(args));
+    const test_support::ProgramRun run =
+        test_support::RunProgram(bin + program, args, {{"QT_QPA_PLATFORM", "offscreen"}}, work.path().string());
+    EXPECT_EQ(run.code, 0) << run.err;  // -1 when it did not end normally
+    EXPECT_EQ(run.out.rfind("usage: ", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+  }
+}
+
+TEST(Cli, ListsEveryEntryInEitherOrder) {
+  ArchiveBuilder b;
+  b.Add("generic.txd", 5).Add("B.TXD", 1).Record(1100000, 1, "far.dff").Record(3000000, 2, "a?b/c%d");
+  b.Record(0, 0, std::string("tab\there\nnl\\", 12));
+  const std::string img = b.Write();
+  const CliRun dir = Cli({"list", img});
+  EXPECT_EQ(dir.code, 0) << dir.err;
+  EXPECT_EQ(dir.out,
+            "0\tgeneric.txd\t00000000\t10\n"
+            "1\tB.TXD\t00002800\t2\n"
+            "2\tfar.dff\t86470000\t2\n"
+            "3\ta?b/c%d\t16E360000\t4\n"
+            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n");
+  const CliRun byName = Cli({"list", img, "--by-name"});
+  EXPECT_EQ(byName.code, 0);
+  EXPECT_EQ(byName.out,
+            "3\ta?b/c%d\t16E360000\t4\n"
+            "1\tB.TXD\t00002800\t2\n"
+            "2\tfar.dff\t86470000\t2\n"
+            "0\tgeneric.txd\t00000000\t10\n"
+            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n");
+  EXPECT_EQ(Cli({"list", "--by-name", img}).out, byName.out);
+}
+
+TEST(Cli, RefusalsAndUsage) {
+  ArchiveBuilder b;
+  const std::string lonely = b.Write("lonely.img", false);
+  const CliRun missing = Cli({"list", lonely});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_EQ(missing.err, "Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n");
+
+  const CliRun empty = Cli({"list", b.Write("empty.img")});
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_TRUE(empty.out.empty());
+
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("coffrane-cli list ARCHIVE.img [--by-name]"), std::string::npos);
+  struct Usage {
+    std::vector<std::string> args;
+    int code;
+  } usages[] = {
+      {{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2}, {{"frobnicate"}, 2}};
+  for (const Usage& u : usages) EXPECT_EQ(Cli(u.args).code, u.code) << Joined(u.args);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pictorn/cli/cli.h"
+#include "pictorn/dictionary/raster_layout.h"
+#include "platform/core/file.h"
+#include "tests/support/txd_fixture.h"
+
+namespace pictorn {
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = cli::RunCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(CliList, PrintsOneTabSeparatedLineATexture) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Pal8("road", 64, 32)).Add(test::Mipmapped("tree", 8, 8)).Add(test::Rgb16("grass", 4, 2));
+  txd.Add(test::Rgba32("sky", 2, 2)).Add(test::Pal4("four", 4, 4));
+  txd.Add(DxtTexture("line\nbreak\ttab\\", 4, 4, 5, std::vector<std::uint8_t>(16))).Add(test::Console("ps2", 2, 2));
+  const std::string path = dir.Write("generic.txd", txd);
+  const auto records = txd.RecordPositions();
+  const CliRun run = Cli({"list", path});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  const auto at = [&](std::size_t i) { return std::to_string(records[i] + 112); };
+  const std::string expected =
+      "0\troad\tPalette (8bit)\t64\t32\t140\n"
+      "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" +
+      at(1) +
+      "\n"
+      "2\tgrass\t16bit\t4\t2\t" +
+      at(2) +
+      "\n"
+      "3\tsky\t32bit\t2\t2\t" +
+      at(3) +
+      "\n"
+      "4\tfour\tPalette (4bit)\t4\t4\t" +
+      at(4) +
+      "\n"
+      "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" +
+      at(5) +
+      "\n"
+      "6\tps2\tUnknown\t2\t2\t" +
+      at(6) + "\n";
+  EXPECT_EQ(run.out, expected);
+}
+
+// Texture names are Windows-1252: printed in the locale (UTF-8 here), never as raw
+// bytes, and named on the command line in it.
+TEST(CliList, NamesAreConvertedFromTheArchivesEncoding) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(test::Pal8("caf\xE9", 2, 2)).Add(test::Pal8("\x80\x81", 2, 2));
+  const std::string path = dir.Write("names.txd", txd);
+  const CliRun run = Cli({"list", path});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\t', 2)), "0\tcaf\xC3\xA9");
+  EXPECT_NE(run.out.find("\n1\t\xE2\x82\xAC\\x81\t"), std::string::npos) << run.out;
+  const std::string bmp = dir.File("out.bmp");
+  const CliRun exported = Cli({"export", path, "CAF\xC3\xA9", bmp});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_TRUE(platform::FileExists(bmp));
+}
+
+TEST(CliList, FailuresGoToStderrWithExitOne) {
+  test::TempDir dir;
+  std::vector<std::uint8_t> cut = TxdBuilder().Add(test::Pal8("a", 2, 2)).Build();
+  cut.resize(60);
+  const std::string negative = dir.Write("neg.txd", TxdBuilder().CountOverride(-5));
+  struct Case {
+    std::string path, err;
+  };
+  const std::string cutPath = dir.Write("cut.txd", cut);
+  const Case cases[] = {{dir.File("missing.txd"), "File not found (" + dir.File("missing.txd") + ")\n"},
+                        {cutPath, "Read beyond end of file (" + cutPath + ")\n"},
+                        {negative, "Range check error\n"}};
+  for (const Case& c : cases) {
+    const CliRun run = Cli({"list", c.path});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(CliList, HelpAndUsage) {
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkDxt5); ++kind)
+    EXPECT_NE(help.out.find('"' + KindText(static_cast<TRasterKind>(kind)) + '"'), std::string::npos) << kind;
+  EXPECT_EQ(Cli({}).code, 2);
+  EXPECT_EQ(Cli({"list"}).code, 2);
+  EXPECT_EQ(Cli({"frobnicate"}).code, 2);
+}
+
+}  // namespace
+}  // namespace pictorn

@@ -1,0 +1,213 @@
+// pictorn-cli dicts, export and import, run in-process on files built in the test.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pictorn/cli/cli.h"
+#include "pictorn/dictionary/bmp.h"
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/scale.h"
+#include "pictorn/dictionary/texture_io.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
+
+namespace picture_test {
+namespace {
+
+using pictorn::Picture24;
+using pictorn::TxdBuilder;
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = pictorn::cli::RunCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class PictureCliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TxdBuilder txd;
+    txd.Add(pictorn::test::Pal8("road", 8, 4))
+        .Add(pictorn::test::Rgb16("grass", 4, 4))
+        .Add(pictorn::test::Rgba32("Wall", 6, 3));
+    txd_ = dir_.Write("generic.txd", txd);
+    dictionary_.FileName = txd_;
+    pictorn::ReadDictionary(dictionary_);
+
+    // An archive whose dictionaries lie in sectors 1 and 3.
+    TxdBuilder a, b;
+    a.Add(pictorn::test::Pal8("one", 2, 2));
+    b.Add(pictorn::test::Rgba32("two", 2, 2));
+    Bytes img(5 * 2048, 0x77);
+    const Bytes ab = a.Build(), bb = b.Build();
+    std::copy(ab.begin(), ab.end(), img.begin() + 2048);
+    std::copy(bb.begin(), bb.end(), img.begin() + 3 * 2048);
+    img_ = dir_.Write("gta3.img", img);
+    Bytes dir;
+    auto record = [&](std::uint32_t offset, const std::string& name) {
+      Bytes r(32, 0);
+      r[0] = static_cast<std::uint8_t>(offset), r[4] = 1;
+      std::copy(name.begin(), name.end(), r.begin() + 8);
+      dir.insert(dir.end(), r.begin(), r.end());
+    };
+    record(0, "car.dff");
+    record(1, "first.txd");
+    record(3, "Second.TXD");
+    dir_.Write("gta3.dir", dir);
+  }
+  Picture24 Decoded(const std::string& file, std::int64_t base, int index, bool alpha) {
+    pictorn::TDictionary d;
+    d.FileName = file;
+    d.BaseOffset = base;
+    pictorn::ReadDictionary(d);
+    Picture24 p;
+    pictorn::DecodeTexture(file, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    return p;
+  }
+
+  pictorn::test::TempDir dir_;
+  std::string txd_, img_;
+  pictorn::TDictionary dictionary_;
+};
+
+TEST_F(PictureCliTest, DictsListsTheDictionaryEntriesWithTheirIndex) {
+  CliRun r = Cli({"dicts", img_});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tfirst.txd\n2\tSecond.TXD\n");
+  r = Cli({"dicts", dir_.File("none.img")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Unable to find DIR file!\n\n" + dir_.File("none.dir") + "\n");
+  EXPECT_EQ(Cli({"dicts"}).code, 2);
+}
+
+TEST_F(PictureCliTest, ListReadsTheChosenDictionaryOfAnArchive) {
+  pictorn::TDictionary second;
+  second.FileName = img_;
+  second.BaseOffset = 3 * 2048;
+  pictorn::ReadDictionary(second);
+  const std::string offset = std::to_string(second.Textures[0].RasterOffset);
+  CliRun r = Cli({"list", img_, "--entry", "second.txd"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\ttwo\t32bit\t2\t2\t" + offset + "\n");
+  r = Cli({"list", img_});  // the first dictionary of the archive
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\tone\tPalette (8bit)\t2\t2\t" + std::to_string(2048 + 140) + "\n");
+  r = Cli({"list", img_, "--entry", "third.txd"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "No dictionary named third.txd in " + img_ + "\n");
+  EXPECT_EQ(Cli({"list", txd_, "--alpha"}).code, 2);
+}
+
+TEST_F(PictureCliTest, ExportByNameOrIndexWritesTheDecodedPicture) {
+  const std::string out = dir_.File("out.bmp");
+  struct Case {
+    std::vector<std::string> args;
+    int index;
+    bool alpha;
+  } cases[] = {{{"export", txd_, "road", out}, 0, false},
+               {{"export", txd_, "#2", out}, 2, false},
+               {{"export", txd_, "wall", out, "--alpha"}, 2, true},  // names in any case
+               {{"export", "--alpha", txd_, "#0", out}, 0, true}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(out);
+    CliRun r = Cli(c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(txd_, 0, c.index, c.alpha))) << c.args[2];
+  }
+}
+
+TEST_F(PictureCliTest, ExportReplacesAFileOnlyWithForce) {
+  const std::string out = dir_.File("exists.bmp");
+  WriteAll(out, {1});
+  CliRun r = Cli({"export", txd_, "road", out});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("'exists.bmp' already exists"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(out), Bytes{1});
+  r = Cli({"export", txd_, "road", out, "--force"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(txd_, 0, 0, false)));
+}
+
+TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
+  const Bytes before = ReadAll(txd_);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"export", txd_, "nothing", dir_.File("g.bmp")}, "No texture nothing in generic.txd\n"},
+      {{"export", txd_, "#3", dir_.File("g.bmp")}, "No texture #3 in generic.txd\n"},
+      {{"export", txd_, "#99999999999999999999999", dir_.File("g.bmp")},
+       "No texture #99999999999999999999999 in generic.txd\n"},
+      {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"},
+       "No dictionary named third.txd in " + img_ + "\n"},
+      {{"import", txd_, "grass", dir_.File("in.bmp"), "--alpha"},
+       std::string(pictorn::kSizeMismatchText) +
+           "\nSorry, this texture has no alpha channel to import into: its layout (16bit) holds none.\n"},
+  };
+  pictorn::WriteBmpFile(dir_.File("in.bmp"), NoisePicture(2, 2, 1));
+  for (const Case& c : cases) {
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[2];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(platform::FileExists(dir_.File("g.bmp")));
+  }
+  EXPECT_EQ(ReadAll(txd_), before);
+  EXPECT_EQ(Cli({"export", txd_, "road"}).code, 2);
+  EXPECT_EQ(Cli({"import", txd_, "road", dir_.File("in.bmp"), "--force"}).code, 2);
+  EXPECT_EQ(Cli({"export", txd_, "road", dir_.File("g.bmp"), "--entry", "x.txd"}).code, 1);
+}
+
+TEST_F(PictureCliTest, ImportAnnouncesTheScalingAndGoesOn) {
+  const Picture24 picture = NoisePicture(12, 6, 9);
+  pictorn::WriteBmpFile(dir_.File("in.bmp"), picture);
+  CliRun r = Cli({"import", txd_, "Wall", dir_.File("in.bmp")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, std::string(pictorn::kSizeMismatchText) + "\n");
+  EXPECT_EQ(Decoded(txd_, 0, 2, false), pictorn::ScalePicture(picture, 6, 3));
+  // The alpha import takes the grey levels of a picture of the texture's size.
+  pictorn::WriteBmpFile(dir_.File("grey.bmp"), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(30, 60, 90))));
+  r = Cli({"import", "--alpha", txd_, "#2", dir_.File("grey.bmp")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_EQ(Decoded(txd_, 0, 2, true), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(60, 60, 60))));
+  EXPECT_TRUE(r.out.empty());
+  // Into a 16-bit texture: the rounding is said on stdout.
+  pictorn::WriteBmpFile(dir_.File("grass.bmp"), NoisePicture(4, 4, 3));
+  r = Cli({"import", txd_, "grass", dir_.File("grass.bmp")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "The picture's colours were rounded to 16 bits.\n");
+}
+
+TEST_F(PictureCliTest, EntryChoosesTheDictionaryInsideAnArchive) {
+  const Bytes before = ReadAll(img_);
+  const Picture24 picture = NoisePicture(2, 2, 4);
+  pictorn::WriteBmpFile(dir_.File("two.bmp"), picture);
+  CliRun r = Cli({"import", img_, "two", dir_.File("two.bmp"), "--entry", "second.txd"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Decoded(img_, 3 * 2048, 0, false), picture);
+  const Bytes after = ReadAll(img_);
+  ASSERT_EQ(after.size(), before.size());
+  pictorn::TDictionary d;
+  d.FileName = img_;
+  d.BaseOffset = 3 * 2048;
+  pictorn::ReadDictionary(d);
+  const std::size_t first = static_cast<std::size_t>(d.Textures[0].RasterOffset) + 4;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i < first || i >= first + 16) {
+      ASSERT_EQ(after[i], before[i]) << i;
+    }
+  }
+  // Without --entry, the first dictionary of the archive.
+  r = Cli({"export", img_, "one", dir_.File("one.bmp")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadAll(dir_.File("one.bmp")), pictorn::EncodeBmp24(Decoded(img_, 2048, 0, false)));
+}
+
+}  // namespace
+}  // namespace picture_test

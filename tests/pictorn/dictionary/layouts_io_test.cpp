@@ -1,0 +1,435 @@
+// Export and import over every raster layout of the PC games, on dictionaries built as
+// real files hold them: every layout that decodes exports the picture the viewer draws;
+// an import into a layout it does not write, or into a record whose sizes disagree with
+// its layout, is refused and leaves the file byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pictorn/dictionary/bmp.h"
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/encode.h"
+#include "pictorn/dictionary/palette.h"
+#include "pictorn/dictionary/texture_io.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
+
+namespace picture_test {
+namespace {
+
+using pictorn::Picture24;
+using pictorn::TDictionary;
+using pictorn::TransferResult;
+using pictorn::TxdBuilder;
+using pictorn::TxdTexture;
+namespace fx = pictorn::test;
+
+class LayoutsIo : public testing::Test {
+ protected:
+  // Writes the dictionary's bytes and indexes them as the window does.
+  TDictionary Open(const Bytes& bytes) {
+    WriteAll(path_, bytes);
+    TDictionary d;
+    pictorn::SetDictionaryFile(d, path_);
+    pictorn::ReadDictionary(d);
+    return d;
+  }
+  TDictionary Open(const TxdBuilder& txd) { return Open(txd.Build()); }
+  TransferResult Import(const pictorn::TTexture& texture, bool alpha) {
+    pictorn::WriteBmpFile(bmp_, NoisePicture(texture.Width, texture.Height, 9));
+    return pictorn::ImportTexture(path_, texture, bmp_, alpha);
+  }
+
+  TempFolder folder_;
+  std::string path_ = folder_.Path("layouts.txd");
+  std::string bmp_ = folder_.Path("in.bmp");
+};
+
+TxdTexture Dxt(const std::string& name, int dxt, bool alpha = false, int side = 8) {
+  const std::size_t bytes = dxt == 1 ? 8 : 16;
+  const auto blocks = static_cast<std::size_t>(side / 4) * static_cast<std::size_t>(side / 4);
+  return pictorn::DxtTexture(name, side, side, dxt, fx::Ramp(blocks * bytes, dxt), alpha);
+}
+
+TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
+  TxdTexture rgb888 = fx::Rgba32("rgb888", 5, 3);
+  rgb888.rasterFormat = pictorn::raster_format::k888;
+  TxdBuilder txd;
+  txd.Add(fx::Pal4("four", 5, 3)).Add(pictorn::Lum8Texture("grey", 3, 2, fx::Ramp(6, 40))).Add(rgb888);
+  txd.Add(fx::Rgb16("r1555", 3, 3, pictorn::raster_format::k1555))
+      .Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
+  txd.Add(Dxt("dxt1", 1)).Add(Dxt("dxt1a", 1, true)).Add(Dxt("dxt3", 3)).Add(Dxt("dxt5", 5));
+  txd.Add(pictorn::AsDirect3D9(Dxt("sa", 5))).Add(fx::Mipmapped("mip", 8, 4));
+  const TDictionary d = Open(txd);
+  ASSERT_EQ(d.Textures.size(), txd.textures().size());
+  for (const pictorn::TTexture& t : d.Textures) {
+    for (bool alpha : {false, true}) {
+      SCOPED_TRACE(t.Name + (alpha ? " alpha" : ""));
+      const std::string out = folder_.Path(t.Name + ".bmp");
+      ASSERT_EQ(pictorn::ExportTexture(path_, t, alpha, out), TransferResult::kDone);
+      Picture24 drawn;
+      pictorn::DecodeTexture(path_, t, alpha, drawn);
+      EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(drawn));
+      EXPECT_EQ(drawn.Width, t.Width);
+    }
+  }
+}
+
+// An import into a layout it cannot encode, and an alpha import into a layout without
+// alpha, are refused after the picture was read, and nothing is written.
+TEST_F(LayoutsIo, ImportsItCannotWriteAreRefusedAndTheFileUnchanged) {
+  TxdTexture noLayout = fx::Rgb16("nolayout", 8, 8, 0);  // 16 bits of no known pixel layout
+  struct Case {
+    TxdTexture texture;
+    bool alpha;
+    TransferResult result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {fx::Console("ps2", 8, 8), false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (Unknown) is not supported."},
+      {noLayout, false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (16bit) is not supported."},
+      {fx::Rgb16("r565", 8, 8), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (16bit) holds none."},
+      {fx::Rgb16("r555", 8, 8, pictorn::raster_format::k555), true, TransferResult::kNoAlpha, nullptr},
+      {pictorn::Lum8Texture("grey", 8, 8, fx::Ramp(64)), true, TransferResult::kNoAlpha, nullptr},
+      {Dxt("dxt1", 1, false), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (DXT1) holds none."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texture.name);
+    TxdBuilder txd;
+    txd.Add(c.texture).Add(fx::Pal8("after", 8, 8));
+    const TDictionary d = Open(txd);
+    const Bytes before = ReadAll(path_);
+    EXPECT_EQ(Import(d.Textures[0], c.alpha), c.result);
+    EXPECT_EQ(ReadAll(path_), before);
+    if (c.text) {
+      EXPECT_EQ(pictorn::RefusalText(c.result, d.Textures[0]), c.text);
+    }
+  }
+}
+
+// A record whose own sizes disagree with the layout the import would write is refused,
+// whatever the index says, and nothing is written.
+TEST_F(LayoutsIo, ImportIntoARecordThatDisagreesWithItsLayoutIsRefused) {
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    std::size_t offset;  // from the record's start
+    std::uint32_t value;
+  };
+  TxdTexture noFlag = fx::Pal8("pal", 8, 8);
+  noFlag.rasterFormat = pictorn::raster_format::k8888;  // an 8-bit raster without its palette flag
+  const Case cases[] = {
+      {"palette size field", fx::Pal8("pal", 8, 8), 112 + 1024, 65},
+      {"32-bit size field", fx::Rgba32("rgba", 8, 8), 112, 4 * 64 + 4},
+      {"raster format without the palette flag", noFlag, 0, 0},
+      {"texture chunk ends inside the raster", fx::Rgba32("rgba", 8, 8), 4, 100 + 4 + 200},
+      {"struct ends inside the raster", fx::Pal8("pal", 8, 8), 16, 88 + 1024},
+      {"not a texture chunk", fx::Rgba32("rgba", 8, 8), 0, 0x16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(c.texture).Add(fx::Rgba32("after", 8, 8));
+    Bytes bytes = txd.Build();
+    if (c.value != 0) std::memcpy(&bytes[28 + c.offset], &c.value, 4);
+    const TDictionary d = Open(bytes);
+    ASSERT_GE(d.Textures.size(), 1u);
+    const Bytes before = ReadAll(path_);
+    for (bool alpha : {false, true}) {
+      EXPECT_EQ(Import(d.Textures[0], alpha), TransferResult::kInconsistentTexture);
+      EXPECT_EQ(ReadAll(path_), before);
+    }
+    EXPECT_NE(pictorn::RefusalText(TransferResult::kInconsistentTexture, d.Textures[0])
+                  .find("(" + pictorn::KindText(d.Textures[0].Kind) + ")"),
+              std::string::npos);
+  }
+}
+
+// The layouts the import writes still import, in dictionaries with extension data and
+// in Direct3D 9 records, and only their own raster changes.
+TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
+  TxdTexture plugin = fx::Rgba32("plugin", 8, 8);
+  plugin.extension = pictorn::PluginChunk(0x110, 1);
+  TxdBuilder txd;
+  txd.Add(fx::Pal4("four", 4, 4))
+      .Add(plugin)
+      .Add(pictorn::AsDirect3D9(fx::Pal8("sa", 8, 8)))
+      .Add(fx::Pal8("last", 2, 2));
+  const TDictionary d = Open(txd);
+  for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(d.Textures[i].Name);
+    const Bytes before = ReadAll(path_);
+    ASSERT_EQ(Import(d.Textures[i], false), TransferResult::kDone);
+    const Bytes after = ReadAll(path_);
+    ASSERT_EQ(after.size(), before.size());
+    const auto begin = static_cast<std::size_t>(d.Textures[i].RasterOffset);
+    const auto end = begin + static_cast<std::size_t>(pictorn::RasterBlockSize(d.Textures[i]));
+    Bytes outside = after, outsideBefore = before;
+    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin),
+                  outside.begin() + static_cast<std::ptrdiff_t>(end));
+    outsideBefore.erase(outsideBefore.begin() + static_cast<std::ptrdiff_t>(begin),
+                        outsideBefore.begin() + static_cast<std::ptrdiff_t>(end));
+    EXPECT_EQ(outside, outsideBefore);
+  }
+}
+
+}  // namespace
+}  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+// The largest and the mean difference of two pictures' channels.
+struct Difference {
+  int max = 0;
+  double mean = 0;
+};
+Difference Compare(const Picture24& a, const Picture24& b) {
+  Difference d;
+  if (a.Pixels.size() != b.Pixels.size() || a.Pixels.empty()) return {999, 999};
+  double sum = 0;
+  for (std::size_t i = 0; i < a.Pixels.size(); ++i) {
+    const int diff = std::abs(int{a.Pixels[i]} - int{b.Pixels[i]});
+    d.max = std::max(d.max, diff);
+    sum += diff;
+  }
+  d.mean = sum / static_cast<double>(a.Pixels.size());
+  return d;
+}
+
+// A smooth picture, as real textures mostly are: two gradients and a soft ring.
+Picture24 SmoothPicture(int w, int h) {
+  Picture24 p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = p.Row(y) + 3 * x;
+      const int ring = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
+      px[0] = static_cast<std::uint8_t>(255 * x / std::max(1, w - 1));
+      px[1] = static_cast<std::uint8_t>(255 * y / std::max(1, h - 1));
+      px[2] = static_cast<std::uint8_t>(std::min(255, ring * 4));
+    }
+  return p;
+}
+
+// A picture of n colours (n <= 64) in blocks.
+Picture24 FewColours(int w, int h, int n) {
+  Picture24 p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = ((x / 2) + (y / 2) * 7) % n;
+      std::uint8_t* px = p.Row(y) + 3 * x;
+      px[0] = static_cast<std::uint8_t>(40 * (c % 4) + 10), px[1] = static_cast<std::uint8_t>(60 * ((c / 4) % 4) + 5);
+      px[2] = static_cast<std::uint8_t>(80 * (c / 16) + 3);
+    }
+  return p;
+}
+
+Picture24 GreyOf(const Picture24& picture, std::uint8_t (*grey)(const std::uint8_t*)) {
+  Picture24 out = picture;
+  for (std::size_t i = 0; i < out.Pixels.size(); i += 3) std::fill_n(&out.Pixels[i], 3, grey(&picture.Pixels[i]));
+  return out;
+}
+std::uint8_t Luma(const std::uint8_t* rgb) { return pictorn::Luminance(rgb[0], rgb[1], rgb[2]); }
+
+// Import, then decode: the imported channel comes back within the layout's precision and
+// the kept one as it was; only the texture's raster block changes.
+TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) {
+  namespace rf = pictorn::raster_format;
+  // Transparent pixels (index 3 of three-colour blocks) in every block.
+  TxdTexture dxt1Alpha =
+      pictorn::DxtTexture("dxt1a", 64, 64, 1, fx::Repeat(fx::Dxt1Block(0x001F, 0xF800, 0x3C3C), 256), true);
+  // A 4-bit palette of one alpha whose pixels use four of its colours.
+  TxdTexture pal4 = fx::Pal4("p4", 16, 16);
+  for (int i = 0; i < 32; ++i) pal4.palette[4 * i + 3] = 255;
+  for (std::uint8_t& index : pal4.levels[0]) index &= 3;
+  TxdTexture pal8Mip = fx::Pal8("pal8mip", 8, 8);
+  pal8Mip.levels.push_back(fx::Ramp(16)), pal8Mip.levels.push_back(fx::Ramp(4)), pal8Mip.levels.push_back(fx::Ramp(1));
+  pal8Mip.mipLevels = 4;
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    Picture24 picture;
+    bool alpha;
+    int maxImported;      // largest channel difference of the imported channel; -1: only the mean
+    double meanImported;  // bound on its mean difference
+    int maxKept;          // largest difference of the kept channel
+    const char* notice;
+  };
+  const Picture24 noise = NoisePicture(16, 16, 4), smooth = SmoothPicture(64, 64);
+  const Case cases[] = {
+      {"4-bit palette, 12 colours", pal4, FewColours(16, 16, 12), false, 0, 0, 0, ""},
+      {"4-bit palette, noise", pal4, noise, false, -1, 48, 0, "The texture was reduced to 16 colours."},
+      {"4-bit palette, 4 alpha levels", pal4, FewColours(16, 16, 4), true, 0, 0, 0, ""},
+      {"565", fx::Rgb16("r565", 16, 16), noise, false, 4, 4, 0, "The picture's colours were rounded to 16 bits."},
+      {"555", fx::Rgb16("r555", 16, 16, rf::k555), noise, false, 4, 4, 0, nullptr},
+      {"1555 keeps its alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, false, 4, 4, 0, nullptr},
+      {"4444 keeps its alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, false, 8, 8, 0, nullptr},
+      {"4444 alpha", fx::Rgb16("r4444", 16, 16, rf::k4444), noise, true, 8, 8, 0,
+       "The alpha channel was rounded to the bits the texture's pixels hold."},
+      {"1555 alpha", fx::Rgb16("r1555", 16, 16, rf::k1555), noise, true, 127, 128, 0, nullptr},
+      {"luminance", pictorn::Lum8Texture("grey", 16, 16, fx::Ramp(256)), noise, false, 0, 0, 0,
+       "The picture was turned into grey levels."},
+      {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
+      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
+      {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
+      {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
+      {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
+      {"DXT5 alpha", Dxt("dxt5", 5, false, 64), smooth, true, -1, 3, 12, "The alpha channel was compressed as DXT5."},
+      // Clear pixels of DXT1 are black: the colours of the pixels that become clear go.
+      {"DXT1 alpha", dxt1Alpha, smooth, true, 0, 0, 255,
+       "The alpha channel was compressed as DXT1: each pixel is either opaque or clear."},
+      {"Direct3D 9 DXT5", pictorn::AsDirect3D9(Dxt("sa", 5, false, 64)), smooth, false, -1, 3, 8, nullptr},
+      {"mipmapped 32-bit", fx::Mipmapped("mip", 16, 16), noise, false, 0, 0, 0,
+       "Its 4 smaller mipmap levels were rebuilt from it."},
+      {"mipmapped 32-bit alpha", fx::Mipmapped("mip", 16, 16), noise, true, 0, 0, 0, nullptr},
+      {"mipmapped 8-bit palette", pal8Mip, NoisePicture(8, 8, 2), false, 0, 0, 0,
+       "Its 3 smaller mipmap levels were rebuilt from it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(fx::Pal8("before", 2, 2)).Add(c.texture).Add(fx::Pal8("after", 2, 2));
+    const TDictionary d = Open(txd);
+    const pictorn::TTexture& t = d.Textures.at(1);
+    Picture24 oldColour, oldAlpha;
+    pictorn::DecodeTexture(path_, t, false, oldColour);
+    pictorn::DecodeTexture(path_, t, true, oldAlpha);
+    const Bytes before = ReadAll(path_);
+
+    pictorn::WriteBmpFile(bmp_, c.picture);
+    std::string notice;
+    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, c.alpha, {}, -1, nullptr, &notice), TransferResult::kDone);
+    if (c.notice) {
+      EXPECT_EQ(notice, c.notice);
+    }
+
+    Picture24 colour, alpha;
+    pictorn::DecodeTexture(path_, t, false, colour);
+    pictorn::DecodeTexture(path_, t, true, alpha);
+    Picture24 expected = c.alpha                                  ? GreyOf(c.picture, pictorn::GreyValue)
+                         : t.Kind == pictorn::TRasterKind::rkLum8 ? GreyOf(c.picture, Luma)
+                                                                  : c.picture;
+    if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
+      // A transparent DXT1 pixel is black.
+      for (std::size_t i = 0; i < expected.Pixels.size(); i += 3)
+        if (oldAlpha.Pixels[i] == 0) std::fill_n(&expected.Pixels[i], 3, 0);
+    }
+    if (t.Kind == pictorn::TRasterKind::rkDxt1 && c.alpha) {
+      // DXT1's alpha is on from 128.
+      for (std::uint8_t& a : expected.Pixels) a = a >= 128 ? 255 : 0;
+    }
+    const Difference imported = Compare(c.alpha ? alpha : colour, expected);
+    const Difference kept = Compare(c.alpha ? colour : alpha, c.alpha ? oldColour : oldAlpha);
+    if (c.maxImported >= 0) {
+      EXPECT_LE(imported.max, c.maxImported);
+    }
+    EXPECT_LE(imported.mean, c.meanImported);
+    EXPECT_LE(kept.max, c.maxKept);
+
+    // Only the texture's raster block changed.
+    Bytes after = ReadAll(path_), unchanged = before;
+    ASSERT_EQ(after.size(), before.size());
+    const auto begin = static_cast<std::ptrdiff_t>(t.RasterOffset);
+    const auto end = begin + static_cast<std::ptrdiff_t>(pictorn::RasterBlockSize(t));
+    after.erase(after.begin() + begin, after.begin() + end);
+    unchanged.erase(unchanged.begin() + begin, unchanged.begin() + end);
+    EXPECT_EQ(after, unchanged);
+  }
+}
+
+}  // namespace
+}  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+// The texture with `levels` levels in all, the smaller ones zero.
+TxdTexture WithLevels(TxdTexture t, int levels) {
+  const std::size_t pixels = std::size_t{t.width} * t.height;
+  const std::size_t blockBytes = t.compression == 1 ? 8 : 16;
+  t.levels.resize(1);
+  for (int l = 1; l < levels; ++l) {
+    const auto w = static_cast<std::size_t>(pictorn::LevelExtent(t.width, l));
+    const auto h = static_cast<std::size_t>(pictorn::LevelExtent(t.height, l));
+    t.levels.emplace_back(t.compression ? ((w + 3) / 4) * ((h + 3) / 4) * blockBytes
+                                        : w * h * (t.levels[0].size() / pixels));
+  }
+  t.mipLevels = static_cast<std::uint8_t>(levels);
+  t.rasterFormat |= pictorn::raster_format::kMipmaps;
+  return t;
+}
+
+// Level `level` of a texture as the viewer would draw it, from the file's bytes.
+Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level) {
+  const auto palette = static_cast<std::size_t>(pictorn::PaletteBytes(t.Kind));
+  auto at = static_cast<std::size_t>(t.RasterOffset) + palette;
+  for (int l = 0; l < level; ++l)
+    at += 4 + static_cast<std::size_t>(
+                  pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l), pictorn::LevelExtent(t.Height, l)));
+  pictorn::TTexture one = t;
+  one.Width = static_cast<int>(pictorn::LevelExtent(t.Width, level));
+  one.Height = static_cast<int>(pictorn::LevelExtent(t.Height, level));
+  one.MipLevels = 1;
+  const auto bytes = 4 + static_cast<std::size_t>(pictorn::LevelBytes(t.Kind, one.Width, one.Height));
+  Bytes block(file.begin() + t.RasterOffset, file.begin() + t.RasterOffset + static_cast<std::ptrdiff_t>(palette));
+  block.insert(block.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+               file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  Picture24 picture;
+  pictorn::DecodeRasterBlock(block.data(), block.size(), one, false, picture);
+  return picture;
+}
+
+// A picture whose left half is red and right half blue: every smaller level keeps the
+// halves, until the 1 x 1 level averages them. Each level is encoded in the layout.
+TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
+  Picture24 halves(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) halves.Row(y)[3 * x + (x < 4 ? 0 : 2)] = 255;
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    int tolerance;  // of each channel
+  };
+  const Case cases[] = {
+      {"32-bit", fx::Mipmapped("rgba", 8, 8), 0},
+      {"8-bit palette", WithLevels(fx::Pal8("pal8", 8, 8), 4), 0},
+      {"4-bit palette", WithLevels(fx::Pal4("pal4", 8, 8), 4), 0},
+      {"565", WithLevels(fx::Rgb16("r565", 8, 8), 4), 4},
+      {"DXT1", WithLevels(Dxt("dxt1", 1), 4), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(c.texture).Add(fx::Pal8("after", 2, 2));
+    const TDictionary d = Open(txd);
+    const pictorn::TTexture& t = d.Textures[0];
+    ASSERT_EQ(t.MipLevels, 4);
+    ASSERT_EQ(Import(t, false), TransferResult::kDone);
+    pictorn::WriteBmpFile(bmp_, halves);
+    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, false), TransferResult::kDone);
+    const Bytes file = ReadAll(path_);
+    for (int level = 0; level < 4; ++level) {
+      SCOPED_TRACE(level);
+      const int side = 8 >> level;
+      Picture24 expected(side, side);
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          std::uint8_t* px = expected.Row(y) + 3 * x;
+          if (side == 1) {
+            px[0] = px[2] = 128;
+          } else {
+            px[x < side / 2 ? 0 : 2] = 255;
+          }
+        }
+      EXPECT_LE(Compare(DecodeLevel(file, t, level), expected).max, c.tolerance);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace picture_test

@@ -1,0 +1,590 @@
+// The window side of archives, export and import, driven headless through the real
+// menus and lists, with scripted dialogs answering every question.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include "pictorn/dictionary/archive_dir.h"
+#include "pictorn/dictionary/bmp.h"
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/texture_io.h"
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/picture_view.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+#include "platform/qt/error_report.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
+
+namespace picture_test {
+namespace {
+
+using pictorn::Picture24;
+using pictorn::TfmMain;
+using pictorn::TxdBuilder;
+using platform::MsgButtons;
+using platform::MsgResult;
+using platform::MsgType;
+using platform::ScriptedDialogs;
+using Kind = ScriptedDialogs::Shown::Kind;
+
+// A DIR record.
+Bytes DirRecord(std::uint32_t offset, std::uint32_t size, const Bytes& name) {
+  Bytes r(32, 0);
+  for (int i = 0; i < 4; ++i) {
+    r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+    r[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(size >> (8 * i));
+  }
+  std::copy(name.begin(), name.end(), r.begin() + 8);
+  return r;
+}
+Bytes NameBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class PictureWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    pictorn::Dictionary = pictorn::TDictionary{};
+    pictorn::ArcInfo = pictorn::TArcInfo{};
+    pictorn::AutoViewType = 0;
+  }
+  void TearDown() override {
+    window_.reset();
+    pictorn::TfmViewer::DestroyAll();
+    platform::SetFileFaultHook(nullptr);
+  }
+
+  TfmMain& Start() {
+    window_ = std::make_unique<TfmMain>(QStringList{"pictorn"});
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    dialogs_.clear();
+    return *window_;
+  }
+  void Open(const std::string& path) {
+    dialogs_.AnswerOpen(QString::fromStdString(path));
+    window_->miOpen->trigger();
+  }
+  // A dictionary of a palette texture, a 16-bit one, a 32-bit one and a console one.
+  std::string WriteDictionary(const std::string& name = "generic.txd") {
+    TxdBuilder txd;
+    txd.Add(pictorn::test::Pal8("road", 8, 4))
+        .Add(pictorn::test::Rgb16("grass", 4, 4))
+        .Add(pictorn::test::Rgba32("wall", 6, 3));
+    txd.Add(pictorn::test::Console("ps2", 4, 4));
+    return dir_.Write(name, txd);
+  }
+  // An archive: a model in sectors 0-1, dictionaries in sectors 2 and 5, more entries.
+  std::string WriteArchive(const std::string& img = "gta3.img", const std::string& dir = "gta3.dir") {
+    TxdBuilder first, second;
+    first.Add(pictorn::test::Rgba32("wall", 4, 4)).Add(pictorn::test::Pal8("road", 4, 2));
+    second.Add(pictorn::test::Pal8("sign", 2, 2));
+    Bytes bytes(8 * 2048, 0xEE);
+    const Bytes a = first.Build(), b = second.Build();
+    std::copy(a.begin(), a.end(), bytes.begin() + 2 * 2048);
+    std::copy(b.begin(), b.end(), bytes.begin() + 5 * 2048);
+    WriteAll(dir_.File(img), bytes);
+    Bytes records;
+    Bytes odd = NameBytes("a.txd");
+    odd.push_back(0);
+    odd.push_back('x');
+    odd.push_back('y');
+    for (const Bytes& r :
+         {DirRecord(0, 2, NameBytes("car.dff")), DirRecord(2, 3, NameBytes("roads.txd")),
+          DirRecord(7, 1, NameBytes("roads.txd.bak")), DirRecord(5, 2, NameBytes("SIGNS.TXD")), DirRecord(7, 1, odd)})
+      records.insert(records.end(), r.begin(), r.end());
+    WriteAll(dir_.File(dir), records);
+    return dir_.File(img);
+  }
+  void Select(int row) { window_->lbTextures->setCurrentRow(row); }
+  QStringList Rows(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  }
+  Picture24 Decoded(int index, bool alpha) {
+    Picture24 p;
+    pictorn::DecodeTexture(pictorn::Dictionary.FileName,
+                           pictorn::Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    return p;
+  }
+  std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
+
+  ScriptedDialogs dialogs_;
+  pictorn::test::TempDir dir_;
+  std::unique_ptr<TfmMain> window_;
+};
+
+// ---- Archives ----
+
+TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"roads.txd%^?1", "SIGNS.TXD%^?3"}));
+  EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+  EXPECT_TRUE(pictorn::Dictionary.FromArchive);
+  EXPECT_EQ(pictorn::Dictionary.FileName, img);
+  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 2 * 2048);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, 5 * 2048);  // imports stay inside the entry's sectors
+  EXPECT_EQ(pictorn::Dictionary.Title, "gta3.img/roads.txd");
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+  EXPECT_EQ(w.lbTextures->currentRow(), 0);
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
+  EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/roads.txd - Brindlecot");
+  EXPECT_EQ(pictorn::ArcInfo.EntryCount, 5);
+  EXPECT_EQ(pictorn::ArcInfo.Entries[4].Name, "a.txdxy");
+  EXPECT_EQ(pictorn::ArcInfo.IMGFile, img);
+  EXPECT_EQ(pictorn::ArcInfo.DIRFile, dir_.File("gta3.dir"));
+  EXPECT_TRUE(Messages().empty());
+
+  // Choosing the other dictionary reads it from its own sector.
+  w.lbDictionaries->setCurrentRow(1);
+  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 5 * 2048);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, 7 * 2048);
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
+  EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
+
+  // Close forgets the listing but keeps the paths.
+  w.miClose->trigger();
+  EXPECT_EQ(pictorn::ArcInfo.EntryCount, 0);
+  EXPECT_TRUE(pictorn::ArcInfo.Entries.empty());
+  EXPECT_EQ(pictorn::ArcInfo.IMGFile, img);
+}
+
+// A click on the dictionary already selected reads it again from the archive.
+TEST_F(PictureWindowTest, ClickingTheSelectedDictionaryAgainReadsItAgain) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  ASSERT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+  Bytes bytes = ReadAll(img);
+  const std::size_t nameField = 2 * 2048 + 28 + 32;  // the first texture's name
+  bytes[nameField] = 'h';
+  WriteAll(img, bytes);
+  const QRect row = w.lbDictionaries->visualItemRect(w.lbDictionaries->item(0));
+  QTest::mouseClick(w.lbDictionaries->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"hall", "road"}));
+  EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+}
+
+TEST_F(PictureWindowTest, DictionariesListShowsOnlyTheNames) {
+  TfmMain& w = Start();
+  Open(WriteArchive());
+  QImage drawn(120, 13, QImage::Format_RGB32), expected(120, 13, QImage::Format_RGB32);
+  for (int row = 0; row < 2; ++row) {
+    const QString name = row == 0 ? "roads.txd" : "SIGNS.TXD";
+    {
+      QPainter p(&drawn);
+      p.setBrush(Qt::white);
+      p.setPen(Qt::black);
+      w.lbDictionariesDrawItem(&p, row, QRect(0, 0, 120, 13), QStyle::State_None);
+    }
+    {
+      QPainter p(&expected);
+      p.setBrush(Qt::white);
+      p.setPen(Qt::black);
+      TfmMain::DrawListRow(&p, QRect(0, 0, 120, 13), name);
+    }
+    EXPECT_EQ(drawn, expected) << row;
+  }
+}
+
+TEST_F(PictureWindowTest, MissingDirIsReportedAndNothingIsRead) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive("maps.img", "other.dir");
+  Open(img);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kError);
+  EXPECT_EQ(Messages()[0].caption, "Error");
+  EXPECT_EQ(Messages()[0].text, QString::fromStdString("Unable to find DIR file!\n\n" + dir_.File("maps.dir")));
+  EXPECT_EQ(w.lbDictionaries->count(), 0);
+  EXPECT_EQ(w.lbTextures->count(), 0);
+  EXPECT_TRUE(pictorn::Dictionary.FromArchive);
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+}
+
+TEST_F(PictureWindowTest, UpperCaseArchiveFindsItsUpperCaseDir) {
+  TfmMain& w = Start();
+  Open(WriteArchive("GTA3.IMG", "GTA3.DIR"));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(pictorn::ArcInfo.DIRFile, dir_.File("GTA3.DIR"));
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+}
+
+// Entry and texture names are read in the archive's encoding (Windows-1252), as Coffrane
+// reads them: 0x80 is the euro sign, not a control character.
+TEST_F(PictureWindowTest, NamesAreReadAsWindows1252) {
+  TfmMain& w = Start();
+  TxdBuilder txd;
+  txd.Add(pictorn::test::Pal8("\x80uro\xE9", 2, 2));
+  const Bytes dictionary = txd.Build();
+  Bytes img(2048, 0);
+  std::copy(dictionary.begin(), dictionary.end(), img.begin());
+  WriteAll(dir_.File("gta3.img"), img);
+  WriteAll(dir_.File("gta3.dir"), DirRecord(0, 1, NameBytes("caf\xE9\x80.txd")));
+  Open(dir_.File("gta3.img"));
+  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({QString::fromUtf8("caf\xC3\xA9\xE2\x82\xAC.txd%^?0")}));
+  EXPECT_EQ(Rows(w.lbTextures), QStringList({QString::fromUtf8("\xE2\x82\xACuro\xC3\xA9")}));
+  EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Pictorn - gta3.img/caf\xC3\xA9\xE2\x82\xAC.txd - Brindlecot"));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PictureWindowTest, ArchiveWithoutDictionariesLeavesBothListsEmpty) {
+  TfmMain& w = Start();
+  WriteAll(dir_.File("models.img"), Bytes(2048, 0));
+  WriteAll(dir_.File("models.dir"), DirRecord(0, 1, NameBytes("car.dff")));
+  Open(dir_.File("models.img"));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(w.lbDictionaries->count(), 0);
+  EXPECT_EQ(w.lbTextures->count(), 0);
+}
+
+TEST_F(PictureWindowTest, ClickingALoneDictionaryChangesNothing) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  ASSERT_EQ(Rows(w.lbDictionaries), QStringList({"generic.txd%^?"}));
+  Select(2);
+  w.lbDictionaries->setCurrentRow(-1);
+  w.lbDictionaries->setCurrentRow(0);
+  EXPECT_EQ(w.lbTextures->currentRow(), 2);
+  EXPECT_EQ(pictorn::Dictionary.BaseOffset, 0);
+  EXPECT_EQ(pictorn::Dictionary.EndOffset, -1);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// ---- Export ----
+
+TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  struct Case {
+    QAction* action;
+    int row;
+    bool alpha;
+    const char* suggested;
+  } cases[] = {{w.miMMExportTexture, 0, false, "road.bmp"},
+               {w.miExportAlpha, 0, true, "road_alpha.bmp"},
+               {w.miExportTexture, 2, false, "wall.bmp"},
+               {w.miMMExportAlpha, 2, true, "wall_alpha.bmp"}};
+  for (const Case& c : cases) {
+    Select(c.row);
+    dialogs_.clear();
+    const std::string out = dir_.File(c.suggested);
+    dialogs_.AnswerSave(QString::fromStdString(out));
+    c.action->trigger();
+    ASSERT_EQ(dialogs_.shown().size(), 1u) << c.suggested;
+    const platform::FileDialogRequest& request = dialogs_.shown()[0].file;
+    EXPECT_EQ(dialogs_.shown()[0].kind, Kind::kSave);
+    EXPECT_EQ(request.title, "Export Texture...");
+    EXPECT_EQ(request.fileName, c.suggested);
+    EXPECT_EQ(request.filter, "24bit Bitmap (*.bmp)|*.bmp");
+    EXPECT_EQ(request.defaultExt, "bmp");
+    EXPECT_TRUE(request.initialDir.isEmpty());
+    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(c.row, c.alpha))) << c.suggested;
+  }
+}
+
+TEST_F(PictureWindowTest, ExportAsksBeforeReplacingAFile) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  Select(0);
+  const std::string out = dir_.File("exists.bmp");
+  WriteAll(out, {1, 2, 3});
+  dialogs_.AnswerSave(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kNo);
+  w.miMMExportTexture->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kConfirmation);
+  EXPECT_EQ(Messages()[0].buttons, MsgButtons::kYesNo);
+  EXPECT_EQ(Messages()[0].text, "'exists.bmp' already exists.\nDo you wish to overwrite it?");
+  EXPECT_EQ(ReadAll(out), (Bytes{1, 2, 3}));
+
+  dialogs_.AnswerSave(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  w.miMMExportTexture->trigger();
+  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(0, false)));
+}
+
+TEST_F(PictureWindowTest, ExportOfAnUnknownTextureIsRefusedAfterTheQuestions) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  Select(3);
+  dialogs_.clear();
+  const std::string out = dir_.File("ps2.bmp");
+  WriteAll(out, {7});
+  dialogs_.AnswerSave(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  w.miExportTexture->trigger();
+  ASSERT_EQ(dialogs_.shown().size(), 3u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, Kind::kSave);
+  EXPECT_EQ(dialogs_.shown()[1].message.type, MsgType::kConfirmation);
+  EXPECT_EQ(dialogs_.shown()[2].message.type, MsgType::kError);
+  EXPECT_EQ(dialogs_.shown()[2].message.text,
+            "Sorry, this texture cannot be exported: its layout (Unknown) is not supported.");
+  EXPECT_EQ(ReadAll(out), Bytes{7});
+
+  // A 16-bit texture exports as it is drawn.
+  Select(1);
+  dialogs_.AnswerSave(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  w.miExportAlpha->trigger();
+  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(1, true)));
+}
+
+TEST_F(PictureWindowTest, CancelledExportDoesNothing) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  Select(0);
+  dialogs_.clear();
+  w.miMMExportTexture->trigger();  // no answer queued: cancelled
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_FALSE(platform::FileExists(dir_.File("road.bmp")));
+}
+
+// ---- Import ----
+
+TEST_F(PictureWindowTest, ImportAsksForAnExistingBitmapAndShowsTheImportedPixels) {
+  TfmMain& w = Start();
+  const std::string txd = WriteDictionary();
+  Open(txd);
+  Select(2);
+  const Picture24 picture = NoisePicture(6, 3, 5);
+  const std::string bmp = dir_.File("in.bmp");
+  pictorn::WriteBmpFile(bmp, picture);
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(bmp));
+  w.miMMImportTexture->trigger();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  const platform::FileDialogRequest& request = dialogs_.shown()[0].file;
+  EXPECT_EQ(request.title, "Import Texture...");
+  EXPECT_EQ(request.fileName, "wall.bmp");
+  EXPECT_EQ(request.filter, "Bitmap Image (*.bmp)|*.bmp");
+  EXPECT_TRUE(request.defaultExt.isEmpty());
+  EXPECT_TRUE(request.mustExist);
+  EXPECT_EQ(Decoded(2, false), picture);
+  EXPECT_EQ(w.imgAutoViewer->Picture(), picture);
+
+  dialogs_.clear();
+  dialogs_.CancelNext(Kind::kOpen);
+  w.miImportAlpha->trigger();
+  EXPECT_EQ(dialogs_.shown()[0].file.fileName, "wall_alpha.bmp");
+}
+
+// An import into a layout that rounds, reduces or compresses the picture says what it
+// did; the plain 32-bit import says nothing.
+TEST_F(PictureWindowTest, ImportIntoAnotherLayoutSaysWhatItDid) {
+  TfmMain& w = Start();
+  TxdBuilder txd;
+  txd.Add(pictorn::test::Rgba32("wall", 4, 4)).Add(pictorn::test::Pal4("stripes", 8, 8));
+  txd.Add(pictorn::DxtTexture("sky", 8, 8, 1, std::vector<std::uint8_t>(32)));
+  txd.Add(pictorn::test::Mipmapped("tree", 8, 8)).Add(pictorn::test::Rgb16("grass", 4, 4));
+  Open(dir_.Write("layouts.txd", txd));
+  const struct {
+    int row;
+    const char* notice;
+  } cases[] = {
+      {0, nullptr},
+      {1, "The texture was reduced to 16 colours."},
+      {2, "The picture was compressed as DXT1."},
+      {3, "Its 3 smaller mipmap levels were rebuilt from it."},
+      {4, "The picture's colours were rounded to 16 bits."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Select(c.row);
+    const int side = c.row == 0 || c.row == 4 ? 4 : 8;
+    const Picture24 picture = NoisePicture(side, side, 7);
+    pictorn::WriteBmpFile(dir_.File("in.bmp"), picture);
+    dialogs_.clear();
+    dialogs_.AnswerOpen(QString::fromStdString(dir_.File("in.bmp")));
+    w.miMMImportTexture->trigger();
+    if (!c.notice) {
+      EXPECT_TRUE(Messages().empty());
+      continue;
+    }
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].type, MsgType::kInformation);
+    EXPECT_EQ(Messages()[0].text, c.notice);
+    EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(c.row, false));  // the imported pixels are shown
+  }
+}
+
+TEST_F(PictureWindowTest, PictureOfAnotherSizeIsAnnouncedThenImported) {
+  TfmMain& w = Start();
+  Open(WriteDictionary());
+  Select(0);
+  const std::string bmp = dir_.File("big.bmp");
+  pictorn::WriteBmpFile(bmp, MakePicture(16, 2, std::vector<std::uint32_t>(32, 0x336699)));
+  dialogs_.AnswerOpen(QString::fromStdString(bmp));
+  w.miImportTexture->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kError);
+  EXPECT_EQ(Messages()[0].caption, "Error");
+  EXPECT_EQ(Messages()[0].text, "The height and width do not match the texture.\n\nThe bitmap will be resized to fit.");
+  EXPECT_EQ(Decoded(0, false), MakePicture(8, 4, std::vector<std::uint32_t>(32, 0x336699)));
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
+}
+
+TEST_F(PictureWindowTest, HintAndAutoViewAreRefreshedAfterACancelAndARefusal) {
+  TfmMain& w = Start();
+  const std::string txd = WriteDictionary();
+  Open(txd);
+  for (int row : {2, 1}) {
+    Select(row);
+    const QString hint = w.lbTextures->toolTip();
+    w.lbTextures->setToolTip("stale");
+    w.imgAutoViewer->Picture() = Picture24(1, 1);
+    if (row == 2) {
+      w.Alpha1->trigger();  // cancelled
+    } else {
+      pictorn::WriteBmpFile(dir_.File("x.bmp"), NoisePicture(3, 3, 1));
+      dialogs_.AnswerOpen(QString::fromStdString(dir_.File("x.bmp")));
+      w.Alpha1->trigger();  // size message, then the refusal of an alpha import into 565 pixels
+      ASSERT_GE(Messages().size(), 2u);
+      EXPECT_EQ(Messages().back().text,
+                "Sorry, this texture has no alpha channel to import into: its layout (16bit) holds none.");
+    }
+    EXPECT_EQ(w.lbTextures->toolTip(), hint) << row;
+    EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(row, false)) << row;
+  }
+}
+
+TEST_F(PictureWindowTest, FailuresReachTheErrorReportWithoutTheRefresh) {
+  TfmMain& w = Start();
+  const std::string txd = WriteDictionary();
+  Open(txd);
+  Select(0);
+  const Bytes before = ReadAll(txd);
+  struct Case {
+    std::string bmp;
+    QString report;
+  } cases[] = {{dir_.File("missing.bmp"), QString::fromStdString("Cannot open file " + dir_.File("missing.bmp") + ".")},
+               {dir_.File("broken.bmp"),
+                QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
+  WriteAll(dir_.File("broken.bmp"), {'B', 'M', 1});
+  for (const Case& c : cases) {
+    dialogs_.clear();
+    w.lbTextures->setToolTip("stale");
+    dialogs_.AnswerOpen(QString::fromStdString(c.bmp));
+    w.miImportTexture->trigger();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].type, MsgType::kStop);
+    EXPECT_EQ(Messages()[0].caption, platform::ApplicationTitle());
+    EXPECT_EQ(Messages()[0].text, c.report);
+    EXPECT_EQ(w.lbTextures->toolTip(), "stale");
+  }
+  // A dictionary that cannot be written is reported before the picture is read.
+  platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+    if (op == platform::FileOp::kOpen && path == txd) throw platform::InOutError(platform::io::kAccessDenied);
+  });
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("missing.bmp")));
+  w.miImportTexture->trigger();
+  platform::SetFileFaultHook(nullptr);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, QString::fromStdString("File access denied (" + txd + ")."));
+  EXPECT_EQ(ReadAll(txd), before);
+}
+
+TEST_F(PictureWindowTest, PaletteRefusalsAndJpegErrorsLeaveTheFileAsItWas) {
+  TfmMain& w = Start();
+  // A texture of 400 pixels whose 200 colours each show in both halves, and one too
+  // wide for the JPEG library.
+  Bytes palette(1024, 0), indices(400);
+  for (int i = 0; i < 200; ++i) palette[4 * i] = static_cast<std::uint8_t>(i), palette[4 * i + 3] = 255;
+  for (int x = 0; x < 400; ++x) indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x % 200);
+  TxdBuilder txd;
+  txd.Add(pictorn::Palette8Texture("halves", 400, 1, palette, indices)).Add(pictorn::test::Pal8("wide", 65501, 1));
+  const std::string path = dir_.Write("refusals.txd", txd);
+  Open(path);
+  const Bytes before = ReadAll(path);
+
+  std::vector<std::uint32_t> halves(400, 0);
+  std::fill(halves.begin(), halves.begin() + 200, 0xFFFFFF);
+  pictorn::WriteBmpFile(dir_.File("halves.bmp"), MakePicture(400, 1, halves));
+  Select(0);
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("halves.bmp")));
+  w.miImportAlpha->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kError);
+  EXPECT_EQ(Messages()[0].text, pictorn::kAlphaOverflowText);
+  EXPECT_EQ(ReadAll(path), before);
+
+  pictorn::WriteBmpFile(dir_.File("wide.bmp"), NoisePicture(65501, 1, 3));
+  Select(1);
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("wide.bmp")));
+  w.miMMImportTexture->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kStop);
+  EXPECT_TRUE(Messages()[0].text.startsWith("JPEG error #")) << Messages()[0].text.toStdString();
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(PictureWindowTest, ImportIntoAnArchiveChangesOnlyTheRasterBytes) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD, its one 2 × 2 palette texture
+  const Bytes before = ReadAll(img), dirBefore = ReadAll(dir_.File("gta3.dir"));
+  const pictorn::TTexture texture = pictorn::Dictionary.Textures[0];
+  pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+  Select(0);
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
+  w.miImportTexture->trigger();
+  EXPECT_TRUE(Messages().empty());
+  const Bytes after = ReadAll(img);
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t first = static_cast<std::size_t>(texture.RasterOffset), end = first + 1028 + 4;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i < first || i >= end) {
+      ASSERT_EQ(after[i], before[i]) << i;
+    }
+  }
+  EXPECT_EQ(Decoded(0, false), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+  EXPECT_EQ(ReadAll(dir_.File("gta3.dir")), dirBefore);
+}
+
+// The archive was rebuilt elsewhere after it was opened: the dictionary moved to other
+// sectors and another entry now lies where its raster was. The import refuses to write
+// at the old position.
+TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
+  TfmMain& w = Start();
+  const std::string img = WriteArchive();
+  Open(img);
+  w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD in sector 5
+  Bytes bytes = ReadAll(img);
+  std::copy(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, bytes.begin() + 6 * 2048);
+  std::fill(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, 0x42);  // another entry's data
+  WriteAll(img, bytes);
+  pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+  Select(0);
+  ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
+  w.miImportTexture->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kError);
+  EXPECT_EQ(Messages()[0].caption, "Error");
+  EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
+  EXPECT_EQ(ReadAll(img), bytes);
+  // What now lies at the texture's old place is another entry's data: the panel shows
+  // no picture rather than that data or the texture as it was.
+  EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24());
+  // Another import after opening the archive again refreshes the panel as usual.
+  Open(img);
+  w.lbDictionaries->setCurrentRow(1);
+  Select(0);
+  EXPECT_NE(w.imgAutoViewer->Picture(), Picture24());
+}
+
+}  // namespace
+}  // namespace picture_test

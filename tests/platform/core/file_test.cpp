@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/core/atomic_save.h"
+#include "platform/core/collation.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
+#include "platform/core/folder_lock.h"
+#include "platform/core/process.h"
+#include "tests/support/posix_only.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+using platform::File;
+using platform::InOutError;
+using platform::OpenMode;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::SetFileFaultHook(nullptr); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  test_support::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
+};
+
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const InOutError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(ErrorTexts, ByCode) {
+  const std::pair<int, const char*> cases[] = {
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(InOutError(code).what(), std::string(text)) << code;
+}
+
+TEST(ErrorTexts, ReportAddsOneFullStop) {
+  EXPECT_EQ(platform::ErrorReportText("File not found"), "File not found.");
+  EXPECT_EQ(platform::ErrorReportText("Done."), "Done.");
+  EXPECT_EQ(platform::ErrorReportText(""), ".");
+}
+
+TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
+  EXPECT_EQ(CodeOf([&] { File f(Path("missing"), OpenMode::kRead); }), 2);
+  EXPECT_EQ(CodeOf([&] { File f(Path("no/such/folder/x"), OpenMode::kCreate); }), 2);
+  EXPECT_EQ(CodeOf([&] { File f(dir_.string(), OpenMode::kRead); }), 5);
+#ifdef _WIN32
+  const bool mayWriteAnything = false;  // the read-only attribute holds for every user
+#else
+  const bool mayWriteAnything = test_support::posix::RunsAsRoot();  // root may write anything
+#endif
+  if (!mayWriteAnything) {
+    Write("ro", "x");
+    fs::permissions(Path("ro"), fs::perms::owner_read, fs::perm_options::replace);
+    EXPECT_EQ(CodeOf([&] { File f(Path("ro"), OpenMode::kReadWrite); }), 5);
+    fs::permissions(Path("ro"), fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
+  }
+}
+
+std::string TextOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const InOutError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// Every failure of a file operation starts with its code's text and names the file.
+TEST_F(FileTest, FailuresNameTheirFile) {
+  Write("data", "abc");
+  const std::string missing = Path("missing"), data = Path("data");
+  const std::pair<std::string, std::function<void()>> cases[] = {
+      {"File not found (" + missing + ")", [&] { File f(missing, OpenMode::kRead); }},
+      {"File access denied (" + dir_.string() + ")", [&] { File f(dir_.string(), OpenMode::kRead); }},
+      {"Read beyond end of file (" + data + ")",
+       [&] {
+         File f(data, OpenMode::kRead);
+         char buf[4];
+         f.Read(buf, 4);
+       }},
+      {"File not found (" + missing + ")", [&] { platform::DeleteFile(missing); }},
+      {"File not found (" + missing + ")", [&] { platform::RenameFile(missing, Path("other")); }},
+  };
+  for (const auto& [text, action] : cases) EXPECT_EQ(TextOf(action), text);
+}
+
+// A flush the file system cannot do is no fault of the file's name (EINVAL once read
+// "Invalid filename"); an I/O error of the device is not "File access denied" (EIO is 5).
+TEST_F(FileTest, FlushAndDeviceFailuresSayWhatFailed) {
+  // Procfs files are regular files that cannot be synced.
+  const std::string proc = "/proc/self/status";
+  if (platform::IsRegularFile(proc)) {
+    File f(proc, OpenMode::kRead);
+    EXPECT_EQ(TextOf([&] { f.Flush(); }), "Could not flush the data to disk (" + proc + ")");
+  }
+  EXPECT_EQ(platform::FlushErrorCode(EINVAL), platform::io::kFlushFailed);
+  EXPECT_EQ(platform::FlushErrorCode(EIO), platform::io::kFlushFailed);
+  EXPECT_EQ(platform::FlushErrorCode(ENOSPC), platform::io::kDiskFull);
+  EXPECT_EQ(InOutError(platform::CodeFromErrno(EIO)).what(), std::string("Device I/O error"));
+}
+
+TEST_F(FileTest, ShortReadIsReadBeyondEnd) {
+  Write("data", "abcdef");
+  File f(Path("data"), OpenMode::kRead);
+  char buf[8];
+  f.Seek(2);
+  f.Read(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "cdef");
+  EXPECT_EQ(f.Position(), 6);
+  f.Seek(4);
+  EXPECT_EQ(CodeOf([&] { f.Read(buf, 3); }), 100);
+  EXPECT_EQ(f.ReadSome(buf, 8), 0u);
+}
+
+TEST_F(FileTest, PositionsBeyondFourGigabytes) {
+  File f(Path("sparse"), OpenMode::kCreate);
+  const std::int64_t far = (std::int64_t{5} << 30) + 7;
+  f.Seek(far);
+  f.Write("xy", 2);
+  EXPECT_EQ(f.Size(), far + 2);
+  f.Seek(far);
+  char buf[2];
+  f.Read(buf, 2);
+  EXPECT_EQ(std::string(buf, 2), "xy");
+}
+
+TEST_F(FileTest, FaultHookFailsTheOperation) {
+  Write("data", "abc");
+  platform::SetFileFaultHook([](platform::FileOp op, const std::string&) {
+    if (op == platform::FileOp::kWrite) throw InOutError(101);
+  });
+  File f(Path("data"), OpenMode::kReadWrite);
+  EXPECT_EQ(CodeOf([&] { f.Write("z", 1); }), 101);
+  f.Close();
+  std::ifstream in(Path("data"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
+}
+
+TEST_F(FileTest, RenameDeleteAndSizes) {
+  Write("a", "12345");
+  EXPECT_EQ(platform::FileSizeOf(Path("a")), 5);
+  EXPECT_EQ(platform::FileSizeOf(Path("none")), -1);
+  platform::RenameFile(Path("a"), Path("b"));
+  EXPECT_FALSE(platform::FileExists(Path("a")));
+  EXPECT_TRUE(platform::FileExists(Path("b")));
+  platform::FlushFolder(dir_.string());
+  platform::DeleteFile(Path("b"));
+  EXPECT_FALSE(platform::FileExists(Path("b")));
+  EXPECT_EQ(CodeOf([&] { platform::DeleteFile(Path("b")); }), 2);
+}
+
+TEST(PathParts, NameFolderExtension) {
+  EXPECT_EQ(platform::ExtractFileName("/a/b/gta3.img"), "gta3.img");
+  EXPECT_EQ(platform::ExtractFilePath("/a/b/gta3.img"), "/a/b/");
+  EXPECT_EQ(platform::ExtractFileExt("/a/b/gta3.IMG"), ".IMG");
+  EXPECT_EQ(platform::ExtractFileExt("/a.b/noext"), "");
+  EXPECT_EQ(platform::ExtractFileName("plain"), "plain");
+  EXPECT_EQ(platform::ExtractFilePath("plain"), "");
+}
+
+std::string ReadAll(const std::string& path) { return test_support::ReadFileBytes(path); }
+
+// The one atomic save of the archive, the registry store and the desktop entries: the
+// old file's permission bits kept, the side file gone, and the folder flushed after the
+// rename; a failure part-way leaves the old content and no side file.
+TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
+  Write("target", "old");
+#ifndef _WIN32
+  test_support::posix::SetPermissionBits(Path("target"), 0640);
+#endif
+  std::vector<std::pair<platform::FileOp, std::string>> ops;
+  platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
+  platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "new!", 4);
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(ReadAll(Path("target")), "new!");
+  EXPECT_FALSE(fs::exists(Path("target.tmp")));
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("target")), 0640u);
+#endif
+  const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
+  ASSERT_NE(rename, ops.end());
+  EXPECT_NE(std::find(rename, ops.end(),
+                      std::pair{platform::FileOp::kFlush, dir_.string() + char(fs::path::preferred_separator)}),
+            ops.end())
+      << "the folder is flushed after the rename";
+
+  for (platform::FileOp failing : {platform::FileOp::kWrite, platform::FileOp::kFlush, platform::FileOp::kRename}) {
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string&) {
+      if (op == failing) throw InOutError(101);
+    });
+    EXPECT_EQ(CodeOf([&] { platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "lost", 4); }), 101);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(ReadAll(Path("target")), "new!");
+    EXPECT_FALSE(fs::exists(Path("target.tmp")));
+  }
+}
+
+// The archive lock is the lock of the archive's real folder: a path through a linked
+// folder takes the same lock; shared holders coexist, an exclusive one excludes.
+TEST_F(FileTest, ArchiveLockIsTheRealFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need a privilege on Windows; file_win32_test.cpp takes one folder by several spellings";
+#endif
+  fs::create_directories(dir_ / "real");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+  Write("real/gta3.img", "");
+  using Mode = platform::FolderLock::Mode;
+  platform::FolderLock held = platform::TryLockArchive(Path("link/gta3.img"), Mode::kShared);
+  ASSERT_TRUE(held.held());
+  EXPECT_TRUE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kShared).held());
+  EXPECT_FALSE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kExclusive).held());
+  EXPECT_EQ(CodeOf([&] { platform::LockArchive(Path("real/other.img")); }), platform::io::kArchiveInUse);
+  held.Unlock();
+  EXPECT_TRUE(platform::LockArchive(Path("real/gta3.img")).held());
+}
+
+// A lock file is made when missing, for its owner only, and released again.
+TEST_F(FileTest, LockFileIsMadeAndReleased) {
+  platform::FolderLock lock;
+  lock.LockFile(Path("store.lock"));
+  EXPECT_TRUE(lock.held());
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("store.lock")) & 077u, 0u);
+#endif
+  lock.Unlock();
+  EXPECT_FALSE(lock.held());
+  platform::FolderLock again;
+  again.LockFile(Path("store.lock"));  // would wait for ever were the first still held
+  EXPECT_TRUE(again.held());
+  EXPECT_EQ(CodeOf([&] { platform::FolderLock().LockFile(Path("missing/store.lock")); }), platform::io::kFileNotFound);
+}
+
+TEST_F(FileTest, FoldersAreMadeAndListed) {
+  platform::MakeFolders(Path("a/b/c"), true);
+  EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
+  EXPECT_EQ(test_support::posix::PermissionBits(Path("a/b")), 0700u);
+#endif
+  platform::MakeFolders(Path("a/b/c"), false);  // existing folders are fine
+  Write("a/one", "");
+  Write("a/Two", "");
+  std::vector<std::string> names = platform::ListFolder(Path("a"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Two", "b", "one"}));
+  EXPECT_TRUE(platform::ListFolder(Path("missing")).empty());
+  Write("file", "");
+  EXPECT_NE(CodeOf([&] { platform::MakeFolders(Path("file/sub"), false); }), 0);
+}
+
+TEST(LocaleCollation, FoldsAndOrdersByTheLocale) {
+  const platform::LocaleCollation c("C");
+  EXPECT_TRUE(c.CollatesByCodePoint());
+  EXPECT_EQ(c.ToLower(L'A'), L'a');
+  platform::LocaleCollation unknown("no_SUCH.locale");  // the C locale instead
+  EXPECT_TRUE(unknown.CollatesByCodePoint());
+  wchar_t key[8];
+  const std::size_t n = c.Transform(key, L"abc", 8);
+  ASSERT_LT(n, 8u);
+  EXPECT_GE(c.Transform(key, L"a longer text", 4), 4u) << "a key that does not fit tells its length";
+  platform::LocaleCollation moved(std::move(unknown));
+  EXPECT_EQ(moved.ToLower(L'Q'), L'q');
+}
+
+}  // namespace

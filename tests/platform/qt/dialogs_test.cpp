@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "platform/core/errors.h"
+#include "platform/qt/error_report.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(ScriptedDialogs, AnswersInOrderAndCancelsWhenEmpty) {
+  ScriptedDialogs d;
+  d.AnswerOpen("/x/a.txd");
+  d.AnswerMessage(MsgResult::kYes);
+  EXPECT_EQ(dialogs().OpenFile(nullptr, {"Open..", {}, "A|*.a"}), QString("/x/a.txd"));
+  EXPECT_FALSE(dialogs().OpenFile(nullptr, {"Open.."}).has_value());
+  EXPECT_EQ(dialogs().Show(nullptr, MsgType::kConfirmation, MsgButtons::kYesNo, "Sure?"), MsgResult::kYes);
+  EXPECT_EQ(dialogs().Show(nullptr, MsgType::kConfirmation, MsgButtons::kYesNo, "Again?"), MsgResult::kNo);
+  ASSERT_EQ(d.shown().size(), 4u);
+  EXPECT_EQ(d.shown()[0].file.filter, "A|*.a");
+  EXPECT_EQ(d.lastMessage(), "Again?");
+}
+
+// When the desktop takes nothing, the user is told where the file or the site is.
+TEST(ScriptedDialogs, ShellOpenOrShowTellsWhereWhenNothingOpensIt) {
+  ScriptedDialogs d;
+  dialogs().ShellOpenOrShow(nullptr, "/opt/tool/ReadMe.txt");
+  EXPECT_TRUE(d.messages().empty());
+  d.SetShellOpenResult(false);
+  for (const char* target : {"/opt/tool/ReadMe.txt", "https://maker.example/"}) {
+    d.clear();
+    dialogs().ShellOpenOrShow(nullptr, target);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.messages()[0].type, MsgType::kInformation);
+    EXPECT_TRUE(d.messages()[0].text.endsWith(QString("\n\n") + target)) << d.messages()[0].text.toStdString();
+  }
+}
+
+// A failure named by its subject, once, however deep the naming calls are.
+TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
+  ScriptedDialogs d;
+  RunHandler([] { NameFailures("/games/x.txd", [] { NameFailures("entry 'a'", [] { throw InOutError(100); }); }); });
+  RunHandler([] { NameFailures("/games/x.bmp", [] { throw PictureError("Cannot open file /games/x.bmp"); }); });
+  RunHandler([] { NameFailures("/games/x.txd", [] { throw std::runtime_error("Out of memory"); }); });
+  const auto shown = d.messages();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, "Read beyond end of file (entry 'a').");
+  EXPECT_EQ(shown[1].text, "Cannot open file /games/x.bmp.");
+  EXPECT_EQ(shown[2].text, "Out of memory.");
+}
+
+TEST(ErrorReport, StopBoxWithTitleAndFullStop) {
+  ScriptedDialogs d;
+  SetApplicationTitle("Tool - Maker");
+  bool finished = RunHandler([] { throw InOutError(100); });
+  EXPECT_FALSE(finished);
+  auto shown = d.messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].type, MsgType::kStop);
+  EXPECT_EQ(shown[0].buttons, MsgButtons::kOk);
+  EXPECT_EQ(shown[0].caption, "Tool - Maker");
+  EXPECT_EQ(shown[0].text, "Read beyond end of file.");
+}
+
+TEST(QtFilter, ConvertsPipeFiltersShowingEachPatternOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GTA3 Archives|*.txd;*.img", "GTA3 Archives (*.txd *.img)"},
+      {"A|*.a|B|*.b", "A (*.a);;B (*.b)"},
+      {"24bit Bitmap (*.bmp)|*.bmp", "24bit Bitmap (*.bmp)"},
+      {"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
+      {"GTA3 Archive (*.img)|*.img", "GTA3 Archive (*.img)"},
+      {"All Files (*.*)|*.*", "All Files (*)"},  // every file, also one without a dot
+      {"Shown (*.x)|*.y", "Shown (*.y)"},        // the list that applies is the one shown
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(QtFilter(in), out) << in;
+}
+
+// The dialogs as Qt shows them: "All Files" lists a file whose name has no dot, and the
+// dialog opens wide enough for the name and its details.
+TEST(QtFileDialog, AllFilesListsEveryFileAndTheDialogShowsTheDetails) {
+  test_support::TempFolder folder;
+  const QString dir = QString::fromStdString(folder.path().string());
+  for (const char* name : {"README", "gta3.img", "x.bmp"}) {
+    QFile file(QString::fromStdString(folder.Path(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char* filter;
+    QStringList listed;
+  } cases[] = {{"All Files (*.*)|*.*", {"README", "gta3.img", "x.bmp"}}, {"24bit Bitmap (*.bmp)|*.bmp", {"x.bmp"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    FileDialogRequest request;
+    request.title = "Add Files...";
+    request.filter = c.filter;
+    request.initialDir = dir;
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(nullptr, request, false);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(dialog->nameFilters().size(), 1);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    dialog->show();
+    const QModelIndex root = model->index(dir);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == c.listed.size(); }, 5000))
+        << model->rowCount(root);
+    QStringList listed;
+    for (int row = 0; row < model->rowCount(root); ++row) listed << model->index(row, 0, root).data().toString();
+    listed.sort();
+    EXPECT_EQ(listed, c.listed);
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(dialog->width(), 700);
+    EXPECT_GE(details->viewport()->width(), details->header()->sectionSize(0) + 3 * 60)
+        << "the name column and the size, type and date columns fit";
+    dialog->reject();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Folders of the tests: a temporary folder removed with its object, and a folder of the
+// running test's own inside the build tree's test home, kept after the run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it
+// when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The path of a file in the folder.
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string File(const std::string& name) const { return Path(name); }
+  std::string operator/(const std::string& name) const { return Path(name); }
+  // The folder with its trailing separator, as programs keep folders.
+  std::string Folder() const { return (path_ / "").string(); }
+  // The names of the files in the folder, sorted.
+  std::vector<std::string> Names() const;
+  // Writes a file of the folder and returns its path.
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// <test home>/<area>/<suite>.<test>, emptied: a folder of the running test's own inside
+// the build tree. Fails the test and stops the run when HOME is not the build tree's.
+std::filesystem::path OwnTestFolder(const std::string& area);
+
+// A whole file's bytes, and a file made of the given bytes (replacing it).
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Writes bytes at a position of a file, making it (sparse where the system can) when it
+// does not exist.
+void WriteFileBytesAt(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::int64_t at);
+
+}  // namespace test_support
