@@ -18,14 +18,12 @@ struct ReferencePalette {
 };
 
 inline std::optional<ReferencePalette> ReferenceRebuild(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices,
-                                                        const pictorn::Picture24& picture, bool alpha) {
+                                                       const pictorn::Picture24& picture, bool alpha) {
   const std::size_t pixels = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height);
   auto wanted = [&](std::size_t p) {
     const std::uint8_t* old = oldPalette + 4 * oldIndices[p];
     const std::uint8_t* rgb = picture.Pixels.data() + 3 * p;
-    if (alpha)
-      return std::array<std::uint8_t, 4>{old[0], old[1], old[2],
-                                         static_cast<std::uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3)};
+    if (alpha) return std::array<std::uint8_t, 4>{old[0], old[1], old[2], static_cast<std::uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3)};
     return std::array<std::uint8_t, 4>{rgb[0], rgb[1], rgb[2], old[3]};
   };
   ReferencePalette out;

@@ -69,14 +69,10 @@ inline TxdTexture Pal4(const std::string& name, int w, int h) {
 // DXT blocks of known colours. A DXT1 colour block: two 565 end points and sixteen
 // 2-bit indices, pixel 0 in the lowest bits.
 inline std::vector<std::uint8_t> Dxt1Block(std::uint16_t c0, std::uint16_t c1, std::uint32_t indices) {
-  return {static_cast<std::uint8_t>(c0),
-          static_cast<std::uint8_t>(c0 >> 8),
-          static_cast<std::uint8_t>(c1),
-          static_cast<std::uint8_t>(c1 >> 8),
-          static_cast<std::uint8_t>(indices),
-          static_cast<std::uint8_t>(indices >> 8),
-          static_cast<std::uint8_t>(indices >> 16),
-          static_cast<std::uint8_t>(indices >> 24)};
+  return {static_cast<std::uint8_t>(c0),      static_cast<std::uint8_t>(c0 >> 8),
+          static_cast<std::uint8_t>(c1),      static_cast<std::uint8_t>(c1 >> 8),
+          static_cast<std::uint8_t>(indices), static_cast<std::uint8_t>(indices >> 8),
+          static_cast<std::uint8_t>(indices >> 16), static_cast<std::uint8_t>(indices >> 24)};
 }
 // A DXT3 block: sixteen explicit 4-bit alphas (pixel 0 in the lowest bits), then colour.
 inline std::vector<std::uint8_t> Dxt3Block(std::uint64_t alphas, const std::vector<std::uint8_t>& colour) {

@@ -74,8 +74,11 @@ TEST(OpenArchive, DirPathAndMissingDir) {
     const char* img;
     const char* dir;
   } cases[] = {
-      {"/g/gta3.img", "/g/gta3.dir"}, {"/g/gta3", "/g/gta3.dir"},   {"/g.v2/gta3", "/g.v2/gta3.dir"},
-      {"/g/gta3.IMG", "/g/gta3.dir"}, {"/g/a.b.img", "/g/a.b.dir"},
+      {"/g/gta3.img", "/g/gta3.dir"},
+      {"/g/gta3", "/g/gta3.dir"},
+      {"/g.v2/gta3", "/g.v2/gta3.dir"},
+      {"/g/gta3.IMG", "/g/gta3.dir"},
+      {"/g/a.b.img", "/g/a.b.dir"},
   };
   for (const Case& c : cases) EXPECT_EQ(DirPathFor(c.img), c.dir) << c.img;
 
@@ -199,9 +202,7 @@ TEST(NameOrder, IgnoresCaseAndBreaksTiesByIndexText) {
       {"equal names: index texts as text",
        {"y", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x"},
        {"1:x", "10:x", "2:x", "3:x", "4:x", "5:x", "6:x", "7:x", "8:x", "9:x", "0:y"}},
-      {"index 10 before index 9",
-       {"a", "a", "a", "a", "a", "a", "a", "a", "a", "x", "x"},
-       {"0:a", "1:a", "2:a", "3:a", "4:a", "5:a", "6:a", "7:a", "8:a", "10:x", "9:x"}},
+      {"index 10 before index 9", {"a", "a", "a", "a", "a", "a", "a", "a", "a", "x", "x"}, {"0:a", "1:a", "2:a", "3:a", "4:a", "5:a", "6:a", "7:a", "8:a", "10:x", "9:x"}},
       {"odd names sort like any other", {"zz", "a?b/c%d", "a"}, {"2:a", "1:a?b/c%d", "0:zz"}},
       {"empty list", {}, {}},
   };

@@ -45,14 +45,12 @@ struct WritingCommand {
 // Every command that writes an archive, each on entry 1 of a BuildNumbered archive.
 std::vector<WritingCommand> WritingCommands() {
   return {
-      {"add",
-       [](TGTA3Archive& a, const TempFolder& f) {
+      {"add", [](TGTA3Archive& a, const TempFolder& f) {
          WriteBytes(f / "new.txd", Bytes(3000, 'n'));
          AddFiles(a, {f / "new.txd"});
          return true;
        }},
-      {"replace",
-       [](TGTA3Archive& a, const TempFolder& f) {
+      {"replace", [](TGTA3Archive& a, const TempFolder& f) {
          WriteBytes(f / "r.bin", Bytes(100, 'r'));
          return ReplaceEntry(a, 1, f / "r.bin").ok;
        }},

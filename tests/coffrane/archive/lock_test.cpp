@@ -81,9 +81,7 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
        kInUse, false},
       {"rename", [&](TGTA3Archive& a) { return Outcome([&] { return RenameEntry(a, 0, "renamed.dat"); }); }, kInUse,
        false},
-      {"delete", [&](TGTA3Archive& a) { return Outcome([&] {
-                                          return DeleteEntries(a, {0, 2});
-                                        }); }, kDirFileError,
+      {"delete", [&](TGTA3Archive& a) { return Outcome([&] { return DeleteEntries(a, {0, 2}); }); }, kDirFileError,
        false},
       {"rebuild", [&](TGTA3Archive& a) { return Outcome([&] { return DoRebuildArchive(a, 7); }); }, kImgFileError,
        false},

@@ -40,11 +40,9 @@ TEST(CliCommands, EachCommandChangesTheArchiveAsTheWindowDoes) {
   CliRun r = Cli({"add", img, b.Path("new.col"), b.Path("small.bin")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress line when stderr is not a terminal
-  EXPECT_EQ(Layout(img), (decltype(Layout(img)){{"generic.txd", {0, 2}},
-                                                {"car.dff", {3, 1}},
-                                                {"wheel.dff", {4, 1}},
-                                                {"new.col", {5, 2}},
-                                                {"small.bin", {7, 1}}}));
+  EXPECT_EQ(Layout(img), (decltype(Layout(img)){
+                             {"generic.txd", {0, 2}}, {"car.dff", {3, 1}}, {"wheel.dff", {4, 1}}, {"new.col", {5, 2}},
+                             {"small.bin", {7, 1}}}));
 
   r = Cli({"find", img, "DFF"});
   EXPECT_EQ(r.code, 0);
@@ -91,9 +89,8 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
 
   CliRun r = Cli({"add", img, b.Path(cafe), b.Path(one), b.Path(two)});
   EXPECT_EQ(r.code, 0) << r.err;
-  const std::string told =
-      "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses "
-      "its extension .txd and another entry now has the same name\n";
+  const std::string told = "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses "
+                           "its extension .txd and another entry now has the same name\n";
   EXPECT_EQ(r.err, "'" + one + told + "'" + two + told);
   EXPECT_EQ(Layout(img), (decltype(Layout(img)){{"\x80uro\xE9.txd", {0, 1}},
                                                 {"esc\x1B\x81", {1, 1}},
@@ -136,10 +133,9 @@ TEST(CliCommands, RefusalsChangeNothing) {
        [](ArchiveBuilder&, const std::string& img) {
          fs::permissions(coffrane::DirPathFor(img), fs::perms::owner_read, fs::perm_options::replace);
        }},
-      {"missing file to add",
-       {"add", "@", "~/there.bin", "~/missing.bin"},
-       "",
-       [](ArchiveBuilder& b, const std::string&) { WriteAll(b.Path("there.bin"), "x"); }},
+      {"missing file to add", {"add", "@", "~/there.bin", "~/missing.bin"}, "", [](ArchiveBuilder& b, const std::string&) {
+         WriteAll(b.Path("there.bin"), "x");
+       }},
       {"nothing found", {"find", "@", "qq"}, "No matches found.\n"},
   };
   for (const Case& c : cases) {
@@ -189,9 +185,8 @@ TEST(CliCommands, RefusalsChangeNothing) {
 
 TEST(CliCommands, WrongUsageExitsWithTwo) {
   const std::vector<std::vector<std::string>> usages = {
-      {"add", "a.img"},    {"extract", "a.img"},         {"replace", "a.img", "x"},
-      {"delete", "a.img"}, {"rename", "a.img", "x"},     {"find", "a.img"},
-      {"rebuild"},         {"rebuild", "a.img", "b.img"}};
+      {"add", "a.img"}, {"extract", "a.img"}, {"replace", "a.img", "x"}, {"delete", "a.img"},
+      {"rename", "a.img", "x"}, {"find", "a.img"}, {"rebuild"}, {"rebuild", "a.img", "b.img"}};
   for (const auto& u : usages) {
     const CliRun r = Cli(u);
     EXPECT_EQ(r.code, 2) << u[0];

@@ -32,9 +32,9 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
   test_support::TempFolder work;
   const std::string bin = test_support::ProgramsFolder();
   std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-      {"coffrane-cli", {"--help"}},          {"pictorn-cli", {"--help"}},
+      {"coffrane-cli", {"--help"}},         {"pictorn-cli", {"--help"}},
       {"pictorn-cli", {"import", "--help"}}, {"pictorn-cli", {"export", "x.txd", "--help"}},
-      {"make-coffrane-sample", {"--help"}},  {"make-pictorn-sample", {"--help"}},
+      {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
   };
 #ifdef GTA_WITH_WINDOW_PROGRAMS
   runs.insert(runs.end(), {{"make-artwork", {"--help"}}, {"coffrane", {"--help"}}, {"pictorn", {"--help"}}});
@@ -95,8 +95,8 @@ TEST(Cli, RefusalsAndUsage) {
   struct Usage {
     std::vector<std::string> args;
     int code;
-  } usages[] = {
-      {{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2}, {{"frobnicate"}, 2}};
+  } usages[] = {{{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2},
+                {{"frobnicate"}, 2}};
   for (const Usage& u : usages) EXPECT_EQ(Cli(u.args).code, u.code) << Joined(u.args);
 }
 

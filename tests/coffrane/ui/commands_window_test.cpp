@@ -424,8 +424,8 @@ TEST_F(CommandsWindowTest, DeleteAsksThenRemovesTheSelectedEntriesFromTheHighest
   log = Run(*fm, fm->miDelete);
   EXPECT_EQ(log.texts, (QStringList{"Deleting... 1/2", "Deleting... 2/2", "File(s) deleted."}));
   EXPECT_TRUE(log.alwaysBusy);
-  EXPECT_EQ(Names(*fm),
-            (std::vector<std::string>{"file0.dat", "file1.dat", "file3.dat", "file4.dat", "file6.dat", "file7.dat"}));
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "file3.dat", "file4.dat", "file6.dat",
+                                                  "file7.dat"}));
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
   EXPECT_EQ(ReadAll(img), imgBefore);
   // The list keeps the current row's position, which now shows another entry.
@@ -700,10 +700,12 @@ TEST_F(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
     const char* text;
     std::vector<int> rows;
   } cases[] = {
-      {0, "GEN", {0}},       {1, "GEN", {1}},  // by name generic.txd is the first row
-      {0, "ERIC", {1}},                        // anywhere in the name
-      {0, "\xc9T\xc9", {}},                    // accented letters compare exactly
-      {0, "\xe9T\xe9", {2}}, {0, "xyz", {}},
+      {0, "GEN", {0}},
+      {1, "GEN", {1}},  // by name generic.txd is the first row
+      {0, "ERIC", {1}},  // anywhere in the name
+      {0, "\xc9T\xc9", {}},  // accented letters compare exactly
+      {0, "\xe9T\xe9", {2}},
+      {0, "xyz", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

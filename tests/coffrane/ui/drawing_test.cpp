@@ -47,10 +47,7 @@ class RecordingDevice : public QPaintDevice {
     switch (m) {
       case PdmWidth: return 400;
       case PdmHeight: return 100;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY: return 96;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
       case PdmDepth: return 32;
       case PdmDevicePixelRatio: return 1;
       case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();
@@ -132,8 +129,7 @@ TEST(Drawing, ALongNameStaysInsideItsColumn) {
               QFont bold = withLong.lbDisplay->font();
               bold.setBold(true);
               return bold;
-            }())
-                .horizontalAdvance(QString(24, 'W')),
+            }()).horizontalAdvance(QString(24, 'W')),
             TfmMain::kOffsetColumn)
       << "the name must be too long for its column for this test";
   EXPECT_TRUE(InkIn(longRow, TfmMain::kOffsetColumn - 40, TfmMain::kOffsetColumn - TfmMain::kColumnGap))

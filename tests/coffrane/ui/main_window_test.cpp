@@ -3,8 +3,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QApplication>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +33,9 @@ class MainWindowTest : public ::testing::Test {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
 
-  std::unique_ptr<TfmMain> Window(QStringList arguments = {"coffrane"}) { return std::make_unique<TfmMain>(arguments); }
+  std::unique_ptr<TfmMain> Window(QStringList arguments = {"coffrane"}) {
+    return std::make_unique<TfmMain>(arguments);
+  }
   // Opens an archive through File > Open.
   void OpenThroughMenu(TfmMain& fm, const std::string& img) {
     dialogs_.AnswerOpen(QString::fromStdString(img));
@@ -237,8 +239,7 @@ TEST_F(MainWindowTest, AMissingDirOnTheCommandLineIsRefusedBeforeTheWindowShows)
   auto fm = Window({"coffrane", QString::fromStdString(lonely)});
   EXPECT_FALSE(fm->isVisible());
   ASSERT_EQ(dialogs_.messages().size(), 1u);
-  EXPECT_EQ(dialogs_.lastMessage(),
-            QString::fromStdString("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]"));
+  EXPECT_EQ(dialogs_.lastMessage(), QString::fromStdString("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]"));
   EXPECT_FALSE(fm->Archive.Loaded);
   EXPECT_EQ(Panel(*fm, 0), "Archive closed.");
   EXPECT_FALSE(fm->IsBusy());
@@ -314,7 +315,8 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheArchiveAndTheSelection) {
           {fm->miDelete, any},
           {fm->miReplace, one},
           {fm->miRename, one}}},
-        {fm->pmMenu, {{fm->miPMExtract, any}, {fm->miPMDelete, any}, {fm->miPMReplace, one}, {fm->miPMRename, one}}},
+        {fm->pmMenu,
+         {{fm->miPMExtract, any}, {fm->miPMDelete, any}, {fm->miPMReplace, one}, {fm->miPMRename, one}}},
         {fm->miTools, {{fm->miSort->menuAction(), s.open}, {fm->miOptions, true}}},
         {fm->miHelp, {{fm->miDoHelp, true}, {fm->miAbout, true}}},
     };
@@ -419,37 +421,18 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
     std::function<void()> showAndHide;
   };
   std::vector<Way> ways = {
-      {"pop-up by the mouse, Escape",
-       [&] {
-         contextMenu(QContextMenuEvent::Mouse);
-         escape();
-       }},
-      {"pop-up by the keyboard, Escape",
-       [&] {
-         contextMenu(QContextMenuEvent::Keyboard);
-         escape();
-       }},
-      {"pop-up shown and hidden",
-       [&] {
-         fm->pmMenu->popup(QPoint(0, 0));
-         fm->pmMenu->hide();
-       }},
-      {"F10, Escape",
-       [&] {
-         QTest::keyClick(fm->lbDisplay, Qt::Key_F10);
-         ASSERT_TRUE(fm->miFile->isVisible());
-         escape();
-       }},
-      {"Alt+T, S for Sort, Escape",
-       [&] {
+      {"pop-up by the mouse, Escape", [&] { contextMenu(QContextMenuEvent::Mouse); escape(); }},
+      {"pop-up by the keyboard, Escape", [&] { contextMenu(QContextMenuEvent::Keyboard); escape(); }},
+      {"pop-up shown and hidden", [&] { fm->pmMenu->popup(QPoint(0, 0)); fm->pmMenu->hide(); }},
+      {"F10, Escape", [&] { QTest::keyClick(fm->lbDisplay, Qt::Key_F10); ASSERT_TRUE(fm->miFile->isVisible()); escape(); }},
+      {"Alt+T, S for Sort, Escape", [&] {
          byAlt(Qt::Key_T, fm->miTools);
          QTest::keyClick(fm->miTools, Qt::Key_S);
          // Without an archive Sort is disabled and stays closed.
          ASSERT_EQ(fm->miSort->isVisible(), fm->Archive.Loaded);
          escape();
        }},
-      {"Alt+F, Right arrow to every menu, Escape",
-       [&] {
+      {"Alt+F, Right arrow to every menu, Escape", [&] {
          byAlt(Qt::Key_F, fm->miFile);
          for (QMenu* next : {fm->miEdit, fm->miCommands, fm->miTools, fm->miHelp}) {
            // On Tools the first Right opens the Sort submenu, when it is enabled.
@@ -460,23 +443,15 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
          escape();
        }},
   };
-  const std::pair<QMenu*, Qt::Key> tops[] = {{fm->miFile, Qt::Key_F},
-                                             {fm->miEdit, Qt::Key_E},
-                                             {fm->miCommands, Qt::Key_C},
-                                             {fm->miTools, Qt::Key_T},
+  const std::pair<QMenu*, Qt::Key> tops[] = {{fm->miFile, Qt::Key_F}, {fm->miEdit, Qt::Key_E},
+                                             {fm->miCommands, Qt::Key_C}, {fm->miTools, Qt::Key_T},
                                              {fm->miHelp, Qt::Key_H}};
   for (auto [menu, letter] : tops) {
     QMenu* m = menu;
     const Qt::Key l = letter;
     const std::string name = m->objectName().toStdString();
-    ways.push_back({name + " by Alt, Escape", [&, m, l] {
-                      byAlt(l, m);
-                      escape();
-                    }});
-    ways.push_back({name + " shown and hidden", [m] {
-                      m->popup(QPoint(0, 0));
-                      m->hide();
-                    }});
+    ways.push_back({name + " by Alt, Escape", [&, m, l] { byAlt(l, m); escape(); }});
+    ways.push_back({name + " shown and hidden", [m] { m->popup(QPoint(0, 0)); m->hide(); }});
   }
 
   struct State {
@@ -485,7 +460,7 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
     std::vector<int> selected;
   } states[] = {{"no archive", false, {}}, {"no row selected", true, {}}, {"three rows selected", true, {0, 1, 2}}};
   const std::pair<const char*, const char*> shortcuts[] = {
-      {"Ctrl+L", "miOpen"},    {"F1", "miDoHelp"},      {"F2", "miFind"},    {"F3", "miFindNext"}, {"Ctrl+A", "miAdd"},
+      {"Ctrl+L", "miOpen"}, {"F1", "miDoHelp"},    {"F2", "miFind"},   {"F3", "miFindNext"}, {"Ctrl+A", "miAdd"},
       {"Ctrl+E", "miExtract"}, {"Ctrl+R", "miReplace"}, {"Del", "miDelete"}, {"F4", "miRename"}};
   for (const State& state : states) {
     for (const Way& way : ways) {

@@ -307,8 +307,8 @@ TEST_F(CoffraneSettingsTest, TheSplashShowsTwoSecondsThenTheMainWindowWithTheArc
       << "centred by its final size";
   // The one-pixel frame is black all round the picture.
   const QImage shot = splash->grab().toImage();
-  for (const QPoint p : {QPoint(0, 0), QPoint(257, 0), QPoint(0, 129), QPoint(257, 129), QPoint(128, 0), QPoint(0, 64),
-                         QPoint(257, 64), QPoint(128, 129)})
+  for (const QPoint p : {QPoint(0, 0), QPoint(257, 0), QPoint(0, 129), QPoint(257, 129), QPoint(128, 0),
+                         QPoint(0, 64), QPoint(257, 64), QPoint(128, 129)})
     EXPECT_EQ(shot.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
   EXPECT_EQ(splash->tmrClose->interval(), 2000);
   EXPECT_TRUE(splash->tmrClose->isSingleShot());

@@ -9,8 +9,8 @@
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
-#include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace picture_test {
 namespace {
@@ -33,9 +33,7 @@ class PictureCliTest : public testing::Test {
  protected:
   void SetUp() override {
     TxdBuilder txd;
-    txd.Add(pictorn::test::Pal8("road", 8, 4))
-        .Add(pictorn::test::Rgb16("grass", 4, 4))
-        .Add(pictorn::test::Rgba32("Wall", 6, 3));
+    txd.Add(pictorn::test::Pal8("road", 8, 4)).Add(pictorn::test::Rgb16("grass", 4, 4)).Add(pictorn::test::Rgba32("Wall", 6, 3));
     txd_ = dir_.Write("generic.txd", txd);
     dictionary_.FileName = txd_;
     pictorn::ReadDictionary(dictionary_);
@@ -144,8 +142,7 @@ TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
       {{"export", txd_, "#3", dir_.File("g.bmp")}, "No texture #3 in generic.txd\n"},
       {{"export", txd_, "#99999999999999999999999", dir_.File("g.bmp")},
        "No texture #99999999999999999999999 in generic.txd\n"},
-      {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"},
-       "No dictionary named third.txd in " + img_ + "\n"},
+      {{"export", img_, "one", dir_.File("g.bmp"), "--entry", "third.txd"}, "No dictionary named third.txd in " + img_ + "\n"},
       {{"import", txd_, "grass", dir_.File("in.bmp"), "--alpha"},
        std::string(pictorn::kSizeMismatchText) +
            "\nSorry, this texture has no alpha channel to import into: its layout (16bit) holds none.\n"},

@@ -92,8 +92,8 @@ TEST(ArchiveDirectory, MissingDirFileFailsWithTheRunTimeError) {
 
 TEST(ArchiveDirectory, DictionaryNamesByTheirExtensionInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"roads.txd", true}, {"ROADS.TXD", true}, {"a.TxD", true},  {".txd", true}, {"roads.txd.bak", false},
-      {"a.txdxy", false},  {"txd", false},      {"a.dff", false}, {"", false},    {"a.tx", false}};
+      {"roads.txd", true}, {"ROADS.TXD", true}, {"a.TxD", true}, {".txd", true}, {"roads.txd.bak", false},
+      {"a.txdxy", false},  {"txd", false},      {"a.dff", false}, {"", false},   {"a.tx", false}};
   for (auto [name, listed] : cases) EXPECT_EQ(IsDictionaryName(name), listed) << name;
 }
 

@@ -38,9 +38,7 @@ struct AcceptedCase {
 
 const std::vector<std::uint32_t> kSixteen = [] {
   std::vector<std::uint32_t> c;
-  for (std::uint32_t i = 0; i < 16; ++i)
-    c.push_back(
-        Rgb(static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16), static_cast<std::uint8_t>(i)));
+  for (std::uint32_t i = 0; i < 16; ++i) c.push_back(Rgb(static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16), static_cast<std::uint8_t>(i)));
   return c;
 }();
 
@@ -63,19 +61,11 @@ std::vector<AcceptedCase> AcceptedCases() {
   BmpForm ten{.infoSize = 56, .bpp = 32, .compression = 3, .masks = {0x3FF00000, 0x000FFC00, 0x3FF}};
   return {
       {"OneBit", one, 5, 2, {{0xB0}, {0x48}}, {c1, c0, c1, c1, c0, c0, c1, c0, c0, c1}},
-      {"FourBit",
-       four,
-       3,
-       2,
-       {{0x05, 0xF0}, {0x12, 0x30}},
+      {"FourBit", four, 3, 2, {{0x05, 0xF0}, {0x12, 0x30}},
        {kSixteen[0], kSixteen[5], kSixteen[15], kSixteen[1], kSixteen[2], kSixteen[3]}},
       {"EightBitShortTable", eightUsed, 3, 1, {{2, 0, 1}}, {c2, c0, c1}},
       {"EightBitTopDown", eightTopDown, 2, 2, {{0, 1}, {2, 2}}, {c0, c1, c2, c2}},
-      {"SixteenBit555",
-       rgb555,
-       3,
-       2,
-       {Le16({0x7C00, 0x03E0, 0x001F}), Le16({0x7FFF, 0x0000, 0x4210})},
+      {"SixteenBit555", rgb555, 3, 2, {Le16({0x7C00, 0x03E0, 0x001F}), Le16({0x7FFF, 0x0000, 0x4210})},
        {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, Rgb(132, 132, 132)}},
       {"SixteenBit565Fields", fields565, 3, 1, {Le16({0xF800, 0x07E0, 0x0400})}, {0xFF0000, 0x00FF00, Rgb(0, 130, 0)}},
       {"SixteenBit565V4", fields565v4, 2, 1, {Le16({0x001F, 0xFFFF})}, {0x0000FF, 0xFFFFFF}},
@@ -87,19 +77,11 @@ std::vector<AcceptedCase> AcceptedCases() {
       {"TwentyFourV4", BmpForm{.infoSize = 108}, 3, 2, {kBgrRow0, kBgrRow1}, kRgbRows},
       {"TwentyFourV5TopDown", BmpForm{.infoSize = 124, .topDown = true}, 3, 2, {kBgrRow0, kBgrRow1}, kRgbRows},
       {"TwentyFourCoreHeader", BmpForm{.infoSize = 12}, 3, 2, {kBgrRow0, kBgrRow1}, kRgbRows},
-      {"EightBitCoreHeader",
-       BmpForm{.infoSize = 12,
-               .bpp = 8,
-               .colours =
-                   [] {
-                     std::vector<std::uint32_t> c(256, 0);
-                     c[7] = Rgb(7, 8, 9);
-                     return c;
-                   }()},
-       2,
-       1,
-       {{7, 0}},
-       {Rgb(7, 8, 9), 0}},
+      {"EightBitCoreHeader", BmpForm{.infoSize = 12, .bpp = 8, .colours = [] {
+         std::vector<std::uint32_t> c(256, 0);
+         c[7] = Rgb(7, 8, 9);
+         return c;
+       }()}, 2, 1, {{7, 0}}, {Rgb(7, 8, 9), 0}},
       {"ThirtyTwoIgnoresFourthByte", xrgb, 2, 1, {{3, 2, 1, 0xFF, 6, 5, 4, 0x00}}, {0x010203, 0x040506}},
       {"ThirtyTwoRgbxFieldsV5", rgbx, 2, 1, {{1, 2, 3, 0x80, 4, 5, 6, 0}}, {0x010203, 0x040506}},
       {"ThirtyTwoTenBitFields", ten, 2, 1, {Le32({0x3FF00000u | (512u << 10), 0x3FF})}, {Rgb(255, 128, 0), 0x0000FF}},
@@ -131,8 +113,7 @@ struct DamagedCase {
 Bytes BaseFile(DamagedCase::Base base) {
   switch (base) {
     case DamagedCase::k24: return MakeBmp(BmpForm{}, 3, 2, {kBgrRow0, kBgrRow1});
-    case DamagedCase::k8:
-      return MakeBmp(BmpForm{.bpp = 8, .colours = {1, 2, 3}, .coloursUsed = 3}, 3, 2, {{0, 1, 2}, {2, 1, 0}});
+    case DamagedCase::k8: return MakeBmp(BmpForm{.bpp = 8, .colours = {1, 2, 3}, .coloursUsed = 3}, 3, 2, {{0, 1, 2}, {2, 1, 0}});
     case DamagedCase::k16Fields:
       return MakeBmp(BmpForm{.bpp = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}, 2, 1, {Le16({1, 2})});
   }
@@ -224,10 +205,10 @@ TEST(BmpReader, MissingFileCannotBeOpened) {
 TEST(BmpWriter, WritesTheStandardTwentyFourBitLayout) {
   // 2 × 1 picture: 54 header bytes, one row of 6 pixel bytes padded to 8.
   Bytes written = pictorn::EncodeBmp24(MakePicture(2, 1, {0x102030, 0x405060}));
-  Bytes expected = {'B', 'M', 62, 0, 0, 0, 0, 0, 0,    0,    54,   0,    0,    0,  // file header
-                    40,  0,   0,  0, 2, 0, 0, 0, 1,    0,    0,    0,    1,    0,    24, 0,
-                    0,   0,   0,  0, 8, 0, 0, 0, 0x13, 0x0B, 0,    0,    0x13, 0x0B, 0,  0,
-                    0,   0,   0,  0, 0, 0, 0, 0, 0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0,  0};
+  Bytes expected = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                    40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                    0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0};
   EXPECT_EQ(written, expected);
 }
 
@@ -239,8 +220,7 @@ TEST(BmpWriter, StoresTheBottomRowFirst) {
 
 TEST(BmpWriter, RoundTripsThroughTheReader) {
   TempFolder folder;
-  const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 1},
-                                       {1, 5}, {7, 5}, {0, 0}, {0, 3}, {64, 33}};
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 1}, {1, 5}, {7, 5}, {0, 0}, {0, 3}, {64, 33}};
   std::uint32_t seed = 1;
   for (auto [w, h] : sizes) {
     Picture24 picture = NoisePicture(w, h, seed++);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <jerror.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <cmath>
 

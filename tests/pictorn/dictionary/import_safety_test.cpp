@@ -276,9 +276,7 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;
       for (int n = 1; n <= last; ++n) {
-        SCOPED_TRACE((mode == Mode::kFail    ? "fail"
-                      : mode == Mode::kCrash ? "crash"
-                                             : "disk full") +
+        SCOPED_TRACE((mode == Mode::kFail ? "fail" : mode == Mode::kCrash ? "crash" : "disk full") +
                      std::string(" at operation ") + std::to_string(n));
         TempFolder folder;
         const std::string file = build(folder);

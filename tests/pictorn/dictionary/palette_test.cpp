@@ -77,8 +77,7 @@ TEST(PaletteRebuilding, GreyValueDropsTheRemainder) {
 // A picture of n distinct colours on a texture of one alpha level.
 Picture24 DistinctPicture(int n) {
   std::vector<std::uint32_t> colours;
-  for (int i = 0; i < n; ++i)
-    colours.push_back(Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7));
+  for (int i = 0; i < n; ++i) colours.push_back(Rgb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7));
   return MakePicture(n, 1, colours);
 }
 

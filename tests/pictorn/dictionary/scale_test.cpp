@@ -28,22 +28,18 @@ TEST_P(Scaling, AveragesTheCoveredArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Scaling,
-    testing::Values(ScaleCase{"SameSizeIsUnchanged", 2, 1, {0x010203, 0xFFFEFD}, 2, 1, {0x010203, 0xFFFEFD}},
-                    // (1 + 2 + 3 + 4) / 4 = 2.5 rounds up; (10 + 20 + 30 + 41) / 4 = 25.25 rounds down.
-                    ScaleCase{"FourIntoOne", 2, 2, {0x010A00, 0x021400, 0x031E00, 0x042900}, 1, 1, {0x031900}},
-                    ScaleCase{"OneIntoNine", 1, 1, {0x7F3355}, 3, 3, std::vector<std::uint32_t>(9, 0x7F3355)},
-                    // Three into two: the first target pixel is 2/3 of source 0 and 1/3 of source 1.
-                    ScaleCase{"ThreeIntoTwo", 3, 1, {0x000000, 0x0000FF, 0x00FF00}, 2, 1, {0x000055, 0x00AA55}},
-                    // Halved across, doubled down.
-                    ScaleCase{"SqueezedAndStretched",
-                              4,
-                              1,
-                              {0x100000, 0x300000, 0x000010, 0x000030},
-                              2,
-                              2,
-                              {0x200000, 0x000020, 0x200000, 0x000020}},
-                    ScaleCase{"NothingToScaleGivesBlack", 0, 0, {}, 2, 1, {0, 0}},
-                    ScaleCase{"ToNothing", 2, 2, {1, 2, 3, 4}, 0, 0, {}}),
+    testing::Values(
+        ScaleCase{"SameSizeIsUnchanged", 2, 1, {0x010203, 0xFFFEFD}, 2, 1, {0x010203, 0xFFFEFD}},
+        // (1 + 2 + 3 + 4) / 4 = 2.5 rounds up; (10 + 20 + 30 + 41) / 4 = 25.25 rounds down.
+        ScaleCase{"FourIntoOne", 2, 2, {0x010A00, 0x021400, 0x031E00, 0x042900}, 1, 1, {0x031900}},
+        ScaleCase{"OneIntoNine", 1, 1, {0x7F3355}, 3, 3, std::vector<std::uint32_t>(9, 0x7F3355)},
+        // Three into two: the first target pixel is 2/3 of source 0 and 1/3 of source 1.
+        ScaleCase{"ThreeIntoTwo", 3, 1, {0x000000, 0x0000FF, 0x00FF00}, 2, 1, {0x000055, 0x00AA55}},
+        // Halved across, doubled down.
+        ScaleCase{"SqueezedAndStretched", 4, 1, {0x100000, 0x300000, 0x000010, 0x000030}, 2, 2,
+                  {0x200000, 0x000020, 0x200000, 0x000020}},
+        ScaleCase{"NothingToScaleGivesBlack", 0, 0, {}, 2, 1, {0, 0}},
+        ScaleCase{"ToNothing", 2, 2, {1, 2, 3, 4}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scaling, TextureOfHalfTheWidthAndTwiceTheHeight) {
@@ -62,14 +58,12 @@ TEST(Scaling, TextureOfHalfTheWidthAndTwiceTheHeight) {
 }
 
 TEST(Scaling, UniformPicturesStayUniformAtAnySize) {
-  const std::pair<int, int> sizes[][2] = {
-      {{7, 3}, {5, 11}}, {{1, 97}, {64, 1}}, {{300, 200}, {17, 13}}, {{3, 3}, {256, 255}}};
+  const std::pair<int, int> sizes[][2] = {{{7, 3}, {5, 11}}, {{1, 97}, {64, 1}}, {{300, 200}, {17, 13}}, {{3, 3}, {256, 255}}};
   for (const auto& pair : sizes) {
     auto [sw, sh] = pair[0];
     auto [tw, th] = pair[1];
     Picture24 source = MakePicture(sw, sh, std::vector<std::uint32_t>(static_cast<std::size_t>(sw * sh), 0xC0FFEE));
-    EXPECT_EQ(ScalePicture(source, tw, th),
-              MakePicture(tw, th, std::vector<std::uint32_t>(static_cast<std::size_t>(tw * th), 0xC0FFEE)))
+    EXPECT_EQ(ScalePicture(source, tw, th), MakePicture(tw, th, std::vector<std::uint32_t>(static_cast<std::size_t>(tw * th), 0xC0FFEE)))
         << sw << "x" << sh << " to " << tw << "x" << th;
   }
 }

@@ -54,7 +54,7 @@ class TextureIo : public testing::Test {
     Bytes all = ReadAll(dict_);
     const TTexture& t = textures_[static_cast<std::size_t>(index)];
     std::size_t size = t.Kind == pictorn::TRasterKind::rkPalette8 ? 1028u + std::size_t(t.Width * t.Height)
-                                                                  : 4u + 4u * std::size_t(t.Width * t.Height);
+                                                                    : 4u + 4u * std::size_t(t.Width * t.Height);
     return Bytes(all.begin() + t.RasterOffset, all.begin() + t.RasterOffset + static_cast<std::ptrdiff_t>(size));
   }
 
@@ -219,19 +219,17 @@ TEST_F(TextureIo, PaletteImportIsDeterministic) {
 TEST_F(TextureIo, TextureImportThatStillOverflowsAfterTheReductionIsRefused) {
   // Two alpha levels in a checkerboard: the reduced colours appear at both levels.
   TextureSpec spec = PaletteTexture("p", 64, 64);
-  for (int i = 0; i < 256; ++i)
-    spec.raster[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
+  for (int i = 0; i < 256; ++i) spec.raster[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
   for (std::size_t p = 0; p < 64 * 64; ++p) spec.raster[1028 + p] = static_cast<std::uint8_t>((p + p / 64) % 2);
   Write({spec});
   const Bytes before = ReadAll(dict_);
   int reductions = 0;
   Picture24 picture = NoisePicture(64, 64, 5);
   platform::File file(dict_, platform::OpenMode::kReadWrite);
-  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, false,
-                                   [&](Picture24& p) {
-                                     ++reductions;
-                                     pictorn::ConvertTo256Colours(p);
-                                   }),
+  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, false, [&](Picture24& p) {
+              ++reductions;
+              pictorn::ConvertTo256Colours(p);
+            }),
             TransferResult::kTextureOverflow);
   file.Close();
   EXPECT_EQ(reductions, 1);
@@ -266,8 +264,7 @@ TEST_F(TextureIo, AlphaImportOf400CombinationsIsRefusedWithoutReduction) {
 }
 
 TEST_F(TextureIo, AlphaImportOfAUniformGreyGivesEachOldColourWithThatAlpha) {
-  Write(
-      {{"p", 4, 1, kPalette8, Palette8Raster(PaletteOf({{1, 1, 1, 0}, {2, 2, 2, 50}, {1, 1, 1, 99}}), {0, 1, 2, 1})}});
+  Write({{"p", 4, 1, kPalette8, Palette8Raster(PaletteOf({{1, 1, 1, 0}, {2, 2, 2, 50}, {1, 1, 1, 99}}), {0, 1, 2, 1})}});
   ASSERT_EQ(Import(0, MakePicture(4, 1, std::vector<std::uint32_t>(4, Rgb(30, 60, 90))), true), TransferResult::kDone);
   Bytes palette = PaletteOf({{1, 1, 1, 60}, {2, 2, 2, 60}});
   palette.resize(1024, 0);
@@ -427,11 +424,8 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
   otherName.Name = "wallx";
   otherSize.Width = 2, otherSize.Height = 8;
   before.RasterOffset = 100;
-  const Case cases[] = {{"moved", indexed[0]},
-                        {"moved", indexed[1]},
-                        {"name", otherName},
-                        {"size", otherSize},
-                        {"before any record", before}};
+  const Case cases[] = {{"moved", indexed[0]}, {"moved", indexed[1]}, {"name", otherName},
+                        {"size", otherSize}, {"before any record", before}};
   const Bytes bytes = ReadAll(dict_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -439,8 +433,7 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
               TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(dict_), bytes);
   }
-  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged, textures_[0])),
-            pictorn::kDictionaryChangedText);
+  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged, textures_[0])), pictorn::kDictionaryChangedText);
   EXPECT_EQ(Import(0, NoisePicture(4, 4, 3), false), TransferResult::kDone);  // as indexed now
 }
 

@@ -20,19 +20,19 @@
 #include "platform/core/file.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
-#include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace picture_test {
 namespace {
 
-using pictorn::Picture24;
-using pictorn::TfmMain;
-using pictorn::TxdBuilder;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
 using platform::ScriptedDialogs;
+using pictorn::Picture24;
+using pictorn::TfmMain;
+using pictorn::TxdBuilder;
 using Kind = ScriptedDialogs::Shown::Kind;
 
 // A DIR record.
@@ -74,9 +74,7 @@ class PictureWindowTest : public testing::Test {
   // A dictionary of a palette texture, a 16-bit one, a 32-bit one and a console one.
   std::string WriteDictionary(const std::string& name = "generic.txd") {
     TxdBuilder txd;
-    txd.Add(pictorn::test::Pal8("road", 8, 4))
-        .Add(pictorn::test::Rgb16("grass", 4, 4))
-        .Add(pictorn::test::Rgba32("wall", 6, 3));
+    txd.Add(pictorn::test::Pal8("road", 8, 4)).Add(pictorn::test::Rgb16("grass", 4, 4)).Add(pictorn::test::Rgba32("wall", 6, 3));
     txd.Add(pictorn::test::Console("ps2", 4, 4));
     return dir_.Write(name, txd);
   }
@@ -95,14 +93,16 @@ class PictureWindowTest : public testing::Test {
     odd.push_back(0);
     odd.push_back('x');
     odd.push_back('y');
-    for (const Bytes& r :
-         {DirRecord(0, 2, NameBytes("car.dff")), DirRecord(2, 3, NameBytes("roads.txd")),
-          DirRecord(7, 1, NameBytes("roads.txd.bak")), DirRecord(5, 2, NameBytes("SIGNS.TXD")), DirRecord(7, 1, odd)})
+    for (const Bytes& r : {DirRecord(0, 2, NameBytes("car.dff")), DirRecord(2, 3, NameBytes("roads.txd")),
+                           DirRecord(7, 1, NameBytes("roads.txd.bak")), DirRecord(5, 2, NameBytes("SIGNS.TXD")),
+                           DirRecord(7, 1, odd)})
       records.insert(records.end(), r.begin(), r.end());
     WriteAll(dir_.File(dir), records);
     return dir_.File(img);
   }
-  void Select(int row) { window_->lbTextures->setCurrentRow(row); }
+  void Select(int row) {
+    window_->lbTextures->setCurrentRow(row);
+  }
   QStringList Rows(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
@@ -110,8 +110,7 @@ class PictureWindowTest : public testing::Test {
   }
   Picture24 Decoded(int index, bool alpha) {
     Picture24 p;
-    pictorn::DecodeTexture(pictorn::Dictionary.FileName,
-                           pictorn::Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    pictorn::DecodeTexture(pictorn::Dictionary.FileName, pictorn::Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
     return p;
   }
   std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
@@ -269,10 +268,8 @@ TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
     int row;
     bool alpha;
     const char* suggested;
-  } cases[] = {{w.miMMExportTexture, 0, false, "road.bmp"},
-               {w.miExportAlpha, 0, true, "road_alpha.bmp"},
-               {w.miExportTexture, 2, false, "wall.bmp"},
-               {w.miMMExportAlpha, 2, true, "wall_alpha.bmp"}};
+  } cases[] = {{w.miMMExportTexture, 0, false, "road.bmp"}, {w.miExportAlpha, 0, true, "road_alpha.bmp"},
+               {w.miExportTexture, 2, false, "wall.bmp"}, {w.miMMExportAlpha, 2, true, "wall_alpha.bmp"}};
   for (const Case& c : cases) {
     Select(c.row);
     dialogs_.clear();
@@ -466,8 +463,7 @@ TEST_F(PictureWindowTest, FailuresReachTheErrorReportWithoutTheRefresh) {
     std::string bmp;
     QString report;
   } cases[] = {{dir_.File("missing.bmp"), QString::fromStdString("Cannot open file " + dir_.File("missing.bmp") + ".")},
-               {dir_.File("broken.bmp"),
-                QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
+               {dir_.File("broken.bmp"), QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
   WriteAll(dir_.File("broken.bmp"), {'B', 'M', 1});
   for (const Case& c : cases) {
     dialogs_.clear();

@@ -10,15 +10,9 @@ using platform::LocaleText;
 
 TEST(AnsiText, Windows1252CharactersBothWays) {
   const std::pair<unsigned char, char32_t> cases[] = {
-      {'a', U'a'},
-      {0x80, U'\u20AC'},
-      {0x8A, U'\u0160'},
-      {0x9F, U'\u0178'},
-      {0xE9, U'\u00E9'},
-      {0xFF, U'\u00FF'},
+      {'a', U'a'}, {0x80, U'\u20AC'}, {0x8A, U'\u0160'}, {0x9F, U'\u0178'}, {0xE9, U'\u00E9'}, {0xFF, U'\u00FF'},
       // The five bytes the encoding leaves undefined stand for themselves.
-      {0x81, U'\u0081'},
-      {0x9D, U'\u009D'}};
+      {0x81, U'\u0081'}, {0x9D, U'\u009D'}};
   for (const auto& [byte, u] : cases) {
     EXPECT_EQ(platform::AnsiCharToUnicode(byte), u) << int(byte);
     EXPECT_EQ(platform::UnicodeToAnsiChar(u), byte) << int(byte);
@@ -35,17 +29,11 @@ TEST(AnsiText, Utf8Locale) {
   };
   const Case cases[] = {
       {"caf\xC3\xA9.txd", "caf\xE9.txd", false},
-      {"\xE2\x82\xAC"
-       "uro",
-       "\x80uro", false},
-      {"\xC5\x81\xC3\xB3"
-       "d\xC5\xBA",
-       "?\xF3"
-       "d?",
-       true},                                   // Łódź: Ł and ź are not in Windows-1252
-      {"\xF0\x9F\x98\x80.dat", "?.dat", true},  // one character outside the BMP, one '?'
-      {"caf\xE9.txd", "caf\xE9.txd", false},    // not UTF-8: taken as Windows-1252 already
-      {"\xC3", "\xC3", false},                  // cut short
+      {"\xE2\x82\xAC" "uro", "\x80uro", false},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xF3" "d?", true},  // Łódź: Ł and ź are not in Windows-1252
+      {"\xF0\x9F\x98\x80.dat", "?.dat", true},                // one character outside the BMP, one '?'
+      {"caf\xE9.txd", "caf\xE9.txd", false},                  // not UTF-8: taken as Windows-1252 already
+      {"\xC3", "\xC3", false},                                // cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local);

@@ -35,7 +35,8 @@ class DesktopTest : public ::testing::Test {
 
     pictorn_ = {"brindlecot-pictorn", "Pictorn", "GTA3 texture dictionaries", "/opt/games tools/pictorn",
                 FakePng(48, 'p')};
-    coffrane_ = {"brindlecot-coffrane", "Coffrane", "GTA3 image archives", "/opt/coffrane/coffrane", FakePng(48, 'c')};
+    coffrane_ = {"brindlecot-coffrane", "Coffrane", "GTA3 image archives", "/opt/coffrane/coffrane",
+                 FakePng(48, 'c')};
     txd_ = {"application/x-gta3-texture-dictionary", "GTA3 texture dictionary", "*.txd", FakePng(48, 'p')};
     img_ = {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", FakePng(48, 'p')};
   }
@@ -128,9 +129,9 @@ TEST_F(DesktopTest, UnregisteringRemovesTheTypeWhicheverProgramHadIt) {
   // Coffrane's entry had no other type: it goes with its icon. Pictorn keeps .txd.
   EXPECT_FALSE(fs::exists(Data("applications/brindlecot-coffrane.desktop")));
   EXPECT_FALSE(fs::exists(Data("icons/hicolor/48x48/apps/brindlecot-coffrane.png")));
-  EXPECT_NE(
-      Read(Data("applications/brindlecot-pictorn.desktop")).find("MimeType=application/x-gta3-texture-dictionary;\n"),
-      std::string::npos);
+  EXPECT_NE(Read(Data("applications/brindlecot-pictorn.desktop"))
+                .find("MimeType=application/x-gta3-texture-dictionary;\n"),
+            std::string::npos);
   EXPECT_TRUE(fs::exists(Data("icons/hicolor/48x48/apps/brindlecot-pictorn.png")));
   std::string list = Read(MimeApps());
   EXPECT_EQ(list.find("x-gta3-image-archive"), std::string::npos) << list;

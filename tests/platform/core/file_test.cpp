@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <fstream>
 #include <vector>
 
 #include "platform/core/atomic_save.h"
@@ -45,14 +45,9 @@ int CodeOf(const std::function<void()>& action) {
 
 TEST(ErrorTexts, ByCode) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},
-      {3, "Invalid filename"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
-      {32, "I/O error 32"},
+      {2, "File not found"},        {3, "Invalid filename"}, {4, "Too many open files"},
+      {5, "File access denied"},    {100, "Read beyond end of file"},
+      {101, "Disk full"},           {106, "Invalid numeric input"}, {32, "I/O error 32"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(InOutError(code).what(), std::string(text)) << code;
 }

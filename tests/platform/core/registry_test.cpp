@@ -87,10 +87,7 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndContent) {
       {"Location", true, "/home/user/Games/GTA 3/", 0},
       {"command", true, "C:\\Tools\\pictorn.exe \"%1\"", 0},
       {"quotes \"and\" \\slashes\\", true, "\\\\server\\share\\", 0},
-      {"utf8", true,
-       "Gr\xC3\xBC\xC3\x9F"
-       "e \xE2\x82\xAC \xF0\x9F\x98\x80",
-       0},
+      {"utf8", true, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", 0},
       {"LastFindStr", true, "line one\nline two\r\ttabbed", 0},
   };
   {
@@ -372,8 +369,8 @@ TEST_F(RegistryTest, LargeHandEditedFilesLoadInTimeAndMemoryOfTheirSize) {
     EXPECT_EQ(reg.ReadInteger("deep"), 1);
     reg.CloseKey();
     reg.WriteInteger("top", 2);
-    EXPECT_EQ(ReadText(UserFile()), header + "[HKEY_CURRENT_USER]\n\"top\"=dword:00000002\n\n" + "[HKEY_CURRENT_USER" +
-                                        path + "]\n\"deep\"=dword:00000001\n\n");
+    EXPECT_EQ(ReadText(UserFile()), header + "[HKEY_CURRENT_USER]\n\"top\"=dword:00000002\n\n" +
+                                        "[HKEY_CURRENT_USER" + path + "]\n\"deep\"=dword:00000001\n\n");
   }
 }
 

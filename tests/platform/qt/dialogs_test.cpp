@@ -49,7 +49,9 @@ TEST(ScriptedDialogs, ShellOpenOrShowTellsWhereWhenNothingOpensIt) {
 // A failure named by its subject, once, however deep the naming calls are.
 TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
   ScriptedDialogs d;
-  RunHandler([] { NameFailures("/games/x.txd", [] { NameFailures("entry 'a'", [] { throw InOutError(100); }); }); });
+  RunHandler([] {
+    NameFailures("/games/x.txd", [] { NameFailures("entry 'a'", [] { throw InOutError(100); }); });
+  });
   RunHandler([] { NameFailures("/games/x.bmp", [] { throw PictureError("Cannot open file /games/x.bmp"); }); });
   RunHandler([] { NameFailures("/games/x.txd", [] { throw std::runtime_error("Out of memory"); }); });
   const auto shown = d.messages();
@@ -62,7 +64,9 @@ TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
 TEST(ErrorReport, StopBoxWithTitleAndFullStop) {
   ScriptedDialogs d;
   SetApplicationTitle("Tool - Maker");
-  bool finished = RunHandler([] { throw InOutError(100); });
+  bool finished = RunHandler([] {
+    throw InOutError(100);
+  });
   EXPECT_FALSE(finished);
   auto shown = d.messages();
   ASSERT_EQ(shown.size(), 1u);
@@ -80,7 +84,7 @@ TEST(QtFilter, ConvertsPipeFiltersShowingEachPatternOnce) {
       {"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
       {"GTA3 Archive (*.img)|*.img", "GTA3 Archive (*.img)"},
       {"All Files (*.*)|*.*", "All Files (*)"},  // every file, also one without a dot
-      {"Shown (*.x)|*.y", "Shown (*.y)"},        // the list that applies is the one shown
+      {"Shown (*.x)|*.y", "Shown (*.y)"},       // the list that applies is the one shown
   };
   for (auto [in, out] : cases) EXPECT_EQ(QtFilter(in), out) << in;
 }

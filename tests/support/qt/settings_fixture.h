@@ -18,16 +18,16 @@
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
 #include "tests/support/environment.h"
-#include "tests/support/qt/window_helpers.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/qt/window_helpers.h"
 
 namespace settings_test {
 
 namespace fs = std::filesystem;
-using test_support::ControlPlace;
 using test_support::ExpectPlaces;
 using test_support::TabChain;
 using test_support::WhenShown;
+using test_support::ControlPlace;
 
 // Points the configuration and data folders at a fresh folder inside the test's home
 // (itself inside the build tree) and makes the program believe it runs from
