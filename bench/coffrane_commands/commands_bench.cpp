@@ -125,6 +125,7 @@ TGTA3Archive ArchiveAt(const std::string& img, const std::vector<TDirEntry>& ent
   TGTA3Archive a;
   a.IMGFile = img;
   a.DIRFile = DirPathFor(img);
+  a.Paths = platform::ArchivePaths(a.IMGFile, a.DIRFile);
   a.Entries = entries;
   a.EntryCount = static_cast<std::int32_t>(entries.size());
   a.Loaded = true;

@@ -93,7 +93,8 @@ void ImportInto8Bit(benchmark::State& state, bool manyColours) {
   const pictorn::TTexture texture = WriteDictionary(dict, PaletteTexture(kImportSize, kImportSize));
   pictorn::WriteBmpFile(bmp, ImportPicture(manyColours));
   for (auto _ : state) {
-    if (pictorn::ImportTexture(dict, texture, bmp, false) != pictorn::TransferResult::kDone)
+    if (pictorn::ImportTexture(pictorn::TDictionary{.FileName = dict}, texture, {.BmpPath = bmp}) !=
+        pictorn::TransferResult::kDone)
       state.SkipWithError("refused");
   }
   state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
@@ -175,7 +176,8 @@ void BM_ImportLayout1024(benchmark::State& state) {
   const pictorn::TTexture texture = WriteDictionary(dict, LayoutTexture(static_cast<int>(state.range(0))));
   pictorn::WriteBmpFile(bmp, TexturePicture(kImportSize, kImportSize));
   for (auto _ : state) {
-    if (pictorn::ImportTexture(dict, texture, bmp, false) != pictorn::TransferResult::kDone)
+    if (pictorn::ImportTexture(pictorn::TDictionary{.FileName = dict}, texture, {.BmpPath = bmp}) !=
+        pictorn::TransferResult::kDone)
       state.SkipWithError("refused");
   }
   state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);

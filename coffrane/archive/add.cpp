@@ -164,21 +164,21 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
 
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
   if (paths.empty()) return;
-  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
-  const TArchiveFiles files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(archive.IMGFile, lock);
-  platform::File img(files.IMG, platform::OpenMode::kReadWrite);
-  platform::CheckWritable(files.IMG);
-  platform::CheckWritable(files.DIR);
+  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  RecoverLockedArchive(files, lock);
+  platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
+  platform::CheckWritable(files.RealIMG());
+  platform::CheckWritable(files.RealDIR());
   const std::int64_t oldLength = img.Size();
   CopyBuffer buffer;
 
   AddJournal journal;
   journal.img = platform::IdentityOf(img);
   journal.imgLength = oldLength;
-  journal.dirLength = platform::FileSizeOf(files.DIR);
-  if (journal.dirLength < 0) throw platform::InOutError(platform::io::kFileNotFound, files.DIR);
-  const std::string journalPath = AddJournalPath(files.IMG);
+  journal.dirLength = platform::FileSizeOf(files.RealDIR());
+  if (journal.dirLength < 0) throw platform::InOutError(platform::io::kFileNotFound, files.RealDIR());
+  const std::string journalPath = AddJournalPath(files);
   {
     const std::string text = AddJournalText(journal);
     try {
@@ -264,7 +264,7 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   }
   bool recordsMayRemain = false;
   try {
-    AppendRecords(files.DIR, added, recordsMayRemain);
+    AppendRecords(files.RealDIR(), added, recordsMayRemain);
   } catch (...) {
     if (!recordsMayRemain) {
       cutTo(oldLength);
@@ -288,8 +288,10 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   }
 }
 
-bool RecoverAdd(const std::string& imgPath, const std::string& dirPath) {
-  const std::string journalPath = AddJournalPath(imgPath);
+bool RecoverAdd(const platform::ArchivePaths& paths) {
+  const std::string& imgPath = paths.RealIMG();
+  const std::string& dirPath = paths.RealDIR();
+  const std::string journalPath = AddJournalPath(paths);
   if (!platform::FileExists(journalPath)) return false;
   AddJournal journal;
   platform::FileIdentity current;

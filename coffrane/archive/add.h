@@ -42,7 +42,7 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
 
 // Undoes an add that stopped before its records reached the DIR (of the archive's real
 // files): the data it appended is cut off again. True when there was an add to finish.
-bool RecoverAdd(const std::string& imgPath, const std::string& dirPath);
+bool RecoverAdd(const platform::ArchivePaths& paths);
 
 // Adds one file; returns its entry.
 TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/archive_paths.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
-#include "platform/core/in_place_write.h"
 
 namespace coffrane {
 
@@ -43,15 +43,9 @@ void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer) {
   }
 }
 
-std::string DirReplacementPath(const std::string& dirPath) {
-  return platform::SideFilePath(platform::RealPath(dirPath), "new-directory");
-}
-std::string RebuildJournalPath(const std::string& imgPath) {
-  return platform::SideFilePath(platform::RealPath(imgPath), "rebuild-journal");
-}
-std::string ReplaceUndoPath(const std::string& imgPath) { return platform::InPlaceUndoPath(imgPath); }
-std::string AddJournalPath(const std::string& imgPath) {
-  return platform::SideFilePath(platform::RealPath(imgPath), "add-journal");
-}
+std::string DirReplacementPath(const platform::ArchivePaths& paths) { return paths.DirSideFile("new-directory"); }
+std::string RebuildJournalPath(const platform::ArchivePaths& paths) { return paths.ImgSideFile("rebuild-journal"); }
+std::string ReplaceUndoPath(const platform::ArchivePaths& paths) { return paths.InPlaceUndo(); }
+std::string AddJournalPath(const platform::ArchivePaths& paths) { return paths.ImgSideFile("add-journal"); }
 
 }  // namespace coffrane

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/outcome.h"
+
 namespace platform {
+class ArchivePaths;
 class File;
 }
 
@@ -18,14 +21,7 @@ namespace coffrane {
 // How a command ended normally: done, or refused with the text the user is shown
 // (nothing was changed then). File failures are not outcomes: they are raised as
 // platform::InOutError and friends.
-struct CommandResult {
-  bool ok = true;
-  std::string refusal;
-
-  static CommandResult Done() { return {}; }
-  static CommandResult Refused(std::string text) { return {false, std::move(text)}; }
-  explicit operator bool() const { return ok; }
-};
+using CommandResult = platform::Outcome;
 
 // Called once per item before the item is processed: done counts from 1 to total.
 // The window repaints its status from it; the command-line tool draws a progress line.
@@ -62,9 +58,9 @@ void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer);
 // one: the DIR's replacement while it is written, the journal of a rebuild, the saved
 // span of a replace (shared with Pictorn's import, platform::InPlaceUndoPath) and the
 // journal of an add.
-std::string DirReplacementPath(const std::string& dirPath);
-std::string RebuildJournalPath(const std::string& imgPath);
-std::string ReplaceUndoPath(const std::string& imgPath);
-std::string AddJournalPath(const std::string& imgPath);
+std::string DirReplacementPath(const platform::ArchivePaths& paths);
+std::string RebuildJournalPath(const platform::ArchivePaths& paths);
+std::string ReplaceUndoPath(const platform::ArchivePaths& paths);
+std::string AddJournalPath(const platform::ArchivePaths& paths);
 
 }  // namespace coffrane

@@ -11,17 +11,10 @@
 
 namespace coffrane {
 
-// The files a command writes: the archive's IMG and DIR with their symlinks resolved,
-// so that a command that writes through a link changes the file the link points at and
-// keeps the link. Raises io::kSameFile when the IMG and the DIR are one file (the same
-// path, or two paths to one file), which no command may write.
-struct TArchiveFiles {
-  std::string IMG;
-  std::string DIR;
-};
-TArchiveFiles ArchiveFilesOf(const std::string& imgPath, const std::string& dirPath);
-inline TArchiveFiles ArchiveFilesOf(const TGTA3Archive& archive) {
-  return ArchiveFilesOf(archive.IMGFile, archive.DIRFile);
-}
+// The files a command writes: the archive's paths as resolved when it was opened
+// (RealIMG and RealDIR, so that a command that writes through a link changes the file the
+// link points at and keeps the link). Raises io::kSameFile when the IMG and the DIR are
+// one file (the same path, or two paths to one file), which no command may write.
+const platform::ArchivePaths& ArchiveFilesOf(const TGTA3Archive& archive);
 
 }  // namespace coffrane

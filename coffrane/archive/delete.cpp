@@ -27,11 +27,11 @@ bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, 
 
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
   // Another program working on the archive has the DIR in use.
-  const platform::FolderLock lock = platform::TryLockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::TryLockArchive(archive.Paths);
   if (!lock.held()) return CommandResult::Refused(kDirFileError);
   // Written through symlinks: the DIR a link points at is replaced, the link stays.
-  const TArchiveFiles files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(archive.IMGFile, lock);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  RecoverLockedArchive(files, lock);
   const int count = static_cast<int>(archive.Entries.size());
   for (int k : indexes)
     if (k < 0 || k >= count) throw platform::RangeError();
@@ -43,7 +43,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   std::vector<char> doomed(static_cast<std::size_t>(count), 0);
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
-    if (n == 0 && !DirReplaceable(files.DIR)) return CommandResult::Refused(kDirFileError);
+    if (n == 0 && !DirReplaceable(files.RealDIR())) return CommandResult::Refused(kDirFileError);
     doomed[static_cast<std::size_t>(indexes[static_cast<std::size_t>(n)])] = 1;
   }
   std::vector<TDirEntry> kept;
@@ -52,7 +52,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
     if (!doomed[static_cast<std::size_t>(i)]) kept.push_back(archive.Entries[static_cast<std::size_t>(i)]);
 
   const std::vector<unsigned char> bytes = EncodeDir(kept);
-  platform::ReplaceFileAtomically(files.DIR, DirReplacementPath(files.DIR), bytes.data(), bytes.size());
+  platform::ReplaceFileAtomically(files.RealDIR(), DirReplacementPath(files), bytes.data(), bytes.size());
   archive.Entries = std::move(kept);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   return CommandResult::Done();

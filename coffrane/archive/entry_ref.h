@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "coffrane/archive/img_format.h"
+#include "platform/core/outcome.h"
 
 namespace coffrane {
 
-struct EntryLookup {
-  int index = -1;       // the entry, or −1
-  std::string refusal;  // why there is none
-  explicit operator bool() const { return index >= 0; }
+// The entry, or a refusal that says why there is none (index −1 then).
+struct EntryLookup : platform::Outcome {
+  int index = -1;
 };
 
 EntryLookup ResolveEntry(const TGTA3Archive& archive, std::string_view ref);

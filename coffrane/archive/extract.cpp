@@ -28,18 +28,21 @@ bool ArchiveFilesGuard::Reaches(const std::string& path) const {
   return platform::IdentityOf(path, id) && (id == img_ || (dirFound_ && id == dir_));
 }
 
-void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
-                   const ArchiveFilesGuard& guard, CopyBuffer& buffer) {
+TExtractRun::TExtractRun(const TGTA3Archive& archive)
+    : img(archive.IMGFile, platform::OpenMode::kRead), guard(archive, img) {}
+
+void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, TExtractRun& run) {
+  platform::File& img = run.img;
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::string name = ExtractedFileName(entry);
   if (!IsSafeFileName(name)) throw platform::InOutError(platform::io::kPathNotFound);
   CheckEntryData(entry, img.Size(), archive.IMGFile);
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
-  if (guard.Reaches(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
+  if (run.guard.Reaches(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
   platform::File out(outPath, platform::OpenMode::kCreate);
   try {
-    CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), buffer);
+    CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), run.buffer);
     out.Close();
   } catch (...) {
     // A short file would pass for the entry's data.
@@ -53,27 +56,25 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
                     const Progress& progress) {
   // Shared: extracts do not hold each other up, but no command changes the IMG under
   // them. Finishing an interrupted command needs the lock to itself.
-  platform::FolderLock lock = platform::LockArchive(archive.IMGFile, platform::FolderLock::Mode::kShared);
-  ArchiveFilesOf(archive);
-  if (RecoveryPending(archive.IMGFile)) {
+  platform::FolderLock lock = platform::LockArchive(archive.Paths, platform::FolderLock::Mode::kShared);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  if (RecoveryPending(files)) {
     if (!lock.TryLock({}, platform::FolderLock::Mode::kExclusive))
       throw platform::InOutError(platform::io::kArchiveInUse);
-    RecoverLockedArchive(archive.IMGFile, lock);
+    RecoverLockedArchive(files, lock);
   }
-  platform::File img(archive.IMGFile, platform::OpenMode::kRead);
-  const ArchiveFilesGuard guard(archive, img);
-  CopyBuffer buffer;
+  TExtractRun run(archive);
   const int m = static_cast<int>(indexes.size());
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
     const int index = indexes[static_cast<std::size_t>(n)];
     try {
-      DoExtractFile(archive, index, folder, img, guard, buffer);
+      DoExtractFile(archive, index, folder, run);
     } catch (const platform::InOutError& e) {
       throw platform::InOutError(e.code(), e.path(), StoppedExtractText(e, archive, index, n, m));
     }
   }
-  img.Close();
+  run.img.Close();
 }
 
 std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,

@@ -37,13 +37,21 @@ class ArchiveFilesGuard {
   bool dirFound_ = false;
 };
 
-// Writes entry index of the archive whose IMG is open as img into folder (a path that
-// ends in a separator). A name that could reach outside the folder raises "Invalid
-// filename" and sectors past the IMG's end "Read beyond end of file", both before
-// anything is created, as does an output path that is the archive's own IMG or DIR
-// ("File access denied"); a failure while copying removes the output file again.
-void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, platform::File& img,
-                   const ArchiveFilesGuard& guard, CopyBuffer& buffer);
+// What an extract holds for all its entries: the archive's IMG open for reading, the
+// guard of the archive's own files and the one copy buffer.
+struct TExtractRun {
+  explicit TExtractRun(const TGTA3Archive& archive);
+  platform::File img;
+  ArchiveFilesGuard guard;
+  CopyBuffer buffer;
+};
+
+// Writes entry index of the archive into folder (a path that ends in a separator),
+// through the extract's open IMG. A name that could reach outside the folder raises
+// "Invalid filename" and sectors past the IMG's end "Read beyond end of file", both
+// before anything is created, as does an output path that is the archive's own IMG or
+// DIR ("File access denied"); a failure while copying removes the output file again.
+void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, TExtractRun& run);
 
 // Extracts the entries in the order given, calling progress(n, m) before the n-th. A
 // failure is raised with its code and a text that names the entry it stopped at and

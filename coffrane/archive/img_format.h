@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/archive_paths.h"
+
 namespace coffrane {
 
 constexpr std::int64_t kSectorSize = 2048;
@@ -44,6 +46,9 @@ struct TGTA3Archive {
   std::vector<TDirEntry> Entries;
   std::string IMGFile;
   std::string DIRFile;
+  // IMGFile and DIRFile resolved, set with them when the archive is opened: every
+  // command writes, locks and keeps its side files by these.
+  platform::ArchivePaths Paths;
 };
 
 // The DIR path of an IMG path: its extension replaced by ".dir", or ".dir" appended

@@ -11,35 +11,44 @@ void CloseArchiveRecord(TGTA3Archive& archive) {
   archive.Loaded = false;
   archive.IMGFile.clear();
   archive.DIRFile.clear();
+  archive.Paths = {};
   archive.EntryCount = 0;
   archive.Entries.clear();
   archive.Entries.shrink_to_fit();
 }
 
-TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
+TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
   if (recovered) *recovered = false;
   CloseArchiveRecord(archive);
-  archive.IMGFile = imgPath;
-  archive.DIRFile = DirPathFor(imgPath);
+  // The paths are resolved here, once; every command of the open archive uses them.
+  platform::ArchivePaths paths(imgPath, DirPathFor(imgPath));
+  archive.IMGFile = paths.IMG();
+  archive.DIRFile = paths.DIR();
+  archive.Paths = std::move(paths);
   // The DIR given where the IMG belongs (or an IMG that is its DIR through a link) is
   // refused before anything is looked at: every command would write it as both.
   if (platform::FileExists(archive.DIRFile)) ArchiveFilesOf(archive);
-  if (RecoveryPending(imgPath)) {
+  if (RecoveryPending(archive.Paths)) {
     // While another program works on the archive its side files are its own: the
     // archive is read as it stands.
     platform::FolderLock lock;
     try {
-      lock = platform::TryLockArchive(imgPath);
+      lock = platform::TryLockArchive(archive.Paths);
     } catch (const platform::InOutError&) {
       // A folder that cannot be opened cannot have its files renamed either.
     }
-    if (lock.held() && RecoverLockedArchive(imgPath, lock) && recovered) *recovered = true;
+    if (lock.held() && RecoverLockedArchive(archive.Paths, lock) && recovered) *recovered = true;
   }
-  if (!platform::FileExists(archive.DIRFile)) return TOpenResult::kDirMissing;
+  if (!platform::FileExists(archive.DIRFile)) {
+    TOpenOutcome missing;
+    static_cast<platform::Outcome&>(missing) = platform::Outcome::Refused(DirMissingText(archive.DIRFile));
+    missing.Result = TOpenResult::kDirMissing;
+    return missing;
+  }
   archive.Entries = ReadDirFile(archive.DIRFile);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
-  return TOpenResult::kOpened;
+  return {};
 }
 
 std::string RecoveredText(const std::string& imgPath) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coffrane/archive/img_format.h"
+#include "platform/core/outcome.h"
 
 namespace coffrane {
 
@@ -14,16 +15,23 @@ void CloseArchiveRecord(TGTA3Archive& archive);
 
 enum class TOpenResult { kOpened, kDirMissing };
 
-// Closes the record, sets IMGFile and DIRFile, finishes what an interrupted command
-// left behind (when there is anything and no other program holds the archive's lock;
-// while one does, the archive is read as it stands), then reads the DIR. Returns
-// kDirMissing (the record stays closed, with both paths set) when no DIR file exists.
+// How an open ended: opened, or refused with DirMissingText. It compares as its result.
+struct TOpenOutcome : platform::Outcome {
+  TOpenResult Result = TOpenResult::kOpened;
+  operator TOpenResult() const { return Result; }
+};
+
+// Closes the record, sets IMGFile, DIRFile and Paths, finishes what an interrupted
+// command left behind (when there is anything and no other program holds the archive's
+// lock; while one does, the archive is read as it stands), then reads the DIR. Returns
+// kDirMissing, refused with DirMissingText (the record stays closed, with its paths
+// set), when no DIR file exists.
 // File failures, of the recovery too, raise platform::InOutError and leave the record
 // closed; a DIR too long for the 32-bit entry count raises platform::RangeError. An IMG
 // and DIR that are one file raise io::kSameFile, a DIR that is no regular file (a FIFO,
 // a device) io::kNotRegularFile. When recovered is given it tells whether something was
 // finished, so that the caller can say so (RecoveredText).
-TOpenResult LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered = nullptr);
+TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered = nullptr);
 
 // What the user is told when opening finished an interrupted change.
 std::string RecoveredText(const std::string& imgPath);

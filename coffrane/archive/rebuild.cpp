@@ -123,22 +123,23 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
 
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
   // Another program working on the archive has the IMG in use.
-  const platform::FolderLock lock = platform::TryLockArchive(archive.IMGFile);
+  const platform::FolderLock lock = platform::TryLockArchive(archive.Paths);
   if (!lock.held()) return CommandResult::Refused(kImgFileError);
   // Written through symlinks: the files they point at are replaced, the links stay.
-  const TArchiveFiles files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(archive.IMGFile, lock);
-  const std::string& img = files.IMG;
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  RecoverLockedArchive(files, lock);
+  const std::string& img = files.RealIMG();
+  const std::string& dir = files.RealDIR();
   const std::string tempPath = RebuildTempPath(img, tempNumber);
   const std::string tempName = platform::ExtractFileName(tempPath);
-  const std::string dirReplacement = DirReplacementPath(files.DIR);
-  const std::string journalPath = RebuildJournalPath(img);
+  const std::string dirReplacement = DirReplacementPath(files);
+  const std::string journalPath = RebuildJournalPath(files);
 
   const std::int64_t imgLength = platform::FileSizeOf(img);
   // A missing IMG fails the move aside below, as one in use does.
   if (imgLength < 0 || platform::FileExists(tempPath)) return CommandResult::Refused(kImgFileError);
   // Only regular files are rebuilt, and read-only ones are left as they are.
-  for (const std::string& path : {img, files.DIR}) {
+  for (const std::string& path : {img, dir}) {
     if (!platform::IsRegularFile(path)) throw platform::InOutError(platform::io::kNotRegularFile, path);
     platform::CheckWritable(path);
   }
@@ -150,7 +151,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   // The journal: first the DIR's replacement (empty for now), then the note of the
   // temporary name. From here until the new DIR is in place a recovery undoes.
   try {
-    platform::WriteDurably(dirReplacement, nullptr, 0, files.DIR);
+    platform::WriteDurably(dirReplacement, nullptr, 0, dir);
     const std::string text = JournalText(journal);
     platform::WriteDurably(journalPath, text.data(), text.size());
     platform::FlushFolder(platform::ExtractFilePath(img));
@@ -194,8 +195,8 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       in.Close();
     }
     const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
-    platform::WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), files.DIR);
-    platform::RenameFile(dirReplacement, files.DIR);
+    platform::WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), dir);
+    platform::RenameFile(dirReplacement, dir);
   } catch (...) {
     RollBack(img, tempPath, dirReplacement, journalPath, journal);
     throw;
@@ -215,10 +216,11 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   return CommandResult::Done();
 }
 
-bool RecoverRebuild(const std::string& imgPath, const std::string& dirPath) {
-  const std::string journalPath = RebuildJournalPath(imgPath);
+bool RecoverRebuild(const platform::ArchivePaths& paths) {
+  const std::string& imgPath = paths.RealIMG();
+  const std::string journalPath = RebuildJournalPath(paths);
   if (!platform::FileExists(journalPath)) return false;
-  const std::string dirReplacement = DirReplacementPath(dirPath);
+  const std::string dirReplacement = DirReplacementPath(paths);
   Journal journal;
   if (!ReadJournal(journalPath, journal)) {
     // A journal cut short was being written before anything was moved: the IMG is the
@@ -226,7 +228,7 @@ bool RecoverRebuild(const std::string& imgPath, const std::string& dirPath) {
     DropUndoneRebuild(imgPath, dirReplacement, journalPath);
     return true;
   }
-  const std::string tempPath = platform::ExtractFilePath(imgPath) + journal.tempName;
+  const std::string tempPath = paths.Folder() + journal.tempName;
   if (platform::FileExists(dirReplacement)) {
     RollBack(imgPath, tempPath, dirReplacement, journalPath, journal);
   } else {

@@ -38,6 +38,6 @@ int RandomTempNumber();
 
 // Finishes or undoes an interrupted rebuild of the archive (its real files); true when
 // there was one.
-bool RecoverRebuild(const std::string& imgPath, const std::string& dirPath);
+bool RecoverRebuild(const platform::ArchivePaths& paths);
 
 }  // namespace coffrane

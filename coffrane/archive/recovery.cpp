@@ -14,17 +14,16 @@
 
 namespace coffrane {
 
-bool RecoveryPending(const std::string& imgPath) {
-  if (imgPath.empty()) return false;
-  return platform::FileExists(RebuildJournalPath(imgPath)) ||
-         platform::FileExists(DirReplacementPath(DirPathFor(imgPath))) ||
-         platform::FileExists(ReplaceUndoPath(imgPath)) || platform::FileExists(AddJournalPath(imgPath));
+bool RecoveryPending(const platform::ArchivePaths& paths) {
+  if (paths.empty()) return false;
+  return platform::FileExists(RebuildJournalPath(paths)) || platform::FileExists(DirReplacementPath(paths)) ||
+         platform::FileExists(ReplaceUndoPath(paths)) || platform::FileExists(AddJournalPath(paths));
 }
 
-bool RecoverArchive(const std::string& imgPath) {
-  if (imgPath.empty()) return false;
-  const platform::FolderLock lock = platform::LockArchive(imgPath);
-  return RecoverLockedArchive(imgPath, lock);
+bool RecoverArchive(const platform::ArchivePaths& paths) {
+  if (paths.empty()) return false;
+  const platform::FolderLock lock = platform::LockArchive(paths);
+  return RecoverLockedArchive(paths, lock);
 }
 
 std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
@@ -36,22 +35,21 @@ std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
   }
 }
 
-bool RecoverLockedArchive(const std::string& imgPath, const platform::FolderLock&) {
-  if (imgPath.empty()) return false;
-  const TArchiveFiles files{platform::RealPath(imgPath), platform::RealPath(DirPathFor(imgPath))};
+bool RecoverLockedArchive(const platform::ArchivePaths& paths, const platform::FolderLock&) {
+  if (paths.empty()) return false;
   // An IMG given where its DIR belongs is nobody's archive: nothing to finish.
-  if (platform::SameFile(files.IMG, files.DIR)) return false;
-  bool recovered = RecoverRebuild(files.IMG, files.DIR);
+  if (platform::SameFile(paths.RealIMG(), paths.RealDIR())) return false;
+  bool recovered = RecoverRebuild(paths);
   // Without a rebuild journal, a DIR replacement is one whose rename never happened:
   // the DIR itself is still the whole old one.
-  const std::string dirReplacement = DirReplacementPath(files.DIR);
-  if (!platform::FileExists(RebuildJournalPath(files.IMG)) && platform::FileExists(dirReplacement)) {
+  const std::string dirReplacement = DirReplacementPath(paths);
+  if (!platform::FileExists(RebuildJournalPath(paths)) && platform::FileExists(dirReplacement)) {
     platform::RemoveQuietly(dirReplacement);
-    platform::FlushFolderQuietly(files.DIR);
+    platform::FlushFolderQuietly(paths.RealDIR());
     recovered = true;
   }
-  recovered = RecoverAdd(files.IMG, files.DIR) || recovered;
-  recovered = platform::RecoverInPlaceWrite(files.IMG, ReferencedEndOfDir(files.DIR)) || recovered;
+  recovered = RecoverAdd(paths) || recovered;
+  recovered = platform::RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfDir(paths.RealDIR())) || recovered;
   return recovered;
 }
 

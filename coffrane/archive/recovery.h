@@ -13,6 +13,7 @@
 #include <string>
 
 namespace platform {
+class ArchivePaths;
 class FolderLock;
 }
 
@@ -20,17 +21,17 @@ namespace coffrane {
 
 // Whether any side file of an interrupted command lies beside the archive (a few
 // lookups: no lock is taken and nothing is written).
-bool RecoveryPending(const std::string& imgPath);
+bool RecoveryPending(const platform::ArchivePaths& paths);
 
 // Takes the archive's lock (raising io::kArchiveInUse when another program holds it)
 // and finishes; returns true when something had to be finished.
-bool RecoverArchive(const std::string& imgPath);
+bool RecoverArchive(const platform::ArchivePaths& paths);
 
 // The end of the data that the DIR at dirPath references; the largest value when the
 // DIR cannot be read, so that nothing is cut then.
 std::int64_t ReferencedEndOfDir(const std::string& dirPath);
 
 // The same for a caller that already holds the archive's exclusive lock.
-bool RecoverLockedArchive(const std::string& imgPath, const platform::FolderLock& held);
+bool RecoverLockedArchive(const platform::ArchivePaths& paths, const platform::FolderLock& held);
 
 }  // namespace coffrane

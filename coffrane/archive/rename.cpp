@@ -8,15 +8,15 @@
 namespace coffrane {
 
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
-  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
-  const TArchiveFiles files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(archive.IMGFile, lock);
+  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  RecoverLockedArchive(files, lock);
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);
 
-  platform::File dir(files.DIR, platform::OpenMode::kReadWrite);
-  platform::CheckWritable(files.DIR);
+  platform::File dir(files.RealDIR(), platform::OpenMode::kReadWrite);
+  platform::CheckWritable(files.RealDIR());
   const std::int64_t position = std::int64_t{k} * static_cast<std::int64_t>(kDirRecordSize);
   // A DIR shorter than the records held in memory was changed behind our back: never
   // write a record where none was.

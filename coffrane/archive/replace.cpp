@@ -17,28 +17,29 @@ std::string TooBigText(const TDirEntry& entry) { return "File is too big to repl
 
 }  // namespace
 
-std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index, const std::string& path) {
+CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std::string& path) {
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
-  if (platform::FileSizeOf(path) > entry.ByteLength()) return TooBigText(entry);
-  return std::nullopt;
+  if (platform::FileSizeOf(path) > entry.ByteLength()) return CommandResult::Refused(TooBigText(entry));
+  return CommandResult::Done();
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
-  const platform::FolderLock lock = platform::LockArchive(archive.IMGFile);
-  const TArchiveFiles files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(archive.IMGFile, lock);
+  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
+  RecoverLockedArchive(files, lock);
+  const std::string& imgPath = files.RealIMG();
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::int64_t position = entry.BytePosition();
   const std::int64_t span = entry.DataLength();
 
-  platform::File img(files.IMG, platform::OpenMode::kReadWrite);
-  platform::CheckWritable(files.IMG);
+  platform::File img(imgPath, platform::OpenMode::kReadWrite);
+  platform::CheckWritable(imgPath);
   platform::File source(path, platform::OpenMode::kRead);
-  if (span > 0 && position < 0) throw platform::InOutError(kNegativeSeekError, files.IMG);
+  if (span > 0 && position < 0) throw platform::InOutError(kNegativeSeekError, imgPath);
   // Writing back never cuts the IMG below what the DIR references.
-  const std::int64_t keep = ReferencedEndOfDir(files.DIR);
+  const std::int64_t keep = ReferencedEndOfDir(files.RealDIR());
   CopyBuffer buffer;
-  platform::SaveInPlaceUndo(img, position, span);
+  platform::SaveInPlaceUndo(img, imgPath, position, span);
 
   bool tooBig = false;
   try {
@@ -62,27 +63,27 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
     img.Close();
     source.Close();
   } catch (...) {
-    platform::RestoreInPlaceUndo(files.IMG, keep);
+    platform::RestoreInPlaceUndo(imgPath, keep);
     throw;
   }
   if (tooBig) {
-    platform::RecoverInPlaceWrite(files.IMG, keep);
+    platform::RecoverInPlaceWrite(imgPath, keep);
     return CommandResult::Refused(TooBigText(entry));
   }
   // The new bytes are durable: the saved ones are no longer needed. A saved file left
   // behind would be written back by the next recovery, so a failing delete undoes the
   // replace now and is reported.
   try {
-    platform::DiscardInPlaceUndo(files.IMG);
+    platform::DiscardInPlaceUndo(imgPath);
   } catch (...) {
-    platform::RestoreInPlaceUndo(files.IMG, keep);
+    platform::RestoreInPlaceUndo(imgPath, keep);
     throw;
   }
   return CommandResult::Done();
 }
 
 CommandResult ReplaceEntry(const TGTA3Archive& archive, int index, const std::string& path) {
-  if (auto refusal = ReplaceRefusal(archive, index, path)) return CommandResult::Refused(*refusal);
+  if (CommandResult fits = CheckReplaceFits(archive, index, path); !fits) return fits;
   return DoReplaceFile(archive, index, path);
 }
 

@@ -8,7 +8,6 @@
 // bytes or the new ones.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "coffrane/archive/archive_command.h"
@@ -16,10 +15,10 @@
 
 namespace coffrane {
 
-// The refusal text when the file at path does not fit into entry index (more bytes
-// than its sectors hold; exactly as many is allowed), else nothing. A file that does
-// not exist passes the test and fails when it is opened.
-std::optional<std::string> ReplaceRefusal(const TGTA3Archive& archive, int index, const std::string& path);
+// Refused when the file at path does not fit into entry index (more bytes than its
+// sectors hold; exactly as many is allowed). A file that does not exist passes the test
+// and fails when it is opened.
+CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std::string& path);
 
 // Overwrites entry index with the file. A file that grew past the entry's sectors since
 // the size test is refused then, with the entry's old bytes back in place.

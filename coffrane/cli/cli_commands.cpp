@@ -40,10 +40,10 @@ int RefuseAnsi(const std::string& text) { return Refuse(platform::LocalFromAnsi(
 // Opens the archive; false (with the refusal printed) when its DIR is missing.
 bool Open(const std::string& path, TGTA3Archive& archive) {
   bool recovered = false;
-  const TOpenResult opened = LoadArchive(path, archive, &recovered);
+  const TOpenOutcome opened = LoadArchive(path, archive, &recovered);
   if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
-  if (opened == TOpenResult::kOpened) return true;
-  Refuse(DirMissingText(archive.DIRFile));
+  if (opened) return true;
+  Refuse(opened.refusal);
   return false;
 }
 

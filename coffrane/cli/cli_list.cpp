@@ -44,10 +44,10 @@ int RunList(const Args& args) {
   if (path.empty()) return Usage("list");
   TGTA3Archive archive;
   bool recovered = false;
-  const TOpenResult opened = LoadArchive(path, archive, &recovered);
+  const TOpenOutcome opened = LoadArchive(path, archive, &recovered);
   if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
-  if (opened == TOpenResult::kDirMissing) {
-    std::fprintf(stderr, "%s\n", DirMissingText(archive.DIRFile).c_str());
+  if (!opened) {
+    std::fprintf(stderr, "%s\n", opened.refusal.c_str());
     return 1;
   }
   const TNameCollator collator = TNameCollator::FromUserLocale();

@@ -198,8 +198,8 @@ void TfmMain::ReplaceFile() {
   if (!chosen || chosen->isEmpty()) return;
   const std::string path = LocalPath(*chosen);
   Options.LastFileDir = platform::ExtractFilePath(path);
-  if (const auto refusal = coffrane::ReplaceRefusal(Archive, index, path)) {
-    ErrorBox(AnsiToQString(*refusal));
+  if (const coffrane::CommandResult fits = coffrane::CheckReplaceFits(Archive, index, path); !fits) {
+    ErrorBox(AnsiToQString(fits.refusal));
     return;
   }
   DoReplaceFile(index, path);

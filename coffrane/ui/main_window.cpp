@@ -487,7 +487,7 @@ void TfmMain::lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, 
 void TfmMain::DoOpenArchive(std::string path) {
   TWorkingGuard busy(*this);
   CloseArchive();
-  coffrane::TOpenResult result;
+  coffrane::TOpenOutcome result;
   bool recovered = false;
   try {
     result = coffrane::LoadArchive(path, Archive, &recovered);
@@ -496,10 +496,9 @@ void TfmMain::DoOpenArchive(std::string path) {
     coffrane::CloseArchiveRecord(Archive);
     platform::RethrowNamed(dirFile);
   }
-  if (result == coffrane::TOpenResult::kDirMissing) {
-    const std::string dirPath = Archive.DIRFile;
+  if (!result) {
     coffrane::CloseArchiveRecord(Archive);
-    ErrorBox(FromLocalPath(coffrane::DirMissingText(dirPath)));
+    ErrorBox(FromLocalPath(result.refusal));
     return;
   }
   UpdateDisplay();

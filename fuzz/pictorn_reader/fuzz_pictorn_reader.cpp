@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fill(grey.Pixels.begin(), grey.Pixels.end(), 0x80);
     try {
       platform::File rw(file.path(), platform::OpenMode::kReadWrite);
-      pictorn::ImportPicture(rw, texture, grey, false);
+      pictorn::ImportPicture(rw, texture, grey, {});
       rw.Close();
     } catch (const platform::AppError&) {
     }

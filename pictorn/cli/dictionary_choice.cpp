@@ -50,20 +50,22 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
   return true;
 }
 
-std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err) {
-  const std::optional<std::string> dir = FindDirFile(archive);
-  if (!dir) {
-    err << "Unable to find DIR file!\n\n" << MakeDirPath(archive) << "\n";
+std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
+                                                       platform::ArchivePaths* paths) {
+  const TArchiveLookup found = FindArchive(archive);
+  if (!found) {
+    err << found.refusal << "\n";
     return std::nullopt;
   }
-  return ReadArcEntries(*dir);
+  if (paths) *paths = found.Paths;
+  return ReadArcEntries(found.Paths.DIR());
 }
 
 namespace {
 
 // Reads the dictionary; a read cut short while another program holds the archive's lock
 // is that program's change in progress, and is reported as such.
-void ReadInArchive(TDictionary& dictionary) {
+void ReadInArchive(TDictionary& dictionary, const platform::ArchivePaths& archive) {
   try {
     ReadDictionary(dictionary);
   } catch (const platform::InOutError& e) {
@@ -71,7 +73,7 @@ void ReadInArchive(TDictionary& dictionary) {
     platform::FolderLock probe;
     bool free = true;
     try {
-      free = (probe = platform::TryLockArchive(dictionary.FileName, platform::FolderLock::Mode::kShared)).held();
+      free = (probe = platform::TryLockArchive(archive, platform::FolderLock::Mode::kShared)).held();
     } catch (const platform::InOutError&) {
     }
     if (!free) throw platform::InOutError(platform::io::kArchiveInUse, dictionary.FileName);
@@ -95,7 +97,8 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   }
   platform::FileIdentity imgIdentity;
   platform::IdentityOf(file, imgIdentity);
-  const auto entries = ReadDirectory(file, err);
+  platform::ArchivePaths paths;
+  const auto entries = ReadDirectory(file, err, &paths);
   if (!entries) return false;
   std::vector<const TArcFileInfo*> dictionaries;
   for (const TArcFileInfo& e : *entries)
@@ -117,14 +120,16 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
   if (place) {
     TArcInfo info;
-    info.DIRFile = *FindDirFile(file);
+    info.IMGFile = paths.IMG();
+    info.DIRFile = paths.DIR();
+    info.Paths = paths;
     info.Entries = *entries;
     info.IMGIdentity = imgIdentity;
     *place = PlaceOf(info, static_cast<int>(&entry - entries->data()));
   }
   dictionary.FileName = file;
   SetDictionaryEntry(dictionary, entry);
-  ReadInArchive(dictionary);
+  ReadInArchive(dictionary, paths);
   return true;
 }
 

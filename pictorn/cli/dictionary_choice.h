@@ -27,7 +27,9 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
 
 // The archive's directory, or nothing (after the window's message on err) when its DIR
 // is missing.
-std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err);
+// paths, when given, receives the archive's paths with the DIR found.
+std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
+                                                       platform::ArchivePaths* paths = nullptr);
 
 // Reads the dictionary FILE, or, when FILE is an .img archive, its dictionary named
 // entryName (the first one without a name); false after a message on err. An import

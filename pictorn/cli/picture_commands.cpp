@@ -60,9 +60,9 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
     err << "'" << platform::ExtractFileName(bmp) << "' already exists (add --force to overwrite it)\n";
     return 1;
   }
-  const TransferResult result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
-  if (result != TransferResult::kDone) {
-    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
+  const TTransferOutcome result = ExportTexture(dictionary.FileName, *texture, a.alpha, bmp);
+  if (!result) {
+    err << platform::LocalFromAnsi(result.refusal) << "\n";
     return 1;
   }
   return 0;
@@ -79,11 +79,14 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const TTexture* texture = ChooseTexture(a, dictionary, err, &place);
   if (!texture) return 1;
   std::string notice;
-  const TransferResult result =
-      ImportTexture(dictionary.FileName, *texture, a.positional[2], a.alpha, [&err] { err << kSizeMismatchText << "\n"; },
-                    dictionary.EndOffset, place.Known() ? &place : nullptr, &notice);
-  if (result != TransferResult::kDone) {
-    err << platform::LocalFromAnsi(RefusalText(result, *texture)) << "\n";
+  TImportRequest request;
+  request.BmpPath = a.positional[2];
+  request.Alpha = a.alpha;
+  request.SizeMismatch = [&err] { err << kSizeMismatchText << "\n"; };
+  request.Place = place.Known() ? &place : nullptr;
+  const TTransferOutcome result = ImportTexture(dictionary, *texture, request, &notice);
+  if (!result) {
+    err << platform::LocalFromAnsi(result.refusal) << "\n";
     return 1;
   }
   if (!notice.empty()) out << notice << "\n";

@@ -33,6 +33,24 @@ std::optional<std::string> FindDirFile(const std::string& imgPath) {
   return folder + matches.front();
 }
 
+std::string DirMissingText(const std::string& dirPath) { return "Unable to find DIR file!\n\n" + dirPath; }
+
+TArchiveLookup FindArchive(const std::string& imgPath) {
+  TArchiveLookup lookup;
+  if (const std::optional<std::string> dir = FindDirFile(imgPath)) {
+    lookup.Paths = platform::ArchivePaths(imgPath, *dir);
+  } else {
+    lookup.Paths = platform::ArchivePaths(imgPath, MakeDirPath(imgPath));
+    static_cast<platform::Outcome&>(lookup) = platform::Outcome::Refused(DirMissingText(lookup.Paths.DIR()));
+  }
+  return lookup;
+}
+
+platform::ArchivePaths DictionaryFilePaths(const std::string& file) {
+  if (!IsArchivePath(file)) return platform::ArchivePaths(file, {});
+  return FindArchive(file).Paths;
+}
+
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
   TArcFileInfo entry;
   entry.Offset = U32(record);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/archive_paths.h"
 #include "platform/core/file.h"
+#include "platform/core/outcome.h"
 
 namespace pictorn {
 
@@ -29,6 +31,7 @@ struct TArcInfo {
   std::string IMGFile;
   std::string DIRFile;
   platform::FileIdentity IMGIdentity;  // which file the IMG was when the DIR was read
+  platform::ArchivePaths Paths;        // IMGFile and DIRFile, resolved when the DIR was found
 };
 
 // The marker between an entry name and its index in the dictionaries list's items.
@@ -42,6 +45,20 @@ std::string MakeDirPath(const std::string& imgPath);
 // equals the made name but for the case of its letters (the first in byte order when
 // there are several). Nothing when there is none.
 std::optional<std::string> FindDirFile(const std::string& imgPath);
+
+// The refusal shown when an archive's DIR file is missing (dirPath: MakeDirPath's).
+std::string DirMissingText(const std::string& dirPath);
+
+// An archive's paths with its DIR file as FindDirFile finds it; when there is none,
+// refused with DirMissingText, with the made DIR path in Paths.
+struct TArchiveLookup : platform::Outcome {
+  platform::ArchivePaths Paths;
+};
+TArchiveLookup FindArchive(const std::string& imgPath);
+
+// The paths of a dictionary file: an .img archive with its DIR file (FindArchive), any
+// other file alone (no DIR).
+platform::ArchivePaths DictionaryFilePaths(const std::string& file);
 
 // Reads the whole DIR file: size div 32 entries, bytes after the last whole entry
 // ignored. File failures raise platform::InOutError.

@@ -11,14 +11,13 @@ namespace pictorn {
 namespace {
 
 // The end that an archive's directory references: a recovery never cuts the IMG below
-// it. A .txd file, or a DIR that cannot be read, gives no bound of its own.
-std::int64_t KeepAtLeast(const std::string& path) {
-  if (!IsArchivePath(path)) return 0;
+// it. A .txd file gives no bound of its own; a DIR that cannot be read (or is missing)
+// keeps everything.
+std::int64_t KeepAtLeast(const platform::ArchivePaths& paths) {
+  if (paths.DIR().empty()) return 0;
   try {
-    const std::optional<std::string> dir = FindDirFile(path);
-    if (!dir) return std::numeric_limits<std::int64_t>::max();
     std::int64_t end = 0;
-    for (const TArcFileInfo& e : ReadArcEntries(*dir))
+    for (const TArcFileInfo& e : ReadArcEntries(paths.DIR()))
       if (e.Size > 0) end = std::max(end, e.EndPosition());
     return end;
   } catch (...) {
@@ -31,7 +30,7 @@ std::int64_t KeepAtLeast(const std::string& path) {
 TArchivePlace PlaceOf(const TArcInfo& archive, int index) {
   TArchivePlace place;
   if (index < 0 || static_cast<std::size_t>(index) >= archive.Entries.size()) return place;
-  place.DIRFile = archive.DIRFile;
+  place.Archive = archive.Paths;
   place.Index = index;
   place.Entry = archive.Entries[static_cast<std::size_t>(index)];
   place.IMG = archive.IMGIdentity;
@@ -42,7 +41,7 @@ bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath) {
   platform::FileIdentity img;
   if (!place.Known() || !platform::IdentityOf(imgPath, img) || !(img == place.IMG)) return false;
   try {
-    platform::File dir(place.DIRFile, platform::OpenMode::kRead);
+    platform::File dir(place.Archive.DIR(), platform::OpenMode::kRead);
     const std::int64_t at = std::int64_t{place.Index} * 32;
     if (dir.Size() < at + 32) return false;
     unsigned char record[32];
@@ -55,15 +54,16 @@ bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath) {
   }
 }
 
-TImportGuard::TImportGuard(const std::string& dictionaryFile, bool inArchive) {
-  if (inArchive && !(lock_ = platform::TryLockArchive(dictionaryFile)).held())
-    throw platform::InOutError(platform::io::kArchiveInUse, dictionaryFile);
-  platform::CheckWritable(platform::RealPath(dictionaryFile));
-  platform::RecoverInPlaceWrite(platform::RealPath(dictionaryFile), KeepAtLeast(dictionaryFile));
+TImportGuard::TImportGuard(const platform::ArchivePaths& paths, bool inArchive) {
+  if (inArchive && !(lock_ = platform::TryLockArchive(paths)).held())
+    throw platform::InOutError(platform::io::kArchiveInUse, paths.IMG());
+  platform::CheckWritable(paths.RealIMG());
+  platform::RecoverInPlaceWrite(paths.RealIMG(), KeepAtLeast(paths));
 }
 
-void WriteImportBlock(platform::File& file, std::int64_t position, const std::uint8_t* data, std::size_t size) {
-  platform::WriteInPlace(file, position, data, size);
+void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position, const std::uint8_t* data,
+                      std::size_t size) {
+  platform::WriteInPlace(file, target, position, data, size);
 }
 
 void CloseAfterImport(platform::File& file) {
@@ -74,14 +74,18 @@ void CloseAfterImport(platform::File& file) {
 }
 
 bool RecoverInterruptedImport(const std::string& path) {
-  if (!platform::InPlaceUndoPending(path)) return false;
+  if (path.empty()) return false;
+  const platform::ArchivePaths file(path, {});
+  if (!platform::InPlaceUndoPending(file.RealIMG())) return false;
+  // Something to finish: the DIR bounds what may be cut.
+  const platform::ArchivePaths paths = DictionaryFilePaths(path);
   platform::FolderLock lock;
   try {
-    if (!(lock = platform::TryLockArchive(path)).held()) return false;
+    if (!(lock = platform::TryLockArchive(paths)).held()) return false;
   } catch (const platform::InOutError&) {
     return false;
   }
-  return platform::RecoverInPlaceWrite(platform::RealPath(path), KeepAtLeast(path));
+  return platform::RecoverInPlaceWrite(paths.RealIMG(), KeepAtLeast(paths));
 }
 
 std::string RecoveredImportText(const std::string& path) {

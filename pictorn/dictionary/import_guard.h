@@ -14,10 +14,10 @@
 
 namespace pictorn {
 
-// Where an archive's DIR placed a dictionary when it was read: the entry's index and
-// record, and which file the IMG was then.
+// Where an archive's DIR placed a dictionary when it was read: the archive's paths, the
+// entry's index and record, and which file the IMG was then.
 struct TArchivePlace {
-  std::string DIRFile;
+  platform::ArchivePaths Archive;
   std::int32_t Index = -1;
   TArcFileInfo Entry;
   platform::FileIdentity IMG;
@@ -32,22 +32,24 @@ TArchivePlace PlaceOf(const TArcInfo& archive, int index);
 // when the DIR can no longer be read.
 bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath);
 
-// Held for the whole of an import. Inside an archive it takes the lock of the archive's
-// real folder (the one Coffrane's commands hold), raising "Archive in use by another
-// program" while another program holds it. It refuses a read-only dictionary file
-// ("File access denied", by its permission bits, whoever runs the program), and first
-// finishes an interrupted import into the file.
+// Held for the whole of an import into the dictionary file paths.IMG(). Inside an
+// archive it takes the lock of the archive's real folder (the one Coffrane's commands
+// hold), raising "Archive in use by another program" while another program holds it. It
+// refuses a read-only dictionary file ("File access denied", by its permission bits,
+// whoever runs the program), and first finishes an interrupted import into the file.
 class TImportGuard {
  public:
-  TImportGuard(const std::string& dictionaryFile, bool inArchive);
+  TImportGuard(const platform::ArchivePaths& paths, bool inArchive);
 
  private:
   platform::FolderLock lock_;
 };
 
-// Writes an import's raster block so that a failure or crash leaves it all old or all
-// new: the hook at the import's write.
-void WriteImportBlock(platform::File& file, std::int64_t position, const std::uint8_t* data, std::size_t size);
+// Writes an import's raster block into file (target: its real path, where the undo file
+// goes) so that a failure or crash leaves it all old or all new: the hook at the
+// import's write.
+void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position, const std::uint8_t* data,
+                      std::size_t size);
 
 // Closes the dictionary file at the end of an import. The written bytes are durable by
 // then, so a failing close changes nothing and is not reported as the import failing.

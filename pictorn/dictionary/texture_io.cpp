@@ -185,44 +185,61 @@ std::string RefusalText(TransferResult result, const TTexture& texture) {
   return "";
 }
 
-TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                             const std::string& bmpPath) {
+TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture) {
+  TTransferOutcome outcome;
+  if (result != TransferResult::kDone)
+    static_cast<platform::Outcome&>(outcome) = platform::Outcome::Refused(RefusalText(result, texture));
+  outcome.Result = result;
+  return outcome;
+}
+
+TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                               const std::string& bmpPath) {
   {
     // The dictionary is opened before the kind is looked at: a file that cannot be read
     // fails first, whatever its texture.
     platform::File file(dictionaryFile, platform::OpenMode::kRead);
-    if (!IsExportable(texture)) return TransferResult::kNotExportable;
+    if (!IsExportable(texture)) return TransferOutcome(TransferResult::kNotExportable, texture);
   }
   // Exactly the picture the viewer draws; nothing is written when the decoding fails.
   Picture24 picture;
   DecodeTexture(dictionaryFile, texture, alpha, picture);
   WriteBmpFile(bmpPath, picture);
-  return TransferResult::kDone;
+  return {};
 }
 
-TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch, std::int64_t regionEnd,
-                             const TArchivePlace* place, std::string* notice) {
+TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
+                               std::string* notice) {
   if (notice) notice->clear();
+  const std::string& dictionaryFile = dictionary.FileName;
+  const std::int64_t regionEnd = dictionary.EndOffset;
+  const bool alpha = request.Alpha;
+  const TArchivePlace* place = request.Place;
   platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
+  // The file's paths as the archive was read with them, or found now.
+  const platform::ArchivePaths paths = place && place->Archive.IMG() == dictionaryFile ? place->Archive
+                                       : regionEnd >= 0 ? DictionaryFilePaths(dictionaryFile)
+                                                        : platform::ArchivePaths(dictionaryFile, {});
   // Inside an archive the import holds the archive's lock, which Coffrane's commands
   // take too: no rebuild can move the entry, and no other program write it, meanwhile.
   // Under it, the archive must still place the dictionary where it was read.
-  const TImportGuard guard(dictionaryFile, regionEnd >= 0);
-  if (place && !PlaceUnchanged(*place, dictionaryFile)) return TransferResult::kDictionaryChanged;
-  Picture24 picture = ReadBmpFile(bmpPath);
+  const TImportGuard guard(paths, regionEnd >= 0);
+  if (place && !PlaceUnchanged(*place, dictionaryFile))
+    return TransferOutcome(TransferResult::kDictionaryChanged, texture);
+  Picture24 picture = ReadBmpFile(request.BmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.
   if ((picture.Width == 0 || picture.Height == 0) && PixelCount(texture) > 0)
     throw platform::PictureError(kBitmapNotValid);
   const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
-  if (resize && sizeMismatch) sizeMismatch();
-  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
+  if (resize && request.SizeMismatch) request.SizeMismatch();
+  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone)
+    return TransferOutcome(refusal, texture);
   CheckRasterInFile(file, texture, regionEnd);
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
-  TransferResult result = ImportPicture(file, texture, picture, alpha, {}, regionEnd, notice);
+  TransferResult result = ImportPicture(file, texture, picture, {alpha, {}, regionEnd, paths.RealIMG()}, notice);
   CloseAfterImport(file);
-  return result;
+  return TransferOutcome(result, texture);
 }
 
 TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,
@@ -253,9 +270,12 @@ void Merge32(std::uint8_t* pixels, const Picture24& picture, bool alpha) {
   }
 }
 
-TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce, std::int64_t regionEnd, std::string* notice) {
+TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture,
+                             const TPictureImport& how, std::string* notice) {
   if (notice) notice->clear();
+  const bool alpha = how.Alpha;
+  const std::int64_t regionEnd = how.RegionEnd;
+  const ReduceColours& reduce = how.Reduce;
   if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
@@ -282,7 +302,8 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   } else {
     EncodeIntoBlock(block, texture, picture, alpha, notice);
   }
-  WriteImportBlock(file, texture.RasterOffset, block.data(), block.size());
+  WriteImportBlock(file, how.Target.empty() ? file.path() : how.Target, texture.RasterOffset, block.data(),
+                   block.size());
   return TransferResult::kDone;
 }
 

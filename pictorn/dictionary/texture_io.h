@@ -14,6 +14,7 @@
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/picture.h"
 #include "platform/core/file.h"
+#include "platform/core/outcome.h"
 
 namespace pictorn {
 
@@ -53,35 +54,51 @@ enum class TransferResult {
 // where the kind is the reason; empty for kDone.
 std::string RefusalText(TransferResult result, const TTexture& texture);
 
+// How an export or an import ended: done, or refused with its RefusalText. The reason
+// stays for callers that act on it (kDictionaryChanged); it compares as its result.
+struct TTransferOutcome : platform::Outcome {
+  TransferResult Result = TransferResult::kDone;
+  operator TransferResult() const { return Result; }
+};
+TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture);
+
 // Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
 // cannot export (nothing written), decodes the texture as the viewer does (DecodeTexture)
 // and writes the BMP file, replacing any file of that name. The questions (file name, overwrite) are the caller's.
-TransferResult ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                             const std::string& bmpPath);
+TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
+                               const std::string& bmpPath);
 
-// Imports bmpPath into a texture, in this order: opens the dictionary for reading and
-// writing, reads the BMP, calls sizeMismatch (when given) if the picture's size is not
-// the texture's, refuses the kinds it cannot import, scales the picture to the texture's
-// size, and imports it (ImportPicture). Failures of the file system, the BMP reader and
-// the JPEG library raise platform::AppError; refusals are returned. regionEnd is the
-// dictionary's EndOffset: a raster block that reaches past it (or past the file's end)
-// fails with "Read beyond end of file" and nothing is written, so a damaged dictionary
-// inside an archive can never overwrite the entries after it. A dictionary inside an
-// archive (regionEnd >= 0) is imported under the lock of the archive's folder, the one
-// Coffrane's commands hold; while another program holds it the import fails with
-// "Archive in use by another program" before the picture is read.
-//
-// place (when given) is where the archive's DIR put the dictionary when it was read:
-// under the lock the import re-checks it and refuses with kDictionaryChanged when the
-// archive no longer places the dictionary there. The raster is written through an undo
-// file (TImportGuard, WriteImportBlock): a kill or a full disk leaves it all old or all
-// new. A read-only dictionary file is refused with "File access denied". notice, when
-// given, receives what the import did that the user would not expect (see ImportPicture).
+// What an import brings into a texture.
 struct TArchivePlace;
-TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& texture, const std::string& bmpPath,
-                             bool alpha, const std::function<void()>& sizeMismatch = {},
-                             std::int64_t regionEnd = -1, const TArchivePlace* place = nullptr,
-                             std::string* notice = nullptr);
+struct TImportRequest {
+  std::string BmpPath;  // the picture
+  bool Alpha = false;   // into the alpha channel, else into the colours
+  // Called (when given) if the picture's size is not the texture's, before it is scaled.
+  std::function<void()> SizeMismatch;
+  // Where the archive's DIR put the dictionary when it was read (when known).
+  const TArchivePlace* Place = nullptr;
+};
+
+// Imports request.BmpPath into a texture of the dictionary, in this order: opens the
+// dictionary's file for reading and writing, reads the BMP, calls SizeMismatch if the
+// picture's size is not the texture's, refuses the kinds it cannot import, scales the
+// picture to the texture's size, and imports it (ImportPicture). Failures of the file
+// system, the BMP reader and the JPEG library raise platform::AppError; refusals are
+// returned. The dictionary's EndOffset bounds the write: a raster block that reaches
+// past it (or past the file's end) fails with "Read beyond end of file" and nothing is
+// written, so a damaged dictionary inside an archive can never overwrite the entries
+// after it. A dictionary inside an archive (EndOffset >= 0) is imported under the lock of
+// the archive's folder, the one Coffrane's commands hold; while another program holds it
+// the import fails with "Archive in use by another program" before the picture is read.
+//
+// Place, when given, holds the archive's paths, and under the lock the import re-checks
+// it, refusing with kDictionaryChanged when the archive no longer places the dictionary
+// there. The raster is written through an undo file (TImportGuard, WriteImportBlock): a
+// kill or a full disk leaves it all old or all new. A read-only dictionary file is
+// refused with "File access denied". notice, when given, receives what the import did
+// that the user would not expect (see ImportPicture).
+TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
+                               std::string* notice = nullptr);
 
 // Imports a picture of exactly the texture's size into the open dictionary file. Nothing
 // is written unless the record before the raster still holds the texture's name, size and
@@ -102,9 +119,14 @@ TransferResult ImportTexture(const std::string& dictionaryFile, const TTexture& 
 // colours.", "The picture was compressed as DXT1.", "Its 8 smaller mipmap levels were
 // rebuilt from it."), empty for the 8-bit and 32-bit imports of one level.
 using ReduceColours = std::function<void(Picture24&)>;
-TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture, bool alpha,
-                             const ReduceColours& reduce = {}, std::int64_t regionEnd = -1,
-                             std::string* notice = nullptr);
+struct TPictureImport {
+  bool Alpha = false;
+  ReduceColours Reduce;         // the one reduction of an 8-bit texture import (ConvertTo256Colours when empty)
+  std::int64_t RegionEnd = -1;  // the dictionary's EndOffset
+  std::string Target;           // the file's real path, where its undo file goes; the file's own path when empty
+};
+TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture,
+                             const TPictureImport& how, std::string* notice = nullptr);
 
 // The palette rebuilding of an 8-bit import over the old palette and indices held in
 // memory, with the one reduction of a texture import (ConvertTo256Colours unless reduce

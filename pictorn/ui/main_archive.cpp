@@ -18,16 +18,16 @@ TArchivePlace DictionaryPlace;
 void TfmMain::LoadIMGFile(const QString& path) {
   lbDictionaries->clear();
   Dictionary.FromArchive = true;
-  ArcInfo.IMGFile = platform::LocalPath(path);
-  ArcInfo.DIRFile = MakeDirPath(ArcInfo.IMGFile);
   // On a file system whose names are case-sensitive the DIR is found whatever the case
-  // of its name; it keeps the name it has on disk.
-  const std::optional<std::string> found = FindDirFile(ArcInfo.IMGFile);
+  // of its name; it keeps the name it has on disk. Without one, DIRFile is the made name.
+  const TArchiveLookup found = FindArchive(platform::LocalPath(path));
+  ArcInfo.IMGFile = found.Paths.IMG();
+  ArcInfo.DIRFile = found.Paths.DIR();
+  ArcInfo.Paths = found.Paths;
   if (!found) {
-    Error("Unable to find DIR file!\n\n" + platform::FromLocalPath(ArcInfo.DIRFile));
+    Error(platform::FromLocalPath(found.refusal));
     return;
   }
-  ArcInfo.DIRFile = *found;
   if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
   platform::NameFailures(platform::FromLocalPath(ArcInfo.DIRFile),
                          [] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });

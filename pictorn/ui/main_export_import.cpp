@@ -38,8 +38,8 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
       return;
   }
   // A failure names its file already (a raster cut short, the dictionary file).
-  const TransferResult result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
-  if (result != TransferResult::kDone) Error(platform::AnsiToQString(RefusalText(result, texture)));
+  const TTransferOutcome result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
+  if (!result) Error(platform::AnsiToQString(result.refusal));
 }
 
 void TfmMain::ImportTex(int Index, bool Alpha) {
@@ -51,12 +51,15 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.mustExist = true;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
-  TransferResult result = TransferResult::kDone;
+  TTransferOutcome result;
   std::string notice;
   try {
-    result = ImportTexture(Dictionary.FileName, texture, platform::LocalPath(*chosen), Alpha,
-                           [this] { Error(kSizeMismatchText); }, Dictionary.EndOffset,
-                           Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr, &notice);
+    TImportRequest request;
+    request.BmpPath = platform::LocalPath(*chosen);
+    request.Alpha = Alpha;
+    request.SizeMismatch = [this] { Error(kSizeMismatchText); };
+    request.Place = Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr;
+    result = ImportTexture(Dictionary, texture, request, &notice);
   } catch (const platform::PictureError&) {
     platform::RethrowNamed(*chosen);  // the picture reader's failures are the BMP file's
   } catch (const platform::InOutError&) {
@@ -64,9 +67,9 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   }
   // The texture no longer lies where the dictionary was indexed: what the file holds
   // there now is another entry's data, not a picture to show.
-  dictionaryChanged_ = result == TransferResult::kDictionaryChanged;
-  if (result != TransferResult::kDone) {
-    Error(platform::AnsiToQString(RefusalText(result, texture)));
+  dictionaryChanged_ = result.Result == TransferResult::kDictionaryChanged;
+  if (!result) {
+    Error(platform::AnsiToQString(result.refusal));
   } else if (!notice.empty()) {
     // What an import into a compressed, reduced or mipmapped layout did to the picture.
     platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,

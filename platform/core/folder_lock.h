@@ -26,6 +26,8 @@
 
 namespace platform {
 
+class ArchivePaths;
+
 class FolderLock {
  public:
   enum class Mode { kShared, kExclusive };
@@ -75,6 +77,10 @@ class FolderLock {
 // TryLockArchive takes it without waiting; the lock returned is not held (held() is
 // false) when another program holds it. LockArchive raises InOutError
 // io::kArchiveInUse ("Archive in use by another program") then.
+// The paths' real folder is resolved once (ArchivePaths); a bare IMG path is resolved
+// here.
+FolderLock TryLockArchive(const ArchivePaths& paths, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
+FolderLock LockArchive(const ArchivePaths& paths, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
 FolderLock TryLockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
 FolderLock LockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
 

@@ -58,14 +58,12 @@ std::string SideFilePath(const std::string& target, const std::string& role) {
   return ExtractFilePath(target) + name;
 }
 
-std::string InPlaceUndoPath(const std::string& target) {
-  return SideFilePath(RealPath(target), "undo-in-place-write");
-}
+std::string InPlaceUndoPath(const std::string& target) { return SideFilePath(target, "undo-in-place-write"); }
 
 bool InPlaceUndoPending(const std::string& target) { return !target.empty() && FileExists(InPlaceUndoPath(target)); }
 
-void SaveInPlaceUndo(File& file, std::int64_t position, std::int64_t length) {
-  const std::string undoPath = InPlaceUndoPath(file.path());
+void SaveInPlaceUndo(File& file, const std::string& target, std::int64_t position, std::int64_t length) {
+  const std::string undoPath = InPlaceUndoPath(target);
   Header header;
   header.target = IdentityOf(file);
   header.lengthBefore = file.Size();
@@ -193,9 +191,8 @@ bool RecoverInPlaceWrite(const std::string& target, std::int64_t keepAtLeast) {
   throw InOutError(io::kUnfinishedChange, target, text);
 }
 
-void WriteInPlace(File& file, std::int64_t position, const void* data, std::size_t size) {
-  SaveInPlaceUndo(file, position, static_cast<std::int64_t>(size));
-  const std::string target = file.path();
+void WriteInPlace(File& file, const std::string& target, std::int64_t position, const void* data, std::size_t size) {
+  SaveInPlaceUndo(file, target, position, static_cast<std::int64_t>(size));
   try {
     file.Seek(position);
     file.Write(data, size);

@@ -27,16 +27,19 @@ inline constexpr std::size_t kLongestEntryName = 24;
 // any entry name, so that no extracted entry can ever take its place.
 std::string SideFilePath(const std::string& target, const std::string& role);
 
+// Every target below is a real path (its symlinks resolved, ArchivePaths::RealIMG), so
+// that each path to one file finds the same undo file.
+
 // The undo file of an in-place write into target.
 std::string InPlaceUndoPath(const std::string& target);
 
 // Whether target has an undo file beside it (one lookup; nothing is read).
 bool InPlaceUndoPending(const std::string& target);
 
-// Saves, durably, the bytes of file (open for reading and writing) from position on,
-// `length` of them or fewer where the file ends first, with the file's identity and its
-// length now.
-void SaveInPlaceUndo(File& file, std::int64_t position, std::int64_t length);
+// Saves, durably, the bytes of file (target, open for reading and writing) from position
+// on, `length` of them or fewer where the file ends first, with the file's identity and
+// its length now.
+void SaveInPlaceUndo(File& file, const std::string& target, std::int64_t position, std::int64_t length);
 
 enum class UndoOutcome {
   kNone,      // no undo file
@@ -59,9 +62,10 @@ void DiscardInPlaceUndo(const std::string& target);
 // back. Returns whether anything was restored.
 bool RecoverInPlaceWrite(const std::string& target, std::int64_t keepAtLeast);
 
-// The whole write: saves the bytes at position, writes data there, makes it durable
-// and drops the undo file; a failure puts the old bytes back and is raised. The caller
-// holds whatever lock keeps other programs off the file.
-void WriteInPlace(File& file, std::int64_t position, const void* data, std::size_t size);
+// The whole write into file (target, open for reading and writing): saves the bytes at
+// position, writes data there, makes it durable and drops the undo file; a failure puts
+// the old bytes back and is raised. The caller holds whatever lock keeps other programs
+// off the file.
+void WriteInPlace(File& file, const std::string& target, std::int64_t position, const void* data, std::size_t size);
 
 }  // namespace platform

@@ -71,6 +71,7 @@ TGTA3Archive BuildArchive(const TempFolder& folder, const std::vector<EntrySpec>
   TGTA3Archive archive;
   archive.IMGFile = folder / (name + ".img");
   archive.DIRFile = folder / (name + ".dir");
+  archive.Paths = platform::ArchivePaths(archive.IMGFile, archive.DIRFile);
   WriteBytes(archive.IMGFile, ImgBytes(imgSectors));
   for (const EntrySpec& spec : entries) archive.Entries.push_back(MakeEntry(spec.name, spec.offset, spec.size));
   WriteBytes(archive.DIRFile, DirBytes(archive.Entries));

@@ -295,7 +295,7 @@ TEST(FaultSweep, RecoveryItselfSurvivesACrash) {
         {
           FaultLayer fault(Mode::kCrash, m);
           try {
-            RecoverArchive(archive.IMGFile);
+            RecoverArchive(archive.Paths);
           } catch (const Crash&) {
           } catch (const platform::AppError&) {
           }

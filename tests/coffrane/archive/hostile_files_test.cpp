@@ -82,6 +82,7 @@ TEST(HostileFiles, TheDirGivenAsTheImgIsRefusedByOpenAndByEveryCommand) {
       TGTA3Archive wrong = archive;
       wrong.IMGFile = given;
       wrong.DIRFile = throughLink ? folder / "link.dir" : archive.DIRFile;
+      wrong.Paths = platform::ArchivePaths(wrong.IMGFile, wrong.DIRFile);
       EXPECT_EQ(CodeOf([&] { return command.run(wrong, folder); }), platform::io::kSameFile);
       EXPECT_EQ(ReadBytes(folder / "test.img"), before.img);
       EXPECT_EQ(ReadBytes(wrong.DIRFile), before.dir);
@@ -258,11 +259,11 @@ TEST(HostileFiles, RecoveryNeverCutsTheImgBelowTheEndItsDirReferences) {
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 2}, {"b", 2, 8}}, 3);
   {
     platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
-    platform::SaveInPlaceUndo(img, 2 * 2048, 8 * 2048);
+    platform::SaveInPlaceUndo(img, archive.Paths.RealIMG(), 2 * 2048, 8 * 2048);
   }
   const Bytes old = ReadBytes(archive.IMGFile);
   fs::resize_file(archive.IMGFile, 10 * 2048);
-  ASSERT_TRUE(RecoveryPending(archive.IMGFile));
+  ASSERT_TRUE(RecoveryPending(archive.Paths));
   bool recovered = false;
   TGTA3Archive opened;
   ASSERT_EQ(LoadArchive(archive.IMGFile, opened, &recovered), TOpenResult::kOpened);
@@ -289,7 +290,7 @@ TEST(HostileFiles, AReplaceWhoseUndoMeetsAFullDiskSaysSoAndKeepsTheData) {
       throw platform::InOutError(platform::io::kDiskFull);
   });
   EXPECT_EQ(CodeOf([&] { return ReplaceEntry(archive, 1, folder / "r.bin").ok; }), platform::io::kDiskFull);
-  EXPECT_TRUE(fs::exists(ReplaceUndoPath(archive.IMGFile)));
+  EXPECT_TRUE(fs::exists(ReplaceUndoPath(archive.Paths)));
   for (const WritingCommand& command : WritingCommands()) {
     SCOPED_TRACE(command.name);
     TGTA3Archive record = archive;
@@ -301,7 +302,7 @@ TEST(HostileFiles, AReplaceWhoseUndoMeetsAFullDiskSaysSoAndKeepsTheData) {
       EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(platform::RealPath(archive.IMGFile)), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(fs::exists(ReplaceUndoPath(archive.IMGFile)));
+    EXPECT_TRUE(fs::exists(ReplaceUndoPath(archive.Paths)));
   }
   // Space freed: the next open puts the old bytes back.
   platform::SetFileFaultHook(nullptr);

@@ -81,11 +81,13 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
        kInUse, false},
       {"rename", [&](TGTA3Archive& a) { return Outcome([&] { return RenameEntry(a, 0, "renamed.dat"); }); }, kInUse,
        false},
-      {"delete", [&](TGTA3Archive& a) { return Outcome([&] { return DeleteEntries(a, {0, 2}); }); }, kDirFileError,
+      {"delete", [&](TGTA3Archive& a) { return Outcome([&] {
+                                          return DeleteEntries(a, {0, 2});
+                                        }); }, kDirFileError,
        false},
       {"rebuild", [&](TGTA3Archive& a) { return Outcome([&] { return DoRebuildArchive(a, 7); }); }, kImgFileError,
        false},
-      {"recovery", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { RecoverArchive(a.IMGFile); }); }); },
+      {"recovery", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { RecoverArchive(a.Paths); }); }); },
        kInUse, false},
       {"extract", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { extract(a); }); }); }, kInUse, true},
   };
@@ -141,7 +143,7 @@ TEST(ArchiveLock, OpeningFinishesACrashedRebuildUnlessAnotherProgramHoldsTheLock
   ASSERT_NE(crashed.img, before.img);
   const auto crashedNames = folder.Names();
   ASSERT_GT(crashedNames.size(), 2u);
-  ASSERT_TRUE(RecoveryPending(archive.IMGFile));
+  ASSERT_TRUE(RecoveryPending(archive.Paths));
 
   {
     // The side files may be another program's rebuild still running: left alone.
@@ -159,7 +161,7 @@ TEST(ArchiveLock, OpeningFinishesACrashedRebuildUnlessAnotherProgramHoldsTheLock
   EXPECT_EQ(opened.Entries, entries);
   EXPECT_EQ(Snapshot(archive), before);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
-  EXPECT_FALSE(RecoveryPending(archive.IMGFile));
+  EXPECT_FALSE(RecoveryPending(archive.Paths));
 }
 
 }  // namespace

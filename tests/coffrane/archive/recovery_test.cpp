@@ -28,18 +28,18 @@ Bytes PlantedUndo() {
 TEST(Recovery, SideFileNamesAreLongerThanAnyEntryName) {
   TempFolder folder;
   TGTA3Archive archive = BuildNumbered(folder, 1, "a");
-  for (const std::string& path : {DirReplacementPath(archive.DIRFile), RebuildJournalPath(archive.IMGFile),
-                                  ReplaceUndoPath(archive.IMGFile), AddJournalPath(archive.IMGFile)}) {
+  for (const std::string& path : {DirReplacementPath(archive.Paths), RebuildJournalPath(archive.Paths),
+                                  ReplaceUndoPath(archive.Paths), AddJournalPath(archive.Paths)}) {
     EXPECT_GT(platform::ExtractFileName(path).size(), kNameSize) << path;
     EXPECT_EQ(platform::ExtractFilePath(path), platform::ExtractFilePath(platform::RealPath(archive.IMGFile)));
   }
   // The names used below are those of the archive "test".
   TempFolder other;
   TGTA3Archive test = BuildNumbered(other, 1);
-  EXPECT_EQ(platform::ExtractFileName(DirReplacementPath(test.DIRFile)), kNewDir);
-  EXPECT_EQ(platform::ExtractFileName(RebuildJournalPath(test.IMGFile)), kJournal);
-  EXPECT_EQ(platform::ExtractFileName(ReplaceUndoPath(test.IMGFile)), kUndo);
-  EXPECT_EQ(platform::ExtractFileName(AddJournalPath(test.IMGFile)), kAdd);
+  EXPECT_EQ(platform::ExtractFileName(DirReplacementPath(test.Paths)), kNewDir);
+  EXPECT_EQ(platform::ExtractFileName(RebuildJournalPath(test.Paths)), kJournal);
+  EXPECT_EQ(platform::ExtractFileName(ReplaceUndoPath(test.Paths)), kUndo);
+  EXPECT_EQ(platform::ExtractFileName(AddJournalPath(test.Paths)), kAdd);
 }
 
 TEST(Recovery, LeavesForeignFilesAndClearsIncompleteSideFiles) {
@@ -77,7 +77,7 @@ TEST(Recovery, LeavesForeignFilesAndClearsIncompleteSideFiles) {
     TGTA3Archive archive = BuildNumbered(folder, 3);
     const ArchiveBytes before = Snapshot(archive);
     for (const auto& [name, bytes] : c.files) WriteBytes(folder / name, bytes);
-    EXPECT_EQ(RecoverArchive(archive.IMGFile), c.recovered);
+    EXPECT_EQ(RecoverArchive(archive.Paths), c.recovered);
     EXPECT_EQ(Snapshot(archive), before);
     std::vector<std::string> expected = c.left;
     expected.push_back("test.dir");

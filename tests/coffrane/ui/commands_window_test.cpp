@@ -227,7 +227,7 @@ TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   {
     // A replace of the first entry that stopped half-way.
     platform::File file(img, platform::OpenMode::kReadWrite);
-    platform::SaveInPlaceUndo(file, 0, 2048);
+    platform::SaveInPlaceUndo(file, platform::RealPath(img), 0, 2048);
     file.Seek(0);
     file.Write("torn", 4);
   }

@@ -65,6 +65,7 @@ Archive WriteArchive(const TempFolder& folder, const std::vector<std::pair<std::
   WriteAll(a.dir, dir);
   a.info.IMGFile = a.img;
   a.info.DIRFile = a.dir;
+  a.info.Paths = platform::ArchivePaths(a.img, a.dir);
   a.info.Entries = pictorn::ReadArcEntries(a.dir);
   platform::IdentityOf(a.img, a.info.IMGIdentity);
   return a;
@@ -128,14 +129,18 @@ TEST_F(ImportSafety, AnArchiveChangedSinceTheDictionaryWasReadIsNotWritten) {
     const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
     c.change(a);
     const Bytes before = ReadAll(a.img);
-    EXPECT_EQ(ImportTexture(a.img, t, Bmp(t, 2), false, {}, 2048, &place), TransferResult::kDictionaryChanged);
+    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = 2048}, t,
+                            {.BmpPath = Bmp(t, 2), .Place = &place}),
+              TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(a.img), before);
   }
   // Unchanged: the import goes through.
   Archive a = WriteArchive(folder_, {{"road.txd", 0}, {"copy.txd", 1}}, built.bytes, 3);
   const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
   const TTexture t = At(built, 0);
-  EXPECT_EQ(ImportTexture(a.img, t, Bmp(t, 2), false, {}, 2048, &place), TransferResult::kDone);
+  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = 2048}, t,
+                          {.BmpPath = Bmp(t, 2), .Place = &place}),
+            TransferResult::kDone);
 }
 
 TEST_F(ImportSafety, AReadOnlyDictionaryOrArchiveIsNeverWritten) {
@@ -150,7 +155,8 @@ TEST_F(ImportSafety, AReadOnlyDictionaryOrArchiveIsNeverWritten) {
     test_support::posix::SetPermissionBits(file, 0444);
     const Bytes before = ReadAll(file);
     try {
-      ImportTexture(file, t, folder_.Path("missing.bmp"), false, {}, inArchive ? 2 * 2048 : -1);
+      ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = inArchive ? 2 * 2048 : -1}, t,
+                    {.BmpPath = folder_.Path("missing.bmp")});
       FAIL() << "imported";
     } catch (const platform::InOutError& e) {
       // Before the picture is read: the missing picture is not what is reported.
@@ -170,7 +176,8 @@ TEST_F(ImportSafety, TheLockIsTheRealFoldersThroughASymlink) {
   platform::FolderLock other;
   ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(a.img), platform::FolderLock::Mode::kShared));
   try {
-    ImportTexture(link + "/gta3.img", t, Bmp(t, 3), false, {}, 2 * 2048);
+    ImportTexture(pictorn::TDictionary{.FileName = link + "/gta3.img", .EndOffset = 2 * 2048}, t,
+                  {.BmpPath = Bmp(t, 3)});
     FAIL() << "imported while another program held the archive";
   } catch (const platform::InOutError& e) {
     EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
@@ -247,7 +254,8 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
       return WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 3).img;
     };
     auto run = [&](const std::string& file, const TempFolder& folder) {
-      return ImportTexture(file, texture, folder.Path("in.bmp"), false, {}, target.inArchive ? 3 * 2048 : -1);
+      return ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = target.inArchive ? 3 * 2048 : -1},
+                           texture, {.BmpPath = folder.Path("in.bmp")});
     };
     Bytes before, after;
     std::vector<std::string> names;

@@ -38,7 +38,7 @@ class LayoutsIo : public testing::Test {
   TDictionary Open(const TxdBuilder& txd) { return Open(txd.Build()); }
   TransferResult Import(const pictorn::TTexture& texture, bool alpha) {
     pictorn::WriteBmpFile(bmp_, NoisePicture(texture.Width, texture.Height, 9));
-    return pictorn::ImportTexture(path_, texture, bmp_, alpha);
+    return pictorn::ImportTexture(pictorn::TDictionary{.FileName = path_}, texture, {.BmpPath = bmp_, .Alpha = alpha});
   }
 
   TempFolder folder_;
@@ -299,7 +299,9 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
 
     pictorn::WriteBmpFile(bmp_, c.picture);
     std::string notice;
-    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, c.alpha, {}, -1, nullptr, &notice), TransferResult::kDone);
+    ASSERT_EQ(pictorn::ImportTexture(pictorn::TDictionary{.FileName = path_}, t, {.BmpPath = bmp_, .Alpha = c.alpha},
+                                     &notice),
+              TransferResult::kDone);
     if (c.notice) {
       EXPECT_EQ(notice, c.notice);
     }
@@ -407,7 +409,8 @@ TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
     ASSERT_EQ(t.MipLevels, 4);
     ASSERT_EQ(Import(t, false), TransferResult::kDone);
     pictorn::WriteBmpFile(bmp_, halves);
-    ASSERT_EQ(pictorn::ImportTexture(path_, t, bmp_, false), TransferResult::kDone);
+    ASSERT_EQ(pictorn::ImportTexture(pictorn::TDictionary{.FileName = path_}, t, {.BmpPath = bmp_}),
+              TransferResult::kDone);
     const Bytes file = ReadAll(path_);
     for (int level = 0; level < 4; ++level) {
       SCOPED_TRACE(level);

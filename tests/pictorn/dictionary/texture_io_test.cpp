@@ -45,9 +45,10 @@ class TextureIo : public testing::Test {
     return pictorn::ReadBmpFile(out);
   }
   TransferResult Import(int index, const Picture24& picture, bool alpha, int* sizeMessages = nullptr) {
-    return ImportTexture(dict_, textures_[static_cast<std::size_t>(index)], Bmp("in.bmp", picture), alpha, [=] {
-      if (sizeMessages) ++*sizeMessages;
-    });
+    return ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[static_cast<std::size_t>(index)],
+                         {.BmpPath = Bmp("in.bmp", picture), .Alpha = alpha, .SizeMismatch = [=] {
+                            if (sizeMessages) ++*sizeMessages;
+                          }});
   }
   // The raster bytes of texture index (palette, size field, pixels) in the file.
   Bytes Raster(int index) {
@@ -210,9 +211,11 @@ TEST_F(TextureIo, PaletteImportOf257ColoursReducesOnceAndImportsTheReducedPictur
 TEST_F(TextureIo, PaletteImportIsDeterministic) {
   Write({PaletteTexture("p", 40, 30)});
   const std::string bmp = Bmp("same.bmp", NoisePicture(40, 30, 21));
-  ASSERT_EQ(ImportTexture(dict_, textures_[0], bmp, false), TransferResult::kDone);
+  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}),
+            TransferResult::kDone);
   const Bytes first = ReadAll(dict_);
-  ASSERT_EQ(ImportTexture(dict_, textures_[0], bmp, false), TransferResult::kDone);
+  ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = bmp}),
+            TransferResult::kDone);
   EXPECT_EQ(ReadAll(dict_), first);
 }
 
@@ -226,10 +229,12 @@ TEST_F(TextureIo, TextureImportThatStillOverflowsAfterTheReductionIsRefused) {
   int reductions = 0;
   Picture24 picture = NoisePicture(64, 64, 5);
   platform::File file(dict_, platform::OpenMode::kReadWrite);
-  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, false, [&](Picture24& p) {
-              ++reductions;
-              pictorn::ConvertTo256Colours(p);
-            }),
+  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture,
+                                   {.Reduce =
+                                        [&](Picture24& p) {
+                                          ++reductions;
+                                          pictorn::ConvertTo256Colours(p);
+                                        }}),
             TransferResult::kTextureOverflow);
   file.Close();
   EXPECT_EQ(reductions, 1);
@@ -254,8 +259,9 @@ TEST_F(TextureIo, AlphaImportOf400CombinationsIsRefusedWithoutReduction) {
   Picture24 picture = MakePicture(400, 1, halves);
   int reductions = 0;
   platform::File file(dict_, platform::OpenMode::kReadWrite);
-  EXPECT_EQ(pictorn::ImportPicture(file, textures_[0], picture, true, [&](Picture24&) { ++reductions; }),
-            TransferResult::kAlphaOverflow);
+  EXPECT_EQ(
+      pictorn::ImportPicture(file, textures_[0], picture, {.Alpha = true, .Reduce = [&](Picture24&) { ++reductions; }}),
+      TransferResult::kAlphaOverflow);
   file.Close();
   EXPECT_EQ(reductions, 0);
   EXPECT_EQ(ReadAll(dict_), before);
@@ -308,7 +314,7 @@ TEST_F(TextureIo, DictionaryThatCannotBeWrittenFailsBeforeThePictureIsRead) {
     if (path == dict_) throw platform::InOutError(platform::io::kAccessDenied);
   });
   try {
-    ImportTexture(dict_, textures_[0], folder_.Path("never-read.bmp"), false);
+    ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = folder_.Path("never-read.bmp")});
     FAIL() << "imported";
   } catch (const platform::InOutError& e) {
     EXPECT_STREQ(e.what(), "File access denied");
@@ -321,7 +327,7 @@ TEST_F(TextureIo, MissingOrDamagedPictureFailsAndTheDictionaryIsUnchanged) {
   const Bytes before = ReadAll(dict_);
   const std::string missing = folder_.Path("missing.bmp");
   try {
-    ImportTexture(dict_, textures_[0], missing, false);
+    ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = missing});
     FAIL();
   } catch (const platform::PictureError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
@@ -329,7 +335,7 @@ TEST_F(TextureIo, MissingOrDamagedPictureFailsAndTheDictionaryIsUnchanged) {
   const std::string damaged = folder_.Path("damaged.bmp");
   WriteAll(damaged, {'B', 'M', 0, 0});
   try {
-    ImportTexture(dict_, textures_[0], damaged, false);
+    ImportTexture(pictorn::TDictionary{.FileName = dict_}, textures_[0], {.BmpPath = damaged});
     FAIL();
   } catch (const platform::PictureError& e) {
     EXPECT_STREQ(e.what(), "Bitmap image is not valid");
@@ -429,7 +435,8 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
   const Bytes bytes = ReadAll(dict_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ImportTexture(dict_, c.texture, Bmp("in.bmp", NoisePicture(c.texture.Width, c.texture.Height, 3)), false),
+    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = dict_}, c.texture,
+                            {.BmpPath = Bmp("in.bmp", NoisePicture(c.texture.Width, c.texture.Height, 3))}),
               TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(dict_), bytes);
   }
@@ -473,7 +480,7 @@ TEST_F(TextureIo, ImportIntoADictionaryInsideAnArchiveChangesOnlyItsRasterBytes)
     const Bytes before = ReadAll(imgPath);
     Picture24 picture = NoisePicture(t.Width, t.Height, 40 + static_cast<std::uint32_t>(i));
     const std::string bmp = Bmp("in.bmp", picture);
-    ASSERT_EQ(ImportTexture(imgPath, t, bmp, false), TransferResult::kDone);
+    ASSERT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath}, t, {.BmpPath = bmp}), TransferResult::kDone);
     const Bytes after = ReadAll(imgPath);
     ASSERT_EQ(after.size(), before.size());
     const std::size_t first = static_cast<std::size_t>(t.RasterOffset);
@@ -507,14 +514,15 @@ TEST_F(TextureIo, ImportNeverWritesPastTheEndOfTheArchiveEntry) {
   const std::string bmp = Bmp("in.bmp", NoisePicture(t.Width, t.Height, 5));
   for (std::int64_t regionEnd : {t.RasterOffset, rasterEnd - 1}) {
     try {
-      ImportTexture(imgPath, t, bmp, false, {}, regionEnd);
+      ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = regionEnd}, t, {.BmpPath = bmp});
       FAIL() << "imported with the region ending at " << regionEnd;
     } catch (const platform::InOutError& e) {
       EXPECT_EQ(e.code(), platform::io::kReadBeyondEnd);
     }
     EXPECT_EQ(ReadAll(imgPath), img);
   }
-  EXPECT_EQ(ImportTexture(imgPath, t, bmp, false, {}, rasterEnd), TransferResult::kDone);
+  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = rasterEnd}, t, {.BmpPath = bmp}),
+            TransferResult::kDone);
 }
 
 TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhileItWorks) {
@@ -533,7 +541,8 @@ TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhil
     platform::FolderLock other;
     ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(imgPath), platform::FolderLock::Mode::kShared));
     try {
-      ImportTexture(imgPath, t, folder_.Path("missing.bmp"), false, {}, img.size());
+      ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())}, t,
+                    {.BmpPath = folder_.Path("missing.bmp")});
       FAIL() << "imported while the archive was locked";
     } catch (const platform::InOutError& e) {
       EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
@@ -542,7 +551,9 @@ TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhil
     Write({Texture32("t", 4, 4, 1)});
     EXPECT_EQ(Import(0, NoisePicture(4, 4, 2), false), TransferResult::kDone);
   }
-  EXPECT_EQ(ImportTexture(imgPath, t, bmp, false, {}, static_cast<std::int64_t>(img.size())), TransferResult::kDone);
+  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())},
+                          t, {.BmpPath = bmp}),
+            TransferResult::kDone);
 }
 
 }  // namespace
