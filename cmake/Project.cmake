@@ -85,6 +85,8 @@ set(GTA_WINDOWS_LEFT_OUT
   "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
+  "ArchivePathsTest.ResolvesOnceThroughLinkedFoldersAndLinkedFiles|symbolic links, which need a privilege on Windows"
+  "ArchivePathsTest.OneFileAsImgAndDirIsRefusedAlsoAfterASwap|symbolic links, which need a privilege on Windows"
   "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
   "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
