@@ -63,6 +63,79 @@ function(gta_needs_windows source out)
   endif()
 endfunction()
 
+# What the Windows build leaves out, in one list, each with why: test sources that call
+# the POSIX system directly (the tests' own fixtures will do that through one library)
+# or test what exists on POSIX systems only, as paths from the source folder; and single
+# tests, as Suite.Name. Entries are "what|why". A test program whose sources are all left
+# out is not built; a test source whose name ends in _win32.cpp or _win32_test.cpp is
+# built for Windows only.
+set(GTA_WINDOWS_LEFT_OUT
+  "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
+  "tests/support/child_process.cpp|posix_spawn, pipes and waitpid (no Windows implementation yet)"
+  "tests/coffrane/cli/cli_test.cpp|runs coffrane-cli through child_process.cpp"
+  "tests/coffrane/cli/cli_commands_test.cpp|runs coffrane-cli through child_process.cpp"
+  "tests/coffrane/archive/lock_test.cpp|a second program holding the lock through child_process.cpp"
+  "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
+  "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
+  "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
+  "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
+  "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
+  "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "Add.NamesThatAreCutOrChangedAreToldAndEqualOnesMarked|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
+  "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
+  "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
+  "ArchivePathsTest.ResolvesOnceThroughLinkedFoldersAndLinkedFiles|symbolic links, which need a privilege on Windows"
+  "ArchivePathsTest.OneFileAsImgAndDirIsRefusedAlsoAfterASwap|symbolic links, which need a privilege on Windows"
+  "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
+  "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
+  "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
+)
+
+# Sets out to the gtest filter that leaves the tests of GTA_WINDOWS_LEFT_OUT out ("" when
+# there are none, or when not building for Windows).
+function(gta_windows_test_filter out)
+  set(names)
+  if(WIN32)
+    foreach(entry IN LISTS GTA_WINDOWS_LEFT_OUT)
+      string(REGEX REPLACE [[\|.*]] "" what "${entry}")
+      if(what MATCHES [[^[A-Za-z0-9_]+\.[A-Za-z0-9_/]+$]])
+        list(APPEND names ${what})
+      endif()
+    endforeach()
+  endif()
+  if(names)
+    list(JOIN names ":" joined)
+    set(${out} "-${joined}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets out to the sources kept for the system being built for.
+function(gta_sources_for_system out)
+  set(kept)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(WIN32)
+      set(left_out FALSE)
+      foreach(entry IN LISTS GTA_WINDOWS_LEFT_OUT)
+        string(REGEX REPLACE [[\|.*]] "" path "${entry}")
+        if(relative STREQUAL path)
+          set(left_out TRUE)
+        endif()
+      endforeach()
+      if(left_out)
+        continue()
+      endif()
+    elseif(relative MATCHES [[_win32(_test)?\.cpp$]])
+      continue()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # gta_test(NAME LIBS ...): one GoogleTest program of every .cpp in the current folder,
 # run headless (offscreen Qt platform, configuration and data folders in the build tree).
 # LIBS names the libraries tested and the entry point of the fixture library: test_main,
@@ -73,6 +146,12 @@ endfunction()
 function(gta_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  gta_sources_for_system(sources ${sources})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX [[\.cpp$]])
+  if(NOT cpp)
+    return()
+  endif()
   set(libs ${ARG_LIBS})
   if(NOT GTA_BUILD_UI)
     set(kept)
@@ -97,7 +176,12 @@ function(gta_test name)
     target_compile_options(${name} PRIVATE ${GTA_TEST_COMPILE_OPTIONS})
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gta_windows_test_filter(filter)
+  if(filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
   # The environment is set by a file that ctest reads after the discovered tests: given
   # to gtest_discover_tests as a property, the list is split on its way and only its
   # first variable would reach the tests.
@@ -119,6 +203,10 @@ endfunction()
 # program that runs the entry point over every file of the seed corpus, as a test.
 function(gta_fuzz name source corpus)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  gta_sources_for_system(kept ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  if(NOT kept)
+    return()
+  endif()
   if(GTA_FUZZ)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -48,7 +48,9 @@ if(NOT DEFINED QT_HOST_PATH_CMAKE_DIR)
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 endif()
 
+# The tests run with HOME in the build tree: the cache (and so the Wine prefix) is named
+# to the runner, not found again from HOME.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   get_filename_component(_gta_source ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${_gta_source}/scripts/wine-run.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env GTA_WINDOWS_CACHE=${GTA_WINDOWS_CACHE} ${_gta_source}/scripts/wine-run.sh)
 endif()

@@ -9,6 +9,10 @@ packages=(
   libjpeg62-turbo-dev libsquish-dev libimagequant-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The Windows cross-build of the parts without Qt and Wine to run its tests
+  # (scripts/test.sh); dpkg-dev lets scripts/windows-deps.sh unpack Debian's sources.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine64 dpkg-dev
 )
 # clang brings libFuzzer and the sanitizers for the fuzz targets; optional.
 optional=(clang)

@@ -2,8 +2,10 @@
 # Installs what is missing, builds, and runs every test: the unit and window tests
 # (headless) and the fuzz seed corpora; then the same tests again built with
 # AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
-# check that the tree configures without the Qt programs; and, when clang is present, a
-# short run of each fuzz target under AddressSanitizer and UBSan.
+# check that the tree configures without the Qt programs; the parts without Qt
+# cross-built for Windows (build-windows/) and their tests run under Wine
+# (GTA_SKIP_WINDOWS=1 leaves that out); and, when clang is present, a short run of each
+# fuzz target under AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -35,6 +37,31 @@ fi
 # Without the Qt programs the tree configures, with every test that needs no window.
 noui_build=$build-noui
 cmake -S "$root" -B "$noui_build" "${generator[@]}" -DGTA_BUILD_UI=OFF -DGTA_BUILD_BENCH=OFF >/dev/null
+
+if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
+  # The libraries, the command-line tools, every test that needs no window and the fuzz
+  # corpora, built with mingw-w64 for 64-bit Windows and run under Wine. The libraries
+  # for Windows come from Debian's sources, built once into a cache outside the tree
+  # (scripts/windows-deps.sh; Qt for Windows is not needed here). One Wine server and
+  # Wine's services are started before the tests, so that each test does not pay for
+  # them (and services started by a test cannot hold ctest's output open).
+  GTA_WINDOWS_SKIP_QT=1 "$root/scripts/windows-deps.sh"
+  windows_build=$build-windows
+  if [ ! -f "$windows_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$windows_build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGTA_BUILD_UI=OFF -DGTA_BUILD_BENCH=OFF -DGTA_TEST_COMPILE_OPTIONS=-O0 >/dev/null
+  fi
+  cmake --build "$windows_build" --parallel "$(nproc)"
+  cache=${GTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gta-windows}
+  export WINEPREFIX=${WINEPREFIX:-$cache/wine}
+  wineserver -p 2>/dev/null || true  # (one that runs already serves as well)
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+  echo "running the Windows build's tests under Wine"
+  ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600
+  wineserver -k >/dev/null 2>&1 || true
+  trap - EXIT
+fi
 
 if command -v clang++ >/dev/null && [ "${GTA_SKIP_FUZZ:-0}" != 1 ]; then
   fuzz_build=$build-fuzz

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Developer tool for the Windows cross-build (not run by scripts/test.sh or CI).
+# The libraries of the Windows cross-build. scripts/test.sh runs it for the small
+# libraries (GTA_WINDOWS_SKIP_QT=1), which takes seconds once they are in the cache;
+# Qt for Windows is for a developer building the window programs.
 #
 # Installs Debian's mingw-w64 cross toolchain and Wine, then cross-builds the libraries
 # the programs need for 64-bit Windows from Debian's own source packages, into a cache
@@ -60,8 +62,9 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   binutils-mingw-w64-x86-64 wine wine64
   cmake ninja-build pkg-config perl python3 dpkg-dev
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
 )
+# Qt for Windows takes its tools from Debian's Qt of the same version.
+qt_packages=(qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev)
 install_packages() {
   local missing=() p
   for p in "${packages[@]}"; do
@@ -280,6 +283,7 @@ init_wine() {
   WINEPREFIX=$winepfx wineserver -w
 }
 
+[[ " ${names[*]} " == *" qtbase "* ]] && packages+=("${qt_packages[@]}")
 install_packages
 ensure_deb_src
 for name in "${names[@]}"; do

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "coffrane/cli/cli.h"
+#include "platform/core/command_line.h"
 #include "platform/core/errors.h"
 
 namespace coffrane::cli {
@@ -89,7 +90,8 @@ void PrintHelp(std::FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace coffrane::cli;
-  Args args(argv + 1, argv + argc);
+  platform::PrepareConsoleOutput();
+  const Args args = platform::CommandLineArguments(argc, argv);
   if (args.empty()) {
     PrintHelp(stderr);
     return 2;

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "pictorn/cli/cli.h"
+#include "platform/core/command_line.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::PrepareConsoleOutput();
+  std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
   return pictorn::cli::RunCli(args, std::cout, std::cerr);
 }

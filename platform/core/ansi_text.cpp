@@ -1,8 +1,12 @@
 #include "platform/core/ansi_text.h"
 
+#ifdef _WIN32
+#include "platform/core/win32.h"
+#else
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +80,34 @@ void AppendHex(std::string& out, unsigned char c) {
   out += hex;
 }
 
+#ifdef _WIN32
+// Inside the program on Windows, text is UTF-8: the arguments, file names and printed
+// lines are converted at the system's edge.
+std::string UserCodeset() { return "UTF-8"; }
+
+// The Windows code page of a single-byte codeset ("ISO-8859-15", "CP1250",
+// "WINDOWS-1251"); 0 when there is none.
+unsigned CodePageOf(const std::string& codeset) {
+  std::string upper;
+  for (char c : codeset) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  const auto number = [&](std::size_t from) -> unsigned {
+    if (from >= upper.size() || upper.find_first_not_of("0123456789", from) != std::string::npos) return 0;
+    return static_cast<unsigned>(std::stoul(upper.substr(from)));
+  };
+  unsigned cp = 0;
+  if (upper.rfind("ISO-8859-", 0) == 0 || upper.rfind("ISO_8859-", 0) == 0) {
+    const unsigned part = number(9);
+    if (part >= 1 && part <= 15) cp = 28590 + part;
+  } else if (upper.rfind("WINDOWS-", 0) == 0) {
+    cp = number(8);
+  } else if (upper.rfind("CP", 0) == 0) {
+    cp = number(2);
+  }
+  CPINFO info{};
+  if (cp == 0 || !::GetCPInfo(cp, &info) || info.MaxCharSize != 1) return 0;
+  return cp;
+}
+#else
 // The codeset the user's locale names; "" when the system knows no such locale.
 std::string UserCodeset() {
   if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
@@ -94,6 +126,7 @@ std::string UserCodeset() {
   }
   return {};
 }
+#endif
 
 bool IsUtf8Name(const std::string& codeset) {
   std::string lower;
@@ -114,12 +147,17 @@ int UnicodeToAnsiChar(char32_t u) {
 }
 
 LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
+#ifdef _WIN32
+  codePage_ = IsUtf8Name(codeset) ? 0 : CodePageOf(codeset);
+  utf8_ = codePage_ == 0;
+#else
   utf8_ = codeset.empty() || IsUtf8Name(codeset) || codeset == "ANSI_X3.4-1968";
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
   if (!utf8_) {
     cd = iconv_open(codeset.c_str(), "UTF-32LE");
     utf8_ = cd == reinterpret_cast<iconv_t>(-1);
   }
+#endif
   if (utf8_) codeset_ = "UTF-8";
   for (int c = 0; c < 256; ++c) {
     const char32_t u = AnsiCharToUnicode(static_cast<unsigned char>(c));
@@ -128,6 +166,14 @@ LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
       AppendUtf8(local, u);
       continue;
     }
+#ifdef _WIN32
+    const wchar_t wide = static_cast<wchar_t>(u);
+    char out[8];
+    BOOL defaulted = FALSE;
+    const int n =
+        ::WideCharToMultiByte(codePage_, WC_NO_BEST_FIT_CHARS, &wide, 1, out, sizeof out, nullptr, &defaulted);
+    if (n > 0 && !defaulted) local.assign(out, static_cast<std::size_t>(n));
+#else
     unsigned char in[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                            static_cast<unsigned char>(u >> 16), 0};
     char out[16];
@@ -137,8 +183,11 @@ LocaleText::LocaleText(const std::string& codeset) : codeset_(codeset) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0)
       local.assign(out, static_cast<std::size_t>(outPtr - out));
+#endif
   }
+#ifndef _WIN32
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+#endif
 }
 
 const LocaleText& LocaleText::User() {
@@ -162,6 +211,17 @@ std::string LocaleText::ToAnsi(std::string_view local, bool* replaced) const {
     }
     return out;
   }
+#ifdef _WIN32
+  // A single-byte code page: one character per byte.
+  for (char ch : local) {
+    wchar_t wide = 0;
+    if (::MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &ch, 1, &wide, 1) == 1)
+      out += AnsiOrQuestionMark(wide, replaced);
+    else
+      out += ch;  // no character of the locale: a Windows-1252 byte already
+  }
+  return out;
+#else
   iconv_t cd = iconv_open("UTF-32LE", codeset_.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(local);
   std::string in(local);
@@ -183,6 +243,7 @@ std::string LocaleText::ToAnsi(std::string_view local, bool* replaced) const {
   }
   iconv_close(cd);
   return out;
+#endif
 }
 
 std::string LocaleText::FromAnsi(std::string_view ansi, bool* replaced) const {

@@ -20,10 +20,11 @@ int UnicodeToAnsiChar(char32_t u);
 class LocaleText {
  public:
   // A codeset as iconv names it ("UTF-8", "ISO-8859-15"...); an unknown one is taken
-  // as UTF-8.
+  // as UTF-8. On Windows: UTF-8 or a single-byte code page ("ISO-8859-15", "CP1250").
   explicit LocaleText(const std::string& codeset);
   // The user's locale (LC_ALL, LC_CTYPE, LANG). The C and POSIX locales, which name no
-  // encoding beyond ASCII, are taken as UTF-8, as file names are on such systems.
+  // encoding beyond ASCII, are taken as UTF-8, as file names are on such systems. On
+  // Windows always UTF-8, the program's own encoding of names and printed text.
   static const LocaleText& User();
 
   const std::string& codeset() const { return codeset_; }
@@ -43,6 +44,9 @@ class LocaleText {
  private:
   std::string codeset_;
   bool utf8_ = true;
+#ifdef _WIN32
+  unsigned codePage_ = 0;  // the single-byte code page when not UTF-8
+#endif
   // Each Windows-1252 character in the locale; empty when the locale lacks it.
   std::array<std::string, 256> local_;
 };

@@ -47,7 +47,9 @@ int CodeFromErrno(int err) {
     case ETXTBSY:
     case EBUSY: return io::kAccessDenied;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return io::kDiskFull;
     // EIO has the number of "File access denied".
     case EIO: return io::kDeviceError;
@@ -58,7 +60,9 @@ int CodeFromErrno(int err) {
 int FlushErrorCode(int err) {
   switch (err) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return io::kDiskFull;
     default: return io::kFlushFailed;
   }

@@ -67,6 +67,13 @@ int CodeFromErrno(int err);
 // The code of a failed flush (fsync) of a file or folder: "Disk full" when space ran
 // out, "Could not flush the data to disk" otherwise, never a text about the file's name.
 int FlushErrorCode(int err);
+#ifdef _WIN32
+// The same two for a Windows error code (GetLastError): the run-time codes are the
+// system's own numbers where the run-time library took them over (2, 3, 4, 5), the
+// other failures map as their POSIX counterparts do.
+int CodeFromWin32Error(unsigned long err);
+int FlushErrorCodeFromWin32(unsigned long err);
+#endif
 
 // A count read from a file was negative.
 class RangeError : public AppError {

@@ -2,6 +2,7 @@
 // and the checks built on the system's answers (file_posix.cpp has those).
 #include "platform/core/file.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -21,6 +22,29 @@ void CheckFileFault(FileOp op, const std::string& path) {
 }
 
 void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
+
+void File::Read(void* buffer, std::size_t size) {
+  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
+}
+
+void File::Seek(std::int64_t position) {
+  CheckFileFault(FileOp::kSeek, path_);
+  if (position < 0) throw InOutError(io::kNegativeSeek, path_);
+  position_ = position;
+}
+
+void File::CopyThroughBuffer(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
+                             std::size_t bufferSize) {
+  while (length > 0) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(bufferSize)));
+    source.position_ = sourcePos;
+    source.Read(buffer, chunk);
+    Write(buffer, chunk);
+    sourcePos += static_cast<std::int64_t>(chunk);
+    length -= static_cast<std::int64_t>(chunk);
+  }
+  source.position_ = sourcePos;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;

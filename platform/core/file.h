@@ -34,7 +34,11 @@ class File {
   File& operator=(File&& other) noexcept;
 
   void Open(const std::string& path, OpenMode mode);
+#ifdef _WIN32
+  bool IsOpen() const { return handle_ != nullptr; }
+#else
   bool IsOpen() const { return fd_ >= 0; }
+#endif
   const std::string& path() const { return path_; }
 
   // Reads exactly size bytes at the current position; fewer is "Read beyond end of file".
@@ -46,7 +50,7 @@ class File {
 
   // Copies length bytes of source, from its byte position sourcePos, to this file's
   // position; both positions move on. The copy runs in the kernel where the system can
-  // (copy_file_range), else through buffer. A source that ends early raises "Read
+  // (copy_file_range on Linux), else through buffer. A source that ends early raises "Read
   // beyond end of file".
   void CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize);
 
@@ -66,7 +70,15 @@ class File {
   friend void CopyPermissions(File& file, const std::string& modelPath);
 
  private:
+  // The rest of a copy through buffer; the source's position ends past what was read.
+  void CopyThroughBuffer(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
+                         std::size_t bufferSize);
+
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the system's HANDLE, opened with sharing that allows rename and delete
+#else
   int fd_ = -1;
+#endif
   std::int64_t position_ = 0;
   std::string path_;
 };
@@ -95,10 +107,12 @@ std::string RealPath(const std::string& path);
 
 // Gives file the permission bits of modelPath, when that is a regular file (a DIR that
 // was a link to a device must not hand its 0666 on). Best effort: nothing is reported.
+// On Windows a file's rights come from its folder; nothing is copied there.
 void CopyPermissions(File& file, const std::string& modelPath);
 
-// Read-only by its permission bits: no write bit is set, for anyone. Such a file is
-// never written, also for a user (root) whom the system would let write it.
+// Read-only by its permission bits: no write bit is set, for anyone (on Windows: by
+// its read-only attribute). Such a file is never written, also for a user (root) whom
+// the system would let write it.
 bool IsReadOnlyFile(const std::string& path);
 // Raises io::kAccessDenied, naming the path, for a read-only file.
 void CheckWritable(const std::string& path);

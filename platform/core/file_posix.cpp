@@ -109,10 +109,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t size) {
   return done;
 }
 
-void File::Read(void* buffer, std::size_t size) {
-  if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
-}
-
 void File::Write(const void* buffer, std::size_t size) {
   Check(FileOp::kWrite, path_);
   const auto* in = static_cast<const char*>(buffer);
@@ -133,38 +129,26 @@ void File::Write(const void* buffer, std::size_t size) {
 void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
                     std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
-  bool inKernel = true;
   while (length > 0) {
     // The kernel copies without the buffer, so it takes bigger steps.
-    const std::int64_t step = inKernel ? std::max<std::int64_t>(bufferSize, std::int64_t{16} << 20) : bufferSize;
+    const std::int64_t step = std::max<std::int64_t>(bufferSize, std::int64_t{16} << 20);
     const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, step));
-    if (inKernel) {
-      Check(FileOp::kRead, source.path_);
-      Check(FileOp::kWrite, path_);
-      loff_t from = sourcePos, to = position_;
-      const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, &to, chunk, 0);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        // Not between these files or on this system: the same copy through the buffer.
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
-          inKernel = false;
-          continue;
-        }
-        Fail(errno, path_);
-      }
-      if (n == 0) throw InOutError(io::kReadBeyondEnd, source.path_);
-      sourcePos += n;
-      position_ += n;
-      length -= n;
-      continue;
+    Check(FileOp::kRead, source.path_);
+    Check(FileOp::kWrite, path_);
+    loff_t from = sourcePos, to = position_;
+    const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, &to, chunk, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // Not between these files or on this system: the same copy through the buffer.
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+      Fail(errno, path_);
     }
-    source.position_ = sourcePos;
-    source.Read(buffer, chunk);
-    Write(buffer, chunk);
-    sourcePos += static_cast<std::int64_t>(chunk);
-    length -= static_cast<std::int64_t>(chunk);
+    if (n == 0) throw InOutError(io::kReadBeyondEnd, source.path_);
+    sourcePos += n;
+    position_ += n;
+    length -= n;
   }
-  source.position_ = sourcePos;
+  CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
 }
 
 void File::StartWriteback(std::int64_t offset, std::int64_t length) {
@@ -172,12 +156,6 @@ void File::StartWriteback(std::int64_t offset, std::int64_t length) {
 #ifdef SYNC_FILE_RANGE_WRITE
   ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
 #endif
-}
-
-void File::Seek(std::int64_t position) {
-  Check(FileOp::kSeek, path_);
-  if (position < 0) throw InOutError(io::kNegativeSeek, path_);
-  position_ = position;
 }
 
 std::int64_t File::Size() const {

@@ -4,6 +4,20 @@
 // stay covered and nothing is created for it. A process that dies loses it. Readers
 // that do not ask for it are never held up.
 //
+// Windows cannot lock a folder. There a folder's lock is a byte-range lock (LockFileEx,
+// shared or exclusive as asked) on a hidden file in the folder,
+// ".brindlecot-folder-lock~" (longer than any archive entry name, so no extract can
+// make or overwrite it). The system drops the range lock when the process ends, so a
+// crash never leaves the lock held. The file exists only while the lock is held: the
+// holder that lets go last (it can then lock the file exclusively) marks it for
+// deletion on close, and a program that finds the file it opened or locked marked so
+// lets it go and opens the next one. Only a crash leaves the (hidden, unlocked) file
+// behind, until the next lock of that folder removes it. It is a file of its own and
+// never the folder's archive files, so the lock does not stand in the way of
+// replacing them by rename. Where the file cannot be created (a folder the user may
+// only read, which nobody can change through this program either) or the file system
+// has no range locks, the lock is taken without one, as on POSIX systems.
+//
 // Two named locks are built on it: the archive lock (below), and the registry store's
 // lock (LockRegistryStore in registry.h), which the desktop integration takes too.
 #pragma once
@@ -43,7 +57,13 @@ class FolderLock {
   bool held() const { return held_; }
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the lock file's HANDLE
+  bool locked_ = false;     // a range of it is locked through handle_
+  std::string folderLock_;  // the hidden lock file of a folder, removed by its last holder
+#else
   int fd_ = -1;
+#endif
   bool held_ = false;
 };
 

@@ -75,6 +75,15 @@ class Registry {
   std::string current_;  // "" is the root itself
 };
 
+#ifdef _WIN32
+// For tests: the current user's registry of this process becomes a fresh, empty key of
+// its own (HKCU\Software\Brindlecot Tests\NAME, emptied first when a killed test left
+// it), through RegOverridePredefKey, so that no test reads or changes the user's own
+// settings; an empty name gives the user's registry back and removes the test's key.
+// (The key cannot be volatile: the store's keys below it are not.)
+void IsolateCurrentUserRegistry(const std::string& name);
+#endif
+
 #ifndef _WIN32
 // The file that holds a root, and the lock file both programs take while changing it.
 std::string RegistryFilePath(RegistryRoot root);

@@ -51,10 +51,18 @@ class OwnFoldersPerTest : public ::testing::EmptyTestEventListener {
     fs::remove_all(root);
     fs::create_directories(root / "config");
     fs::create_directories(root / "data");
+#ifdef _WIN32
+    // The settings are the system registry's: the current user's key of its own.
+    platform::IsolateCurrentUserRegistry(root.filename().string() + "." + std::to_string(platform::ProcessId()));
+#else
     test_support::SetEnvironment("XDG_CONFIG_HOME", (root / "config").string());
     test_support::SetEnvironment("XDG_DATA_HOME", (root / "data").string());
+#endif
     SeedReturningUser();
   }
+#ifdef _WIN32
+  void OnTestEnd(const ::testing::TestInfo&) override { platform::IsolateCurrentUserRegistry({}); }
+#endif
 };
 
 }  // namespace

@@ -62,10 +62,16 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
   EXPECT_EQ(CodeOf([&] { File f(Path("missing"), OpenMode::kRead); }), 2);
   EXPECT_EQ(CodeOf([&] { File f(Path("no/such/folder/x"), OpenMode::kCreate); }), 2);
   EXPECT_EQ(CodeOf([&] { File f(dir_.string(), OpenMode::kRead); }), 5);
-  if (!test_support::posix::RunsAsRoot()) {  // root may write anything
+#ifdef _WIN32
+  const bool mayWriteAnything = false;  // the read-only attribute holds for every user
+#else
+  const bool mayWriteAnything = test_support::posix::RunsAsRoot();  // root may write anything
+#endif
+  if (!mayWriteAnything) {
     Write("ro", "x");
     fs::permissions(Path("ro"), fs::perms::owner_read, fs::perm_options::replace);
     EXPECT_EQ(CodeOf([&] { File f(Path("ro"), OpenMode::kReadWrite); }), 5);
+    fs::permissions(Path("ro"), fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
   }
 }
 
@@ -178,17 +184,23 @@ std::string ReadAll(const std::string& path) { return test_support::ReadFileByte
 // rename; a failure part-way leaves the old content and no side file.
 TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
   Write("target", "old");
+#ifndef _WIN32
   test_support::posix::SetPermissionBits(Path("target"), 0640);
+#endif
   std::vector<std::pair<platform::FileOp, std::string>> ops;
   platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
   platform::ReplaceFileAtomically(Path("target"), Path("target.tmp"), "new!", 4);
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(ReadAll(Path("target")), "new!");
   EXPECT_FALSE(fs::exists(Path("target.tmp")));
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
   EXPECT_EQ(test_support::posix::PermissionBits(Path("target")), 0640u);
+#endif
   const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
   ASSERT_NE(rename, ops.end());
-  EXPECT_NE(std::find(rename, ops.end(), std::pair{platform::FileOp::kFlush, dir_.string() + "/"}), ops.end())
+  EXPECT_NE(std::find(rename, ops.end(),
+                      std::pair{platform::FileOp::kFlush, dir_.string() + char(fs::path::preferred_separator)}),
+            ops.end())
       << "the folder is flushed after the rename";
 
   for (platform::FileOp failing : {platform::FileOp::kWrite, platform::FileOp::kFlush, platform::FileOp::kRename}) {
@@ -205,6 +217,9 @@ TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
 // The archive lock is the lock of the archive's real folder: a path through a linked
 // folder takes the same lock; shared holders coexist, an exclusive one excludes.
 TEST_F(FileTest, ArchiveLockIsTheRealFolders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need a privilege on Windows; file_win32_test.cpp takes one folder by several spellings";
+#endif
   fs::create_directories(dir_ / "real");
   fs::create_directory_symlink(dir_ / "real", dir_ / "link");
   Write("real/gta3.img", "");
@@ -223,7 +238,9 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
   platform::FolderLock lock;
   lock.LockFile(Path("store.lock"));
   EXPECT_TRUE(lock.held());
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
   EXPECT_EQ(test_support::posix::PermissionBits(Path("store.lock")) & 077u, 0u);
+#endif
   lock.Unlock();
   EXPECT_FALSE(lock.held());
   platform::FolderLock again;
@@ -235,7 +252,9 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
 TEST_F(FileTest, FoldersAreMadeAndListed) {
   platform::MakeFolders(Path("a/b/c"), true);
   EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
+#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
   EXPECT_EQ(test_support::posix::PermissionBits(Path("a/b")), 0700u);
+#endif
   platform::MakeFolders(Path("a/b/c"), false);  // existing folders are fine
   Write("a/one", "");
   Write("a/Two", "");
