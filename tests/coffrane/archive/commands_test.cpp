@@ -17,6 +17,7 @@
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/posix_only.h"
+#include "tests/support/raised.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -24,14 +25,7 @@ using namespace coffrane::testing;
 
 namespace {
 
-int ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const platform::InOutError& e) {
-    return e.code();
-  }
-  return 0;
-}
+int ErrorCodeOf(const std::function<void()>& action) { return test_support::RaisedCode(action); }
 
 Progress Recorder(std::vector<std::pair<int, int>>& calls) {
   return [&calls](int done, int total) { calls.emplace_back(done, total); };

@@ -15,6 +15,7 @@
 #include "platform/core/process.h"
 #include "tests/support/posix_only.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/raised.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -34,14 +35,7 @@ class FileTest : public ::testing::Test {
   const fs::path dir_ = folder_.path();
 };
 
-int CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InOutError& e) {
-    return e.code();
-  }
-  return 0;
-}
+int CodeOf(const std::function<void()>& action) { return test_support::RaisedCode(action); }
 
 TEST(ErrorTexts, ByCode) {
   const std::pair<int, const char*> cases[] = {
@@ -75,14 +69,7 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
   }
 }
 
-std::string TextOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InOutError& e) {
-    return e.what();
-  }
-  return {};
-}
+std::string TextOf(const std::function<void()>& action) { return test_support::RaisedText<InOutError>(action); }
 
 // Every failure of a file operation starts with its code's text and names the file.
 TEST_F(FileTest, FailuresNameTheirFile) {

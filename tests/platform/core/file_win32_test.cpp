@@ -24,6 +24,7 @@
 #include "platform/core/folder_lock.h"
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "tests/support/raised.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -71,14 +72,7 @@ class FileWin32Test : public ::testing::Test {
     f.Read(bytes.data(), bytes.size());
     return bytes;
   }
-  static int CodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const InOutError& e) {
-      return e.code();
-    }
-    return 0;
-  }
+  static int CodeOf(const std::function<void()>& action) { return test_support::RaisedCode(action); }
   std::string dir_;
 };
 

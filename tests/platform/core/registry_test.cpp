@@ -18,6 +18,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/posix_only.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/raised.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -49,13 +50,9 @@ class RegistryTest : public ::testing::Test {
   test_support::ScopedEnvironment environment_;
 };
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RegistryError& e) {
-    return e.what();
-  }
-  return {};
+template <class Action>
+std::string ErrorOf(Action&& action) {
+  return test_support::RaisedText<RegistryError>(action);
 }
 
 TEST_F(RegistryTest, StoresAreFilesInTheConfigurationFolder) {

@@ -13,6 +13,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -31,13 +32,9 @@ class RegistryWin32Test : public ::testing::Test {
 };
 
 // The text of the RegistryError an action raises; empty when it raises none.
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RegistryError& e) {
-    return e.what();
-  }
-  return {};
+template <class Action>
+std::string ErrorOf(Action&& action) {
+  return test_support::RaisedText<RegistryError>(action);
 }
 
 // A value as the system holds it under HKEY_CURRENT_USER (the test's key while it runs).
