@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
+#include "pictorn/dictionary/txd_builder.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -17,69 +18,21 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-void Put16(Bytes& b, std::uint16_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void PutChunk(Bytes& b, std::uint32_t type, std::uint32_t size) {
-  Put32(b, type);
-  Put32(b, size);
-  Put32(b, 0x0800FFFF);  // library version stamp of the game's files
-}
-// A 32-byte name field: the name, NUL-filled, always ending in at least one NUL.
-void PutName(Bytes& b, const char* name) {
-  char field[32] = {};
-  std::memcpy(field, name, std::min(std::strlen(name), sizeof field - 1));
-  b.insert(b.end(), field, field + sizeof field);
-}
-
 // A texture dictionary with one 16 x 16 texture of 8 bits per pixel: a palette of
 // 256 colours (a ramp of blues) and pixels drawing a diagonal pattern.
 Bytes TextureDictionary() {
-  const std::uint16_t w = 16, h = 16;
-  Bytes raster;
+  const int w = 16, h = 16;
+  Bytes palette;
   for (int i = 0; i < 256; ++i) {
-    raster.push_back(static_cast<unsigned char>(i / 4));        // red
-    raster.push_back(static_cast<unsigned char>(i / 2));        // green
-    raster.push_back(static_cast<unsigned char>(i));            // blue
-    raster.push_back(255);                                      // alpha
+    palette.push_back(static_cast<unsigned char>(i / 4));  // red
+    palette.push_back(static_cast<unsigned char>(i / 2));  // green
+    palette.push_back(static_cast<unsigned char>(i));      // blue
+    palette.push_back(255);                                // alpha
   }
-  Put32(raster, std::uint32_t{w} * h);
+  Bytes indices;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) raster.push_back(static_cast<unsigned char>(((x + y) * 8) & 0xFF));
-
-  Bytes structData;
-  Put32(structData, 8);       // platform: PC
-  Put32(structData, 0x1102);  // filter and addressing
-  PutName(structData, "sample");
-  PutName(structData, "");
-  Put32(structData, 0x2500);  // raster format: 8-bit palette of 8888 colours
-  Put32(structData, 0);       // no alpha
-  Put16(structData, w);
-  Put16(structData, h);
-  structData.push_back(8);  // depth
-  structData.push_back(1);  // mipmap levels
-  structData.push_back(4);  // raster type
-  structData.push_back(0);  // compression
-  structData.insert(structData.end(), raster.begin(), raster.end());
-
-  Bytes texture;
-  PutChunk(texture, 0x01, static_cast<std::uint32_t>(structData.size()));
-  texture.insert(texture.end(), structData.begin(), structData.end());
-  PutChunk(texture, 0x03, 0);  // extension
-
-  Bytes dict;
-  PutChunk(dict, 0x16, static_cast<std::uint32_t>(12 + 4 + 12 + texture.size() + 12));
-  PutChunk(dict, 0x01, 4);
-  Put16(dict, 1);  // texture count
-  Put16(dict, 0);
-  PutChunk(dict, 0x15, static_cast<std::uint32_t>(texture.size()));
-  dict.insert(dict.end(), texture.begin(), texture.end());
-  PutChunk(dict, 0x03, 0);
-  return dict;
+    for (int x = 0; x < w; ++x) indices.push_back(static_cast<unsigned char>(((x + y) * 8) & 0xFF));
+  return pictorn::TxdBuilder().Add(pictorn::Palette8Texture("sample", w, h, palette, indices)).Build();
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
