@@ -78,6 +78,8 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
   "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
+  "tests/pictorn/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
+  "tests/coffrane/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
   "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
