@@ -84,6 +84,7 @@ set(GTA_WINDOWS_LEFT_OUT
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
   "Add.NamesThatAreCutOrChangedAreToldAndEqualOnesMarked|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "CommandsWindowTest.AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThatMakeNamesEqual|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
   "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
@@ -92,6 +93,8 @@ set(GTA_WINDOWS_LEFT_OUT
   "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
   "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
+  "PictureWindowTest.UpperCaseArchiveFindsItsUpperCaseDir|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
+  "QtFileDialog.AllFilesListsEveryFileAndTheDialogShowsTheDetails|Qt's own file dialog, which takes \"*.*\" literally; on Windows the programs show the system's dialog, where it is every file"
 )
 
 # Sets out to the gtest filter that leaves the tests of GTA_WINDOWS_LEFT_OUT out ("" when
