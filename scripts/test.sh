@@ -3,8 +3,10 @@
 # (headless) and the fuzz seed corpora; then the same tests again built with
 # AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
 # check that the tree configures without the Qt programs; the parts without Qt
-# cross-built for Windows (build-windows/) and their tests run under Wine
-# (GTA_SKIP_WINDOWS=1 leaves that out); and, when clang is present, a short run of each
+# cross-built for Windows (build-windows/) and their tests run under Wine, and the window
+# programs for Windows with their tests and zips when Qt for Windows is in the cache
+# (scripts/windows.sh; GTA_WINDOWS_PROGRAMS=1 asks for it, =0 leaves it out;
+# GTA_SKIP_WINDOWS=1 leaves all of Windows out); and, when clang is present, a short run of each
 # fuzz target under AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +63,14 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600
   wineserver -k >/dev/null 2>&1 || true
   trap - EXIT
+
+  # The window programs, their window tests and the portable zips (scripts/windows.sh),
+  # when Qt for Windows is in the cache or when asked (GTA_WINDOWS_PROGRAMS=1, which
+  # builds Qt for Windows first: about an hour of CPU time); with the cache, a minute or
+  # two more.
+  if [ "${GTA_WINDOWS_PROGRAMS:-}" = 1 ] || { [ "${GTA_WINDOWS_PROGRAMS:-}" != 0 ] && [ -f "$cache/stamps/qtbase" ]; }; then
+    "$root/scripts/windows.sh"
+  fi
 fi
 
 if command -v clang++ >/dev/null && [ "${GTA_SKIP_FUZZ:-0}" != 1 ]; then
