@@ -278,7 +278,7 @@ init_wine() {
   local winepfx=$cache/wine
   [ -f "$winepfx/system.reg" ] && return
   log "creating the Wine prefix $winepfx"
-  WINEPREFIX=$winepfx WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= quiet wineboot -i >/dev/null 2>&1 ||
+  WINEPREFIX=$winepfx WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= quiet wineboot -i >/dev/null 2>&1 ||
     die "wineboot failed for $winepfx"
   WINEPREFIX=$winepfx wineserver -w
 }

@@ -43,16 +43,13 @@ fi
 cmake --build "$build" --parallel "$jobs"
 
 if [ "${GTA_WINDOWS_NO_TESTS:-0}" != 1 ]; then
-  # One Wine server and Wine's services for all tests (see scripts/test.sh).
+  # One Wine server and Wine's services for all tests, never killed (see scripts/test.sh).
   export WINEPREFIX=${WINEPREFIX:-$cache/wine}
-  wineserver -p 2>/dev/null || true
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wineserver -p30 2>/dev/null || true
   "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   log "running the Windows programs' tests under Wine"
   QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR="Z:$fonts" \
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
-  wineserver -k >/dev/null 2>&1 || true
-  trap - EXIT
 fi
 
 # --- the portable zips ---------------------------------------------------------------
