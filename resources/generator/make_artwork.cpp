@@ -1,7 +1,8 @@
 // make-artwork FOLDER: draws the programs' icons and Coffrane's splash picture into
 // FOLDER/pictorn and FOLDER/coffrane (PNG files of each icon size, from which the build
-// writes the Windows programs' icon resources, and the 256 x 128 splash). Everything is drawn here from shapes
-// and text; the results are committed, so the build does not run this.
+// writes the Windows programs' icon resources, and the 256 x 128 splash). Everything is
+// drawn here from shapes and text; the results are committed, so the build does not run
+// this.
 #include <cstring>
 #include <QApplication>
 #include <QBuffer>

@@ -88,7 +88,7 @@ TEST(QtFilter, ConvertsPipeFiltersShowingEachPatternOnce) {
 #else
       {"All Files (*.*)|*.*", "All Files (*)"},  // every file, also one without a dot
 #endif
-      {"Shown (*.x)|*.y", "Shown (*.y)"},       // the list that applies is the one shown
+      {"Shown (*.x)|*.y", "Shown (*.y)"},  // the list that applies is the one shown
   };
   for (auto [in, out] : cases) EXPECT_EQ(QtFilter(in), out) << in;
 }
