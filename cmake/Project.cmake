@@ -78,10 +78,13 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
   "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
+  "tests/pictorn/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
+  "tests/coffrane/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
   "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "Add.FileNamesAreStoredInTheArchivesEncoding|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
   "Add.NamesThatAreCutOrChangedAreToldAndEqualOnesMarked|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
+  "CommandsWindowTest.AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThatMakeNamesEqual|makes its files by narrow std::filesystem paths, which Windows takes in the ANSI code page"
   "Extract.NamesThatCouldLeaveTheFolderAreInvalidFilenames|compares the files written with '/' separators"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
@@ -90,6 +93,8 @@ set(GTA_WINDOWS_LEFT_OUT
   "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
   "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
+  "PictureWindowTest.UpperCaseArchiveFindsItsUpperCaseDir|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
+  "QtFileDialog.AllFilesListsEveryFileAndTheDialogShowsTheDetails|Qt's own file dialog, which takes \"*.*\" literally; on Windows the programs show the system's dialog, where it is every file"
 )
 
 # Sets out to the gtest filter that leaves the tests of GTA_WINDOWS_LEFT_OUT out ("" when

@@ -13,6 +13,8 @@ packages=(
   # (scripts/test.sh); dpkg-dev lets scripts/windows-deps.sh unpack Debian's sources.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev
+  # scripts/windows.sh: the fonts of the window tests under Wine, and the zips.
+  fonts-dejavu-core zip
 )
 # clang brings libFuzzer and the sanitizers for the fuzz targets; optional.
 optional=(clang)

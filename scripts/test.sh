@@ -3,8 +3,10 @@
 # (headless) and the fuzz seed corpora; then the same tests again built with
 # AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
 # check that the tree configures without the Qt programs; the parts without Qt
-# cross-built for Windows (build-windows/) and their tests run under Wine
-# (GTA_SKIP_WINDOWS=1 leaves that out); and, when clang is present, a short run of each
+# cross-built for Windows (build-windows/) and their tests run under Wine, and the window
+# programs for Windows with their tests and zips when Qt for Windows is in the cache
+# (scripts/windows.sh; GTA_WINDOWS_PROGRAMS=1 asks for it, =0 leaves it out;
+# GTA_SKIP_WINDOWS=1 leaves all of Windows out); and, when clang is present, a short run of each
 # fuzz target under AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,7 +46,10 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   # for Windows come from Debian's sources, built once into a cache outside the tree
   # (scripts/windows-deps.sh; Qt for Windows is not needed here). One Wine server and
   # Wine's services are started before the tests, so that each test does not pay for
-  # them (and services started by a test cannot hold ctest's output open).
+  # them (and services started by a test cannot hold ctest's output open). The server
+  # is never killed: other runs (other build folders, scripts/windows.sh) may share the
+  # cache's Wine prefix and so this server, and their programs would die with it; it
+  # ends by itself a while after its last program.
   GTA_WINDOWS_SKIP_QT=1 "$root/scripts/windows-deps.sh"
   windows_build=$build-windows
   if [ ! -f "$windows_build/CMakeCache.txt" ]; then
@@ -54,13 +59,18 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" --parallel "$(nproc)"
   cache=${GTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gta-windows}
   export WINEPREFIX=${WINEPREFIX:-$cache/wine}
-  wineserver -p 2>/dev/null || true  # (one that runs already serves as well)
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wineserver -p30 2>/dev/null || true  # (one that runs already serves as well)
   "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   echo "running the Windows build's tests under Wine"
   ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600
-  wineserver -k >/dev/null 2>&1 || true
-  trap - EXIT
+
+  # The window programs, their window tests and the portable zips (scripts/windows.sh),
+  # when Qt for Windows is in the cache or when asked (GTA_WINDOWS_PROGRAMS=1, which
+  # builds Qt for Windows first: about an hour of CPU time); with the cache, a minute or
+  # two more.
+  if [ "${GTA_WINDOWS_PROGRAMS:-}" = 1 ] || { [ "${GTA_WINDOWS_PROGRAMS:-}" != 0 ] && [ -f "$cache/stamps/qtbase" ]; }; then
+    "$root/scripts/windows.sh"
+  fi
 fi
 
 if command -v clang++ >/dev/null && [ "${GTA_SKIP_FUZZ:-0}" != 1 ]; then

@@ -61,7 +61,7 @@ sudo=""
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   binutils-mingw-w64-x86-64 wine wine64
-  cmake ninja-build pkg-config perl python3 dpkg-dev
+  cmake ninja-build pkg-config perl python3 dpkg-dev zip fonts-dejavu-core
 )
 # Qt for Windows takes its tools from Debian's Qt of the same version.
 qt_packages=(qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev)
@@ -278,7 +278,7 @@ init_wine() {
   local winepfx=$cache/wine
   [ -f "$winepfx/system.reg" ] && return
   log "creating the Wine prefix $winepfx"
-  WINEPREFIX=$winepfx WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= quiet wineboot -i >/dev/null 2>&1 ||
+  WINEPREFIX=$winepfx WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= quiet wineboot -i >/dev/null 2>&1 ||
     die "wineboot failed for $winepfx"
   WINEPREFIX=$winepfx wineserver -w
 }

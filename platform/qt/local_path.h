@@ -9,7 +9,14 @@
 
 namespace platform {
 
+#ifdef _WIN32
+// On Windows the Qt-free code takes names in UTF-8 and gives the system UTF-16; Qt's
+// local encoding there is the ANSI code page, which cannot hold every name.
+inline std::string LocalPath(const QString& path) { return path.toStdString(); }
+inline QString FromLocalPath(const std::string& path) { return QString::fromStdString(path); }
+#else
 inline std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 inline QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+#endif
 
 }  // namespace platform

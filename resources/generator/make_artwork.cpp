@@ -1,7 +1,8 @@
 // make-artwork FOLDER: draws the programs' icons and Coffrane's splash picture into
-// FOLDER/pictorn and FOLDER/coffrane (PNG files of each icon size, Windows .ico files
-// holding all sizes, and the 256 x 128 splash). Everything is drawn here from shapes
-// and text; the results are committed, so the build does not run this.
+// FOLDER/pictorn and FOLDER/coffrane (PNG files of each icon size, from which the build
+// writes the Windows programs' icon resources, and the 256 x 128 splash). Everything is
+// drawn here from shapes and text; the results are committed, so the build does not run
+// this.
 #include <cstring>
 #include <QApplication>
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QRandomGenerator>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -46,37 +46,6 @@ QByteArray Png(const QImage& image) {
   return bytes;
 }
 
-void Put16(QByteArray& out, unsigned v) {
-  out.append(char(v & 0xFF));
-  out.append(char((v >> 8) & 0xFF));
-}
-void Put32(QByteArray& out, unsigned v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// A Windows icon file whose images are PNG streams (read by Windows Vista and later).
-QByteArray Ico(const std::vector<QByteArray>& pngs, const std::vector<int>& sizes) {
-  QByteArray out;
-  Put16(out, 0);
-  Put16(out, 1);
-  Put16(out, static_cast<unsigned>(pngs.size()));
-  unsigned offset = 6 + 16 * static_cast<unsigned>(pngs.size());
-  for (std::size_t i = 0; i < pngs.size(); ++i) {
-    out.append(char(sizes[i] >= 256 ? 0 : sizes[i]));
-    out.append(char(sizes[i] >= 256 ? 0 : sizes[i]));
-    out.append(char(0));  // no palette
-    out.append(char(0));
-    Put16(out, 1);   // planes
-    Put16(out, 32);  // bits per pixel
-    Put32(out, static_cast<unsigned>(pngs[i].size()));
-    Put32(out, offset);
-    offset += static_cast<unsigned>(pngs[i].size());
-  }
-  for (const QByteArray& png : pngs) out.append(png);
-  return out;
-}
-
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -90,15 +59,11 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 // large drawing, a detailed emblem blurs into a blot at that size.
 bool WriteIcon(const QString& folder, const QString& name, const Drawing& draw,
                const std::function<QImage()>& small = {}) {
-  std::vector<QByteArray> pngs;
-  std::vector<int> sizes;
   for (int size : kIconSizes) {
     QByteArray png = Png(size == 16 && small ? small() : Render(draw, size));
     if (!WriteFile(folder + "/" + name + "_" + QString::number(size) + ".png", png)) return false;
-    pngs.push_back(png);
-    sizes.push_back(size);
   }
-  return WriteFile(folder + "/" + name + ".ico", Ico(pngs, sizes));
+  return true;
 }
 
 QPainterPath Rounded(const QRectF& r, qreal radius) {

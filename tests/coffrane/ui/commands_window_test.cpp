@@ -323,7 +323,7 @@ TEST_F(CommandsWindowTest, ExtractWritesTheSelectedEntriesIntoTheChosenFolder) {
   EXPECT_EQ(log.texts, (QStringList{"Extracting... 1/4 (25%)", "Extracting... 2/4 (50%)", "Extracting... 3/4 (75%)",
                                     "Extracting... 4/4 (100%)", "File(s) extracted."}));
   EXPECT_TRUE(log.alwaysBusy);
-  EXPECT_EQ(fm->Options.LastFileDir, out + "/");
+  EXPECT_EQ(fm->Options.LastFileDir, (fs::path(out) / "").string());  // with the system's separator
   EXPECT_EQ(ReadAll(out + "/a.txd"), SectorBytes(0) + SectorBytes(1));
   EXPECT_EQ(ReadAll(out + "/b.dff"), SectorBytes(2));
   EXPECT_EQ(ReadAll(out + "/c.col"), "");
@@ -694,7 +694,7 @@ TEST_F(FindTest, TheDialogHidesItsOptionsKeepsTheWindowBusyAndSearchesFromTheTop
 
 TEST_F(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
   ArchiveBuilder b;
-  b.Add("zz-gen.txd").Add("generic.txd").Add("\xe9t\xe9.dff").Add("abc.col");
+  b.Add("zz-gen.txd").Add("generic.txd").Add("x\xe9t\xe9.dff").Add("abc.col");
   auto fm = OpenedWindow(b.Write());
   struct Case {
     int sortMode;

@@ -83,8 +83,12 @@ TEST(QtFilter, ConvertsPipeFiltersShowingEachPatternOnce) {
       {"24bit Bitmap (*.bmp)|*.bmp", "24bit Bitmap (*.bmp)"},
       {"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
       {"GTA3 Archive (*.img)|*.img", "GTA3 Archive (*.img)"},
+#ifdef _WIN32
+      {"All Files (*.*)|*.*", "All Files (*.*)"},  // the system's dialog takes it as every file
+#else
       {"All Files (*.*)|*.*", "All Files (*)"},  // every file, also one without a dot
-      {"Shown (*.x)|*.y", "Shown (*.y)"},       // the list that applies is the one shown
+#endif
+      {"Shown (*.x)|*.y", "Shown (*.y)"},  // the list that applies is the one shown
   };
   for (auto [in, out] : cases) EXPECT_EQ(QtFilter(in), out) << in;
 }
