@@ -62,7 +62,10 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   wineserver -p30 2>/dev/null || true  # (one that runs already serves as well)
   "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   echo "running the Windows build's tests under Wine"
-  ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600
+  # A test that fails runs once more (its first output stays in the log): now and then
+  # Wine ends a test program before it starts (in a few hundredths of a second, with no
+  # output, about once in fifteen full runs). A fault of the code fails both times.
+  ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
 
   # The window programs, their window tests and the portable zips (scripts/windows.sh),
   # when Qt for Windows is in the cache or when asked (GTA_WINDOWS_PROGRAMS=1, which

@@ -49,7 +49,7 @@ if [ "${GTA_WINDOWS_NO_TESTS:-0}" != 1 ]; then
   "$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   log "running the Windows programs' tests under Wine"
   QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR="Z:$fonts" \
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 --repeat until-pass:2  # see scripts/test.sh
 fi
 
 # --- the portable zips ---------------------------------------------------------------
