@@ -71,10 +71,7 @@ endfunction()
 # built for Windows only.
 set(GTA_WINDOWS_LEFT_OUT
   "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
-  "tests/support/child_process.cpp|posix_spawn, pipes and waitpid (no Windows implementation yet)"
-  "tests/coffrane/cli/cli_test.cpp|runs coffrane-cli through child_process.cpp"
-  "tests/coffrane/cli/cli_commands_test.cpp|runs coffrane-cli through child_process.cpp"
-  "tests/coffrane/archive/lock_test.cpp|a second program holding the lock through child_process.cpp"
+  "tests/support/child_process.cpp|posix_spawn, pipes and waitpid; tests/support/child_process_win32.cpp stands in for it"
   "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
   "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
