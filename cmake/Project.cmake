@@ -77,7 +77,6 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
   "tests/pictorn/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
   "tests/coffrane/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
-  "fuzz/pictorn_reader/fuzz_pictorn_reader.cpp|its input as a file through memfd_create and /proc"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
