@@ -73,7 +73,7 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
   "tests/support/child_process.cpp|posix_spawn, pipes and waitpid; tests/support/child_process_win32.cpp stands in for it"
   "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
-  "tests/platform/core/registry_test.cpp|the file store (Windows has the system registry) and writers through child_process.cpp"
+  "tests/platform/core/registry_test.cpp|the file store; Windows has the system registry, tested with concurrent writers in registry_win32_test.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
   "tests/pictorn/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
   "tests/coffrane/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"

@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "tests/support/child_process.h"
 #include "tests/support/raised.h"
 
 namespace {
@@ -25,10 +27,12 @@ class RegistryWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    platform::IsolateCurrentUserRegistry(std::string("RegistryWin32.") + info->name() + "." +
-                                         std::to_string(platform::ProcessId()));
+    key_ = std::string("RegistryWin32.") + info->name() + "." + std::to_string(platform::ProcessId());
+    platform::IsolateCurrentUserRegistry(key_);
   }
   void TearDown() override { platform::IsolateCurrentUserRegistry({}); }
+
+  std::string key_;  // the name of the test's key, which stands in for the user's
 };
 
 // The text of the RegistryError an action raises; empty when it raises none.
@@ -138,6 +142,26 @@ TEST_F(RegistryWin32Test, TheTestsKeyNeverReachesTheUsers) {
   platform::IsolateCurrentUserRegistry(name);
   EXPECT_FALSE(Registry().KeyExists("\\Software\\Brindlecot Isolation Probe"));
   EXPECT_TRUE(Registry().GetKeyNames().empty());  // a fresh, empty key
+}
+
+// Two other processes write to the same key at once, each in the test's key (they
+// are given its name): the system's registry keeps every value of both.
+TEST_F(RegistryWin32Test, ConcurrentWritersInTwoProcessesLoseNothing) {
+  constexpr int kCount = 150;
+  std::vector<std::unique_ptr<test_support::ChildProcess>> writers;
+  for (const char* prefix : {"a", "b"}) {
+    writers.push_back(std::make_unique<test_support::ChildProcess>(
+        REGISTRY_WRITER, std::vector<std::string>{"\\SOFTWARE\\Brindlecot\\Shared", prefix, std::to_string(kCount), key_}));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  for (const auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brindlecot\\Shared", false));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kCount + 2);
+  for (const char* prefix : {"a", "b"}) {
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(reg.ReadInteger(prefix + std::to_string(i)), i);
+    EXPECT_EQ(reg.ReadString(std::string("last ") + prefix), std::to_string(kCount - 1));
+  }
 }
 
 }  // namespace
