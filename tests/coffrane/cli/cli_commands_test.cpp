@@ -85,7 +85,7 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
   const std::string img = b.Write();
   const std::string cafe = "caf\xC3\xA9.txd";
   const std::string one = "a_long_long_long_long_name_one.txd", two = "a_long_long_long_long_name_two.txd";
-  for (const std::string& f : {cafe, one, two}) WriteAll(b.Path(f), "x");
+  for (const std::string& f : {cafe, one, two}) coffrane::test::WriteBytes(test_support::Utf8Path(b.Path(f)), "x");
 
   CliRun r = Cli({"add", img, b.Path(cafe), b.Path(one), b.Path(two)});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -112,8 +112,8 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
   fs::create_directory(b.Path("out"));
   r = Cli({"extract", img, b.Path("out"), "#0", "#2"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(fs::exists(b.Path("out/\xE2\x82\xACuro\xC3\xA9.txd")));
-  EXPECT_TRUE(fs::exists(b.Path("out/na\xC3\xAFve.txd")));
+  EXPECT_TRUE(fs::exists(test_support::Utf8Path(b.Path("out/\xE2\x82\xACuro\xC3\xA9.txd"))));
+  EXPECT_TRUE(fs::exists(test_support::Utf8Path(b.Path("out/na\xC3\xAFve.txd"))));
 }
 
 TEST(CliCommands, RefusalsChangeNothing) {
