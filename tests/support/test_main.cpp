@@ -17,18 +17,10 @@
 #include <filesystem>
 #include <string>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
 
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "platform/core/win32.h"  // <windows.h> on Windows
 #include "tests/support/environment.h"
 
 namespace {

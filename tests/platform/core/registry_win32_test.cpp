@@ -7,14 +7,13 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
-#include "tests/support/child_process.h"
+#include "tests/platform/core/concurrent_writers.h"
 #include "tests/support/raised.h"
 
 namespace {
@@ -147,21 +146,7 @@ TEST_F(RegistryWin32Test, TheTestsKeyNeverReachesTheUsers) {
 // Two other processes write to the same key at once, each in the test's key (they
 // are given its name): the system's registry keeps every value of both.
 TEST_F(RegistryWin32Test, ConcurrentWritersInTwoProcessesLoseNothing) {
-  constexpr int kCount = 150;
-  std::vector<std::unique_ptr<test_support::ChildProcess>> writers;
-  for (const char* prefix : {"a", "b"}) {
-    writers.push_back(std::make_unique<test_support::ChildProcess>(
-        REGISTRY_WRITER, std::vector<std::string>{"\\SOFTWARE\\Brindlecot\\Shared", prefix, std::to_string(kCount), key_}));
-    ASSERT_TRUE(writers.back()->started());
-  }
-  for (const auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
-  Registry reg;
-  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brindlecot\\Shared", false));
-  EXPECT_EQ(reg.GetValueNames().size(), 2u * kCount + 2);
-  for (const char* prefix : {"a", "b"}) {
-    for (int i = 0; i < kCount; ++i) EXPECT_EQ(reg.ReadInteger(prefix + std::to_string(i)), i);
-    EXPECT_EQ(reg.ReadString(std::string("last ") + prefix), std::to_string(kCount - 1));
-  }
+  registry_test::ExpectConcurrentWritersLoseNothing({key_});
 }
 
 }  // namespace
