@@ -9,7 +9,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/core/file.h"
@@ -117,13 +116,33 @@ bool MakePipe(UniqueHandle& read, UniqueHandle& write) {
   return true;
 }
 
-// Everything a pipe delivers up to its end.
-std::string ReadToEnd(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  return text;
+// Reads what a pipe holds now, without waiting for more; false at its end.
+bool ReadAvailable(HANDLE pipe, std::string& text) {
+  DWORD available = 0;
+  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;  // broken: its end
+  while (available > 0) {
+    char buffer[4096];
+    DWORD got = 0;
+    if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) || got == 0) return false;
+    text.append(buffer, got);
+    available -= got;
+  }
+  return true;
+}
+
+// Reads both pipes of a program until it has ended, then what they still hold. The
+// end of a pipe is not waited for: a process the program started may have inherited
+// its output and keep it open (Wine's desktop process, started by a window program,
+// does).
+void ReadUntilEnd(HANDLE process, HANDLE out, HANDLE err, std::string& outText, std::string& errText) {
+  bool outOpen = true, errOpen = true;
+  for (;;) {
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    if (outOpen) outOpen = ReadAvailable(out, outText);
+    if (errOpen) errOpen = ReadAvailable(err, errText);
+    if (ended || (!outOpen && !errOpen)) break;
+    ::WaitForSingleObject(process, 5);
+  }
 }
 
 // The exit code; -1 for a process ended by an exception (codes 0xC0000000 and above).
@@ -190,16 +209,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   const std::wstring block = EnvironmentBlock(environment);
   UniqueHandle process(Start(program, args, input.get(), outWrite.get(), errWrite.get(), &block, workingFolder));
   // This process's ends of the program's output are closed, so that each pipe ends with
-  // the program; both are read at once, so that neither fills while the other is waited on.
+  // the program; both are read in turn, so that neither fills while the other is waited on.
   outWrite.reset();
   errWrite.reset();
   if (!process.valid()) {
     run.err = "cannot start " + program;
     return run;
   }
-  std::thread errors([&] { run.err = ReadToEnd(errRead.get()); });
-  run.out = ReadToEnd(outRead.get());
-  errors.join();
+  ReadUntilEnd(process.get(), outRead.get(), errRead.get(), run.out, run.err);
   ::WaitForSingleObject(process.get(), INFINITE);
   run.code = ExitCode(process.get());
   return run;
