@@ -37,7 +37,10 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
       {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
   };
 #ifdef GTA_WITH_WINDOW_PROGRAMS
-  runs.insert(runs.end(), {{"make-artwork", {"--help"}}, {"coffrane", {"--help"}}, {"pictorn", {"--help"}}});
+  // The window programs are built into folders of their own (app/<program>/).
+  runs.insert(runs.end(), {{"make-artwork", {"--help"}},
+                           {"../app/coffrane/coffrane", {"--help"}},
+                           {"../app/pictorn/pictorn", {"--help"}}});
 #endif
   for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
     runs.push_back({"coffrane-cli", {command, "--help"}});
