@@ -152,8 +152,9 @@ int ExitCode(HANDLE process) {
   return static_cast<int>(code);
 }
 
-// Starts a program with the given standard handles (which it inherits, and nothing
-// else of this process). Returns its process handle, or null.
+// Starts a program with the given standard handles, which it inherits through copies
+// that are inheritable only while it starts (one program starts at a time), so that no
+// other program the tests start gets them. Returns its process handle, or null.
 HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE input, HANDLE output,
              HANDLE error, const std::wstring* environment, const std::string& workingFolder) {
   static std::mutex starting;
