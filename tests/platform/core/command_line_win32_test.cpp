@@ -11,6 +11,7 @@
 
 #include "platform/core/command_line.h"
 #include "platform/core/file.h"
+#include "platform/core/registry.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST(CommandLineChild, PrintArguments) {
   for (const std::string& arg : platform::CommandLineArguments(0, nullptr)) text += "<" + arg + ">\n";
   std::printf("%svalue <%s>\n", text.c_str(), given);
   std::fflush(stdout);
+  platform::IsolateCurrentUserRegistry({});  // (what the test runner does after each test)
   std::_Exit(7);
 }
 
