@@ -4,8 +4,16 @@
 // hang or allocate beyond a small multiple of the input's size, failures are the
 // reader's exceptions, and an import may change no byte outside its texture's raster
 // block.
+#ifdef _WIN32
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/process.h"
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +27,45 @@
 
 namespace {
 
-// The input as a file: an in-memory file reached by its /proc path.
-class MemoryFile {
+#ifdef _WIN32
+
+// The input as a file: a temporary file of this process, removed with the object.
+class InputFile {
  public:
-  MemoryFile(const std::uint8_t* data, std::size_t size) {
+  InputFile(const std::uint8_t* data, std::size_t size) {
+    static unsigned serial = 0;
+    file_ = std::filesystem::temp_directory_path() /
+            ("pictorn-fuzz-" + std::to_string(platform::ProcessId()) + "-" + std::to_string(serial++) + ".txd");
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) return;
+    const std::u8string text = file_.u8string();
+    path_.assign(text.begin(), text.end());
+  }
+  ~InputFile() {
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  const std::string& path() const { return path_; }
+  std::vector<std::uint8_t> Contents() const {
+    std::ifstream in(file_, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string path_;
+};
+
+#else
+
+// The input as a file: an in-memory file reached by its /proc path.
+class InputFile {
+ public:
+  InputFile(const std::uint8_t* data, std::size_t size) {
     fd_ = ::memfd_create("pictorn-fuzz", 0);
     if (fd_ < 0) return;
     std::size_t done = 0;
@@ -33,9 +76,11 @@ class MemoryFile {
     }
     path_ = "/proc/self/fd/" + std::to_string(fd_);
   }
-  ~MemoryFile() {
+  ~InputFile() {
     if (fd_ >= 0) ::close(fd_);
   }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
   const std::string& path() const { return path_; }
   std::vector<std::uint8_t> Contents() const {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)));
@@ -48,10 +93,12 @@ class MemoryFile {
   std::string path_;
 };
 
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryFile file(data, size);
+  InputFile file(data, size);
   if (file.path().empty()) return 0;
   pictorn::TDictionary dictionary;
   pictorn::SetDictionaryFile(dictionary, file.path());

@@ -31,6 +31,8 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 std::string ProgramsFolder() { return platform::ExtractFilePath(platform::SystemProgramPath()); }
 
+std::string PrintedLines(std::string_view lines) { return std::string(lines); }
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& environment,
                       const std::string& workingFolder) {
@@ -98,18 +100,18 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
 ChildProcess::~ChildProcess() {
   Wait();
-  if (output_ >= 0) ::close(output_);
+  if (output_ >= 0) ::close(static_cast<int>(output_));
 }
 
 std::string ChildProcess::ReadLine() {
   std::string line;
   char c = 0;
-  while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+  while (output_ >= 0 && ::read(static_cast<int>(output_), &c, 1) == 1 && c != '\n') line += c;
   return line;
 }
 
 void ChildProcess::CloseInput() {
-  if (input_ >= 0) ::close(input_);
+  if (input_ >= 0) ::close(static_cast<int>(input_));
   input_ = -1;
 }
 

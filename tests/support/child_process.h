@@ -2,7 +2,9 @@
 // program that runs beside the test, talking to it through its standard input and output.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,10 @@ namespace test_support {
 
 // The folder of the running test program, where the build puts every program.
 std::string ProgramsFolder();
+
+// Lines as a program of this system prints them: each "\n" of lines becomes the
+// system's line end, "\r\n" on Windows (where the C library writes text so).
+std::string PrintedLines(std::string_view lines);
 
 struct ProgramRun {
   int code = -1;  // the exit status; -1 when the program did not end normally
@@ -41,8 +47,10 @@ class ChildProcess {
   int Wait();
 
  private:
-  long pid_ = -1;
-  int input_ = -1, output_ = -1;
+  // The process and this end of its input and output: a process id and descriptors on
+  // POSIX, handles on Windows.
+  std::intptr_t pid_ = -1;
+  std::intptr_t input_ = -1, output_ = -1;
   int status_ = -1;
 };
 

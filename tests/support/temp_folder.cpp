@@ -32,9 +32,20 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ignored);
 }
 
+fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string Utf8Text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string TempFolder::Path(const std::string& name) const { return Utf8Text(path_ / Utf8Path(name)); }
+
+std::string TempFolder::Folder() const { return Utf8Text(path_ / ""); }
+
 std::vector<std::string> TempFolder::Names() const {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(Utf8Text(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -19,12 +19,12 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The path of a file in the folder.
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  // The path of a file in the folder (name and path in UTF-8).
+  std::string Path(const std::string& name) const;
   std::string File(const std::string& name) const { return Path(name); }
   std::string operator/(const std::string& name) const { return Path(name); }
   // The folder with its trailing separator, as programs keep folders.
-  std::string Folder() const { return (path_ / "").string(); }
+  std::string Folder() const;
   // The names of the files in the folder, sorted.
   std::vector<std::string> Names() const;
   // Writes a file of the folder and returns its path.
@@ -37,6 +37,13 @@ class TempFolder {
 // <test home>/<area>/<suite>.<test>, emptied: a folder of the running test's own inside
 // the build tree. Fails the test and stops the run when HOME is not the build tree's.
 std::filesystem::path OwnTestFolder(const std::string& area);
+
+// A path in the programs' text (UTF-8) as std::filesystem takes it, and a
+// std::filesystem path as that text. A narrow std::filesystem path is in the ANSI code
+// page on Windows, where names outside it would not arrive whole; a test that makes a
+// path of UTF-8 text for std::filesystem goes through these.
+std::filesystem::path Utf8Path(const std::string& text);
+std::string Utf8Text(const std::filesystem::path& path);
 
 // A whole file's bytes, and a file made of the given bytes (replacing it).
 std::string ReadFileBytes(const std::filesystem::path& path);

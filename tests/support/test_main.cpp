@@ -12,12 +12,15 @@
 #ifdef GTA_TEST_WITH_QT
 #include <QApplication>
 #endif
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "platform/core/win32.h"  // <windows.h> on Windows
 #include "tests/support/environment.h"
 
 namespace {
@@ -65,9 +68,29 @@ class OwnFoldersPerTest : public ::testing::EmptyTestEventListener {
 #endif
 };
 
+#ifdef _WIN32
+// A crash ends the test program at once with the exception's code as its exit status.
+// Without this, Wine starts its debugger, and the program then ends with status 0: a
+// crash would count as a pass.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  std::fprintf(stderr, "the test program crashed: exception 0x%08lX at %p\n", static_cast<unsigned long>(code),
+               info->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  ::TerminateProcess(::GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // No error box or debugger for a crash, in this program or in the programs it starts
+  // (they inherit the error mode): a crashing program ends with its exception's code.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  ::SetUnhandledExceptionFilter(EndOnCrash);
+#endif
 #ifdef GTA_TEST_WITH_QT
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

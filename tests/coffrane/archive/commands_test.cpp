@@ -164,17 +164,25 @@ TEST(Add, FileNamesAreStoredInTheArchivesEncoding) {
     SCOPED_TRACE(c.file);
     TempFolder folder;
     TGTA3Archive archive = BuildArchive(folder, {}, 0);
-    WriteBytes(folder / c.file, "data");
+    WriteBytes(test_support::Utf8Path(folder / c.file), "data");
     AddFiles(archive, {folder / c.file});
     const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
     ASSERT_EQ(dir.size(), 1u);
     EXPECT_EQ(dir[0].Name(), c.stored);
     // Extracted, the entry is a file of the name it was added from.
     fs::create_directory(folder.path() / "out");
+    const bool sameName = c.stored.find('?') == std::string::npos;
+#ifdef _WIN32
+    if (!sameName) {
+      // '?' is no character of a file name on Windows: the system refuses the file.
+      EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0}, folder / "out/"); }), platform::io::kPathNotFound);
+      EXPECT_TRUE(fs::is_empty(folder.path() / "out"));
+      continue;
+    }
+#endif
     ExtractEntries(archive, {0}, folder / "out/");
     EXPECT_EQ(folder.Names().size(), 4u);  // the file, the IMG, the DIR and out
-    const bool sameName = c.stored.find('?') == std::string::npos;
-    EXPECT_EQ(fs::exists(folder / ("out/" + c.file)), sameName);
+    EXPECT_EQ(fs::exists(test_support::Utf8Path(folder / ("out/" + c.file))), sameName);
   }
 }
 
@@ -358,7 +366,7 @@ TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
     // The entry before is written; nothing else anywhere.
     std::vector<std::string> written;
     for (const auto& e : fs::recursive_directory_iterator(folder.path()))
-      if (e.is_regular_file()) written.push_back(fs::relative(e.path(), folder.path()).string());
+      if (e.is_regular_file()) written.push_back(fs::relative(e.path(), folder.path()).generic_string());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"out/deeper/fine.dat", "test.dir", "test.img"}));
   }

@@ -4,7 +4,10 @@
 // finishes what a crashed command left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
@@ -44,6 +47,16 @@ class OtherProgram {
   test_support::ChildProcess holder_;
   bool held_ = false;
 };
+
+// The names in an archive's folder while another program holds its lock: on Windows,
+// where a folder cannot be locked, the lock file is among them (and goes with the lock).
+std::vector<std::string> WhileHeld(std::vector<std::string> names) {
+#ifdef _WIN32
+  names.push_back(".brindlecot-folder-lock~");
+  std::sort(names.begin(), names.end());
+#endif
+  return names;
+}
 
 // What a command ended with: empty when done, else its refusal or its failure's text.
 using Command = std::function<std::string(TGTA3Archive&)>;
@@ -108,7 +121,7 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
       EXPECT_EQ(c.run(archive), c.refusal);
       EXPECT_EQ(Snapshot(archive), before);
       EXPECT_EQ(archive.Entries, entries);
-      EXPECT_EQ(folder.Names(), names);
+      EXPECT_EQ(folder.Names(), WhileHeld(names));
       // The lock ends with the process that held it; nothing of it stays behind.
       other.Release();
       EXPECT_EQ(c.run(archive), "");
@@ -153,7 +166,7 @@ TEST(ArchiveLock, OpeningFinishesACrashedRebuildUnlessAnotherProgramHoldsTheLock
     EXPECT_EQ(LoadArchive(archive.IMGFile, opened), TOpenResult::kOpened);
     EXPECT_EQ(opened.Entries, entries);
     EXPECT_EQ(Snapshot(archive), crashed);
-    EXPECT_EQ(folder.Names(), crashedNames);
+    EXPECT_EQ(folder.Names(), WhileHeld(crashedNames));
   }
 
   TGTA3Archive opened;

@@ -46,13 +46,13 @@ TEST(CliCommands, EachCommandChangesTheArchiveAsTheWindowDoes) {
 
   r = Cli({"find", img, "DFF"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "1\tcar.dff\t00001800\t2\n2\twheel.dff\t00002000\t2\n");
+  EXPECT_EQ(r.out, test_support::PrintedLines("1\tcar.dff\t00001800\t2\n2\twheel.dff\t00002000\t2\n"));
 
   r = Cli({"rename", img, "#1", "auto.dff"});
   EXPECT_EQ(r.code, 0) << r.err;
   r = Cli({"replace", img, "SMALL.BIN", b.Path("new.col")});  // 3000 bytes do not fit into 1 sector
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "File is too big to replace 'small.bin'\n");
+  EXPECT_EQ(r.err, test_support::PrintedLines("File is too big to replace 'small.bin'\n"));
   r = Cli({"replace", img, "Generic.TXD", b.Path("new.col")});
   EXPECT_EQ(r.code, 0) << r.err;
   r = Cli({"delete", img, "wheel.dff", "#0", "wheel.dff"});
@@ -85,13 +85,13 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
   const std::string img = b.Write();
   const std::string cafe = "caf\xC3\xA9.txd";
   const std::string one = "a_long_long_long_long_name_one.txd", two = "a_long_long_long_long_name_two.txd";
-  for (const std::string& f : {cafe, one, two}) WriteAll(b.Path(f), "x");
+  for (const std::string& f : {cafe, one, two}) coffrane::test::WriteBytes(test_support::Utf8Path(b.Path(f)), "x");
 
   CliRun r = Cli({"add", img, b.Path(cafe), b.Path(one), b.Path(two)});
   EXPECT_EQ(r.code, 0) << r.err;
   const std::string told = "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses "
                            "its extension .txd and another entry now has the same name\n";
-  EXPECT_EQ(r.err, "'" + one + told + "'" + two + told);
+  EXPECT_EQ(r.err, test_support::PrintedLines("'" + one + told + "'" + two + told));
   EXPECT_EQ(Layout(img), (decltype(Layout(img)){{"\x80uro\xE9.txd", {0, 1}},
                                                 {"esc\x1B\x81", {1, 1}},
                                                 {"caf\xE9.txd", {2, 1}},
@@ -101,10 +101,10 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
   // No byte of the archive's encoding reaches the output raw.
   r = Cli({"list", img});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find("\n2\t")),
-            "0\t\xE2\x82\xACuro\xC3\xA9.txd\t00000000\t2\n1\tesc\\x1B\\x81\t00000800\t2");
+  EXPECT_EQ(r.out.substr(0, r.out.find(test_support::PrintedLines("\n2\t"))),
+            test_support::PrintedLines("0\t\xE2\x82\xACuro\xC3\xA9.txd\t00000000\t2\n1\tesc\\x1B\\x81\t00000800\t2"));
   r = Cli({"find", img, "f\xC3\xA9"});
-  EXPECT_EQ(r.out, "2\tcaf\xC3\xA9.txd\t00001000\t2\n");
+  EXPECT_EQ(r.out, test_support::PrintedLines("2\tcaf\xC3\xA9.txd\t00001000\t2\n"));
 
   r = Cli({"rename", img, cafe, "na\xC3\xAFve.txd"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -112,8 +112,8 @@ TEST(CliCommands, NamesAreConvertedBetweenTheArchiveAndTheLocale) {
   fs::create_directory(b.Path("out"));
   r = Cli({"extract", img, b.Path("out"), "#0", "#2"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(fs::exists(b.Path("out/\xE2\x82\xACuro\xC3\xA9.txd")));
-  EXPECT_TRUE(fs::exists(b.Path("out/na\xC3\xAFve.txd")));
+  EXPECT_TRUE(fs::exists(test_support::Utf8Path(b.Path("out/\xE2\x82\xACuro\xC3\xA9.txd"))));
+  EXPECT_TRUE(fs::exists(test_support::Utf8Path(b.Path("out/na\xC3\xAFve.txd"))));
 }
 
 TEST(CliCommands, RefusalsChangeNothing) {
@@ -155,9 +155,9 @@ TEST(CliCommands, RefusalsChangeNothing) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     if (!c.err.empty()) {
-      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.err, test_support::PrintedLines(c.err));
     } else {
-      EXPECT_EQ(r.err, b.Folder() + "missing.bin: File not found\n");
+      EXPECT_EQ(r.err, test_support::PrintedLines(b.Folder() + "missing.bin: File not found\n"));
     }
     fs::permissions(coffrane::DirPathFor(img), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(ReadAll(img), imgBefore);
@@ -179,7 +179,7 @@ TEST(CliCommands, RefusalsChangeNothing) {
     if (std::string(command) == "replace" || std::string(command) == "rename") args.push_back("x");
     const CliRun r = Cli(args);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n");
+    EXPECT_EQ(r.err, test_support::PrintedLines("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n"));
   }
 }
 

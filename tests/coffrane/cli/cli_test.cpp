@@ -37,7 +37,10 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
       {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
   };
 #ifdef GTA_WITH_WINDOW_PROGRAMS
-  runs.insert(runs.end(), {{"make-artwork", {"--help"}}, {"coffrane", {"--help"}}, {"pictorn", {"--help"}}});
+  // The window programs are built into folders of their own (app/<program>/).
+  runs.insert(runs.end(), {{"make-artwork", {"--help"}},
+                           {"../app/coffrane/coffrane", {"--help"}},
+                           {"../app/pictorn/pictorn", {"--help"}}});
 #endif
   for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
     runs.push_back({"coffrane-cli", {command, "--help"}});
@@ -60,20 +63,20 @@ TEST(Cli, ListsEveryEntryInEitherOrder) {
   const std::string img = b.Write();
   const CliRun dir = Cli({"list", img});
   EXPECT_EQ(dir.code, 0) << dir.err;
-  EXPECT_EQ(dir.out,
+  EXPECT_EQ(dir.out, test_support::PrintedLines(
             "0\tgeneric.txd\t00000000\t10\n"
             "1\tB.TXD\t00002800\t2\n"
             "2\tfar.dff\t86470000\t2\n"
             "3\ta?b/c%d\t16E360000\t4\n"
-            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n");
+            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
   const CliRun byName = Cli({"list", img, "--by-name"});
   EXPECT_EQ(byName.code, 0);
-  EXPECT_EQ(byName.out,
+  EXPECT_EQ(byName.out, test_support::PrintedLines(
             "3\ta?b/c%d\t16E360000\t4\n"
             "1\tB.TXD\t00002800\t2\n"
             "2\tfar.dff\t86470000\t2\n"
             "0\tgeneric.txd\t00000000\t10\n"
-            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n");
+            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
   EXPECT_EQ(Cli({"list", "--by-name", img}).out, byName.out);
 }
 
@@ -83,7 +86,7 @@ TEST(Cli, RefusalsAndUsage) {
   const CliRun missing = Cli({"list", lonely});
   EXPECT_EQ(missing.code, 1);
   EXPECT_TRUE(missing.out.empty());
-  EXPECT_EQ(missing.err, "Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n");
+  EXPECT_EQ(missing.err, test_support::PrintedLines("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]\n"));
 
   const CliRun empty = Cli({"list", b.Write("empty.img")});
   EXPECT_EQ(empty.code, 0);

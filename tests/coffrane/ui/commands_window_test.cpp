@@ -161,7 +161,7 @@ TEST_F(CommandsWindowTest, AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThat
   auto fm = OpenedWindow(Numbered(b, 1));
   const std::string cafe = "caf\xC3\xA9.txd";
   const std::string one = "a_long_long_long_long_name_one.txd", two = "a_long_long_long_long_name_two.txd";
-  for (const std::string& f : {cafe, one, two}) WriteAll(b.Path(f), "x");
+  for (const std::string& f : {cafe, one, two}) coffrane::testing::WriteBytes(test_support::Utf8Path(b.Path(f)), "x");
   dialogs_.AnswerOpen(QStringList{Q(b.Path(cafe)), Q(b.Path(one)), Q(b.Path(two))});
 
   const StatusLog log = Run(*fm, fm->miAdd);

@@ -11,6 +11,8 @@
 
 #include "platform/core/command_line.h"
 #include "platform/core/file.h"
+#include "platform/core/registry.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -56,6 +58,41 @@ TEST(CommandLineWin32, ArgumentsAreUtf16) {
   std::fclose(f);
   std::remove(output.c_str());
   EXPECT_EQ(text, "--gtest_filter=CommandLineChild.WriteArguments\n" + foreign + "\nplain\nwith \"quotes\"\n");
+}
+
+// Run by the test below: prints its arguments, one a line between < and >, and the
+// variable it was given, then ends with status 7.
+TEST(CommandLineChild, PrintArguments) {
+  const char* given = std::getenv("GTA_ARGS_CHILD_VALUE");
+  if (!given) GTEST_SKIP() << "run by CommandLineWin32.ProgramsTheTestsRunGetTheirArgumentsWhole";
+  std::string text;
+  for (const std::string& arg : platform::CommandLineArguments(0, nullptr)) text += "<" + arg + ">\n";
+  std::printf("%svalue <%s>\n", text.c_str(), given);
+  std::fflush(stdout);
+  platform::IsolateCurrentUserRegistry({});  // (what the test runner does after each test)
+  std::_Exit(7);
+}
+
+// The tests' runner of other programs quotes each argument as the C run-time splits
+// the command line, passes UTF-8 whole, sets the variables it is given and returns the
+// exit status and the output with its CR LF line ends.
+TEST(CommandLineWin32, ProgramsTheTestsRunGetTheirArgumentsWhole) {
+  const std::vector<std::string> args = {"--gtest_filter=CommandLineChild.PrintArguments",
+                                         "",
+                                         "two words",
+                                         "tab\there",
+                                         "trailing\\",
+                                         "q\"uote",
+                                         "back\\\\\"slash",
+                                         "\\\\server\\share\\ folder\\",
+                                         "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE6\x97\xA5\xE6\x9C\xAC.img"};
+  const test_support::ProgramRun run =
+      test_support::RunProgram(platform::ProgramPath(), args, {{"GTA_ARGS_CHILD_VALUE", "set by the test"}});
+  EXPECT_EQ(run.code, 7) << run.err;
+  std::string expected;
+  for (const std::string& arg : args) expected += "<" + arg + ">\r\n";
+  expected += "value <set by the test>\r\n";
+  EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
 }
 
 }  // namespace

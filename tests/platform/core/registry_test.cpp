@@ -14,7 +14,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
-#include "tests/support/child_process.h"
+#include "tests/platform/core/concurrent_writers.h"
 #include "tests/support/environment.h"
 #include "tests/support/posix_only.h"
 #include "tests/support/temp_folder.h"
@@ -405,21 +405,7 @@ TEST_F(RegistryTest, AStoreFolderThatCannotBeMadeIsReported) {
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing) {
-  constexpr int kCount = 150;
-  std::vector<std::unique_ptr<test_support::ChildProcess>> writers;
-  for (const char* prefix : {"a", "b"}) {
-    writers.push_back(std::make_unique<test_support::ChildProcess>(
-        REGISTRY_WRITER, std::vector<std::string>{"\\SOFTWARE\\Brindlecot\\Shared", prefix, std::to_string(kCount)}));
-    ASSERT_TRUE(writers.back()->started());
-  }
-  for (const auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
-  Registry reg;
-  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brindlecot\\Shared", false));
-  EXPECT_EQ(reg.GetValueNames().size(), 2u * kCount + 2);
-  for (const char* prefix : {"a", "b"}) {
-    for (int i = 0; i < kCount; ++i) EXPECT_EQ(reg.ReadInteger(prefix + std::to_string(i)), i);
-    EXPECT_EQ(reg.ReadString(std::string("last ") + prefix), std::to_string(kCount - 1));
-  }
+  registry_test::ExpectConcurrentWritersLoseNothing();
   EXPECT_FALSE(fs::exists(UserFile() + ".tmp"));
 }
 

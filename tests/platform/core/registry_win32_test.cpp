@@ -13,6 +13,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
+#include "tests/platform/core/concurrent_writers.h"
 #include "tests/support/raised.h"
 
 namespace {
@@ -25,10 +26,12 @@ class RegistryWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    platform::IsolateCurrentUserRegistry(std::string("RegistryWin32.") + info->name() + "." +
-                                         std::to_string(platform::ProcessId()));
+    key_ = std::string("RegistryWin32.") + info->name() + "." + std::to_string(platform::ProcessId());
+    platform::IsolateCurrentUserRegistry(key_);
   }
   void TearDown() override { platform::IsolateCurrentUserRegistry({}); }
+
+  std::string key_;  // the name of the test's key, which stands in for the user's
 };
 
 // The text of the RegistryError an action raises; empty when it raises none.
@@ -138,6 +141,12 @@ TEST_F(RegistryWin32Test, TheTestsKeyNeverReachesTheUsers) {
   platform::IsolateCurrentUserRegistry(name);
   EXPECT_FALSE(Registry().KeyExists("\\Software\\Brindlecot Isolation Probe"));
   EXPECT_TRUE(Registry().GetKeyNames().empty());  // a fresh, empty key
+}
+
+// Two other processes write to the same key at once, each in the test's key (they
+// are given its name): the system's registry keeps every value of both.
+TEST_F(RegistryWin32Test, ConcurrentWritersInTwoProcessesLoseNothing) {
+  registry_test::ExpectConcurrentWritersLoseNothing({key_});
 }
 
 }  // namespace
