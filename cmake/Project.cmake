@@ -66,7 +66,7 @@ endfunction()
 # What the Windows build leaves out, in one list, each with why: test sources that call
 # the POSIX system directly (the tests' own fixtures will do that through one library)
 # or test what exists on POSIX systems only, as paths from the source folder; and single
-# tests, as Suite.Name. Entries are "what|why". A test program whose sources are all left
+# tests, as Suite.Name (with gtest's * for typed suites). Entries are "what|why". A test program whose sources are all left
 # out is not built; a test source whose name ends in _win32.cpp or _win32_test.cpp is
 # built for Windows only.
 set(GTA_WINDOWS_LEFT_OUT
@@ -75,9 +75,8 @@ set(GTA_WINDOWS_LEFT_OUT
   "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
   "tests/platform/core/registry_test.cpp|the file store; Windows has the system registry, tested with concurrent writers in registry_win32_test.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
-  "tests/pictorn/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
-  "tests/coffrane/ui/settings_test.cpp|reads the settings as the file store's text and the Linux desktop's entries (Windows keeps them in the system registry)"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
+  "*/ProgramSettings/*.ADamagedStoreIsReportedAndKept|a damaged file store; the system registry that Windows uses cannot be damaged so, and a registry error at start is tested on both systems"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
   "ArchivePathsTest.ResolvesOnceThroughLinkedFoldersAndLinkedFiles|symbolic links, which need a privilege on Windows"
@@ -96,7 +95,7 @@ function(gta_windows_test_filter out)
   if(WIN32)
     foreach(entry IN LISTS GTA_WINDOWS_LEFT_OUT)
       string(REGEX REPLACE [[\|.*]] "" what "${entry}")
-      if(what MATCHES [[^[A-Za-z0-9_]+\.[A-Za-z0-9_/]+$]])
+      if(what MATCHES [[^[A-Za-z0-9_*/]+\.[A-Za-z0-9_*/]+$]] AND NOT what MATCHES [[\.(cpp|h)$]])
         list(APPEND names ${what})
       endif()
     endforeach()
@@ -182,7 +181,12 @@ function(gta_test name)
   # The environment is set by a file that ctest reads after the discovered tests: given
   # to gtest_discover_tests as a property, the list is split on its way and only its
   # first variable would reach the tests.
-  set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;GTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Under Wine the test home is given as a path of Wine's Z: drive, the Unix root.
+  set(test_home ${home})
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(test_home Z:${home})
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};GTA_TEST_HOME=${test_home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/run;GTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(GTA_SANITIZE)
     # The leak that the system's font library keeps until the end is no failure of ours.
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"

@@ -153,7 +153,7 @@ void TfmMain::MakeAssoc() {
   const std::string base = kClassKey;
   WriteRow(classes, base + "DefaultIcon\\", program + ",1");
   WriteRow(classes, base + "shell\\", "Open");
-  WriteRow(classes, base + "shell\\Open\\command\\", program + " \"%1\"");
+  WriteRow(classes, base + "shell\\Open\\command\\", platform::ShellOpenCommand(program));
   WriteRow(classes, kExtensionKey, kClassName);
   DesktopRegister(this);
 }

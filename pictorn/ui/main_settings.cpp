@@ -67,7 +67,7 @@ void WriteAssociation(const FileClass& type, const std::string& program) {
   const std::string base = type.classKey;
   WriteRow(classes, base + "DefaultIcon\\", program + ",0");
   WriteRow(classes, base + "shell\\", "Open");
-  WriteRow(classes, base + "shell\\Open\\command\\", program + " \"%1\"");
+  WriteRow(classes, base + "shell\\Open\\command\\", platform::ShellOpenCommand(program));
   WriteRow(classes, type.extensionKey, type.className);
 }
 

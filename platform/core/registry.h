@@ -75,6 +75,19 @@ class Registry {
   std::string current_;  // "" is the root itself
 };
 
+// The command row of a file association (its "shell\Open\command" key): the program's
+// path, a space, then %1 in double quotation marks. On Windows, where the shell runs it,
+// the path is quoted too: the shell takes an unquoted path with spaces part by part, so
+// "C:\Games\GTA3 Tools\pictorn.exe" would first start a "C:\Games\GTA3.exe" that
+// someone put there. The file store, which runs nothing, keeps the path as it is.
+inline std::string ShellOpenCommand(const std::string& programPath) {
+#ifdef _WIN32
+  return "\"" + programPath + "\" \"%1\"";
+#else
+  return programPath + " \"%1\"";
+#endif
+}
+
 #ifdef _WIN32
 // For tests: the current user's registry of this process becomes a fresh, empty key of
 // its own (HKCU\Software\Brindlecot Tests\NAME, emptied first when a killed test left

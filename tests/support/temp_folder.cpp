@@ -56,16 +56,24 @@ std::string TempFolder::Write(const std::string& name, const std::vector<std::ui
   return file;
 }
 
+fs::path TestHome() {
+  for (const char* name : {"GTA_TEST_HOME", "HOME"}) {
+    const char* home = std::getenv(name);
+    if (home && std::string(home).find("test-home") != std::string::npos) return Utf8Path(home);
+  }
+  return {};
+}
+
 fs::path OwnTestFolder(const std::string& area) {
-  const char* home = std::getenv("HOME");
-  if (!home || std::string(home).find("test-home") == std::string::npos) {
-    ADD_FAILURE() << "the tests must run with HOME inside the build tree";
+  const fs::path home = TestHome();
+  if (home.empty()) {
+    ADD_FAILURE() << "the tests must run with their home inside the build tree";
     std::abort();
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
   std::replace(name.begin(), name.end(), '/', '_');  // parameterised and typed suites
-  const fs::path folder = fs::path(home) / area / name;
+  const fs::path folder = home / area / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;

@@ -34,8 +34,13 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The test program's home inside the build tree (a folder under test-home/), which the
+// build gives the tests as GTA_TEST_HOME and as HOME (Wine does not pass HOME on to
+// Windows programs); empty when the program was started outside the build's tests.
+std::filesystem::path TestHome();
+
 // <test home>/<area>/<suite>.<test>, emptied: a folder of the running test's own inside
-// the build tree. Fails the test and stops the run when HOME is not the build tree's.
+// the build tree. Fails the test and stops the run when there is no test home.
 std::filesystem::path OwnTestFolder(const std::string& area);
 
 // A path in the programs' text (UTF-8) as std::filesystem takes it, and a

@@ -22,14 +22,15 @@
 #include "platform/core/registry.h"
 #include "platform/core/win32.h"  // <windows.h> on Windows
 #include "tests/support/environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path TestsRoot() {
-  const char* home = std::getenv("HOME");
-  if (home && std::string(home).find("test-home") != std::string::npos) return fs::path(home) / "per-test";
+  const fs::path home = test_support::TestHome();
+  if (!home.empty()) return home / "per-test";
   // Run by hand outside the build's test environment: a folder of this run's own.
   return fs::temp_directory_path() / ("gta-tests-" + std::to_string(platform::ProcessId()));
 }

@@ -1,8 +1,9 @@
 // Coffrane's settings, driven through the real main window, options dialog, about box
 // and splash: the settings step of a first and a later start, the saving at exit, the
-// options dialog's write rules, the .img association (the registry's rows and the
-// desktop's files), the splash, help and about. The tests both programs share are in
-// tests/support/qt/settings_suite.h; Coffrane's part of them is CoffraneProgram.
+// options dialog's write rules, the .img association (the registry's rows and, on
+// Linux, the desktop's files), the splash, help and about. The tests both programs
+// share are in tests/support/qt/settings_suite.h; Coffrane's part of them is
+// CoffraneProgram.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -43,9 +44,11 @@ using platform::RegistryRoot;
 using platform::ScriptedDialogs;
 using settings_test::ClassKeys;
 using settings_test::ImgRows;
+using settings_test::InStoreOrder;
 using settings_test::Pairs;
 using settings_test::ReadText;
 using settings_test::Sorted;
+using settings_test::UserValue;
 using settings_test::UserValues;
 using settings_test::WhenShown;
 namespace fs = settings_test::fs;
@@ -57,11 +60,13 @@ const QString kWarning =
     "originals unless you've backed up or extracted them. Reinstalling GTA3 will be the only way to get them "
     "back.\n\nYou have been warned.";
 
+#ifndef _WIN32
 QByteArray Resource(const char* name) {
   InitCoffraneResources();
   QFile file(name);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+#endif
 
 // The live splash windows.
 std::vector<TfmSplash*> Splashes() {
@@ -169,14 +174,16 @@ class CoffraneSettingsTest : public settings_test::SettingsTest<CoffraneProgram>
           {"bWarningShown", "dword:1"},
           {"bAssocIMG", "dword:" + std::to_string(assocImg)}});
   }
-  // Pictorn's .img association, as Pictorn writes it, with a desktop entry.
+  // Pictorn's .img association, as Pictorn writes it, on Linux with a desktop entry.
   std::string WritePictornAssociation() {
     const std::string pictorn = (sandbox_.root() / "pictorn").string();
     settings_test::WriteClassRows(ImgRows(pictorn, 0));
     Registry classes(RegistryRoot::kClasses);
     classes.OpenKey("\\GTA3.ImageArchive\\shell\\View\\command", true);  // a subkey of its own
+#ifndef _WIN32
     platform::RegisterFileType({"brindlecot-pictorn", "Pictorn", "", pictorn, ""},
                                {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", ""});
+#endif
     return pictorn;
   }
 
@@ -202,12 +209,13 @@ TEST_F(CoffraneSettingsTest, FirstStartWarnsOnceStoresDefaultsRegistersImgAndSav
                          {"Version", "1.3"},
                          {"bWarningShown", "dword:1"},
                          {"bAssocIMG", "dword:1"}};
-  EXPECT_EQ(UserValues(kKey), atStart);
+  EXPECT_EQ(UserValues(kKey), InStoreOrder(atStart));
   EXPECT_TRUE(w.Options.ShowSplash);
   EXPECT_TRUE(w.Options.AssocIMG);
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(ImgRows(sandbox_.programPath(), 1)));
 
-  // The desktop opens archives with the program, with the document icon for the type.
+#ifndef _WIN32
+  // The Linux desktop opens archives with the program, with the document icon for the type.
   const std::string entry = ReadText(sandbox_.Data("applications/brindlecot-coffrane.desktop"));
   EXPECT_NE(entry.find("Exec=\"" + sandbox_.programPath() + "\" %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=application/x-gta3-image-archive;\n"), std::string::npos) << entry;
@@ -216,12 +224,13 @@ TEST_F(CoffraneSettingsTest, FirstStartWarnsOnceStoresDefaultsRegistersImgAndSav
             Resource(":/coffrane/ZIMGICON_48.png"));
   EXPECT_EQ(QByteArray::fromStdString(ReadText(sandbox_.Data("icons/hicolor/48x48/apps/brindlecot-coffrane.png"))),
             Resource(":/coffrane/MAINICON_48.png"));
+#endif
 
   // At the first exit the three texts are written, empty when nothing was used.
   Exit();
   Pairs atExit = atStart;
   atExit.insert(atExit.end(), {{"LastOpenDir", ""}, {"LastFileDir", ""}, {"LastFindStr", ""}});
-  EXPECT_EQ(UserValues(kKey), atExit);
+  EXPECT_EQ(UserValues(kKey), InStoreOrder(atExit));
   EXPECT_EQ(dialogs_.messages().size(), 1u);
 }
 
@@ -237,26 +246,26 @@ TEST_F(CoffraneSettingsTest, LaterStartsReadTheRememberedTextsAndFollowTheProgra
   EXPECT_EQ(w.Options.LastFileDir, "/home/me/mods");
   EXPECT_EQ(w.Options.LastFindStr, "road");
   EXPECT_EQ(w.Options.SortMode, 0);
-  EXPECT_EQ(UserValues(kKey)[1], (std::pair<std::string, std::string>{"Location", sandbox_.programFolder()}));
+  EXPECT_EQ(UserValue(kKey, "Location"), sandbox_.programFolder());
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(ImgRows(sandbox_.programPath(), 1)));
 
   // What the commands changed meanwhile is written at exit, and only then.
-  const std::string before = ReadText(sandbox_.UserFile());
+  const std::string before = settings_test::StoredSettings();
   w.Options.LastOpenDir = "/elsewhere";
   w.Options.LastFileDir.clear();
   w.Options.LastFindStr = "tree";
-  EXPECT_EQ(ReadText(sandbox_.UserFile()), before);
+  EXPECT_EQ(settings_test::StoredSettings(), before);
   Exit();
-  const Pairs values = UserValues(kKey);
-  EXPECT_EQ(Pairs(values.end() - 3, values.end()),
-            (Pairs{{"LastOpenDir", "/elsewhere"}, {"LastFileDir", ""}, {"LastFindStr", "tree"}}));
+  EXPECT_EQ(UserValue(kKey, "LastOpenDir"), "/elsewhere");
+  EXPECT_EQ(UserValue(kKey, "LastFileDir"), "");
+  EXPECT_EQ(UserValue(kKey, "LastFindStr"), "tree");
 }
 
 TEST_F(CoffraneSettingsTest, ASearchTextWithAccentedLettersIsSavedAndReadBackWhole) {
   TfmMain& first = Start();
   first.Options.LastFindStr = "\xe9t\xe9";  // as the find dialog keeps it, like the entry names
   Exit();
-  EXPECT_EQ(UserValues(kKey).back(), (std::pair<std::string, std::string>{"LastFindStr", "\xc3\xa9t\xc3\xa9"}));
+  EXPECT_EQ(UserValue(kKey, "LastFindStr"), "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(dialogs_.messages().size(), 1u) << "only the first-run warning, no error at exit";
   TfmMain& second = Start();
   EXPECT_EQ(second.Options.LastFindStr, "\xe9t\xe9");
@@ -393,9 +402,9 @@ TEST_F(CoffraneSettingsTest, ConfirmingWithoutChangesWritesNoSettingAndRewritesT
     classes.OpenKey("\\GTA3.ImageArchive\\shell\\Open\\command", false);
     classes.WriteString("", "other \"%1\"");
   }
-  const std::string user = ReadText(sandbox_.UserFile());
+  const Pairs user = UserValues(kKey);
   RunOptions([](TfmOptions* d) { d->bnOk->click(); });
-  EXPECT_EQ(ReadText(sandbox_.UserFile()), user) << "no setting is written";
+  EXPECT_EQ(UserValues(kKey), user) << "no setting is written";
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(ImgRows(sandbox_.programPath(), 1)));
 
   // Off, with Pictorn owning .img: nothing of it is written or deleted.
@@ -405,12 +414,12 @@ TEST_F(CoffraneSettingsTest, ConfirmingWithoutChangesWritesNoSettingAndRewritesT
   Registry(RegistryRoot::kClasses).DeleteKey("\\.img");
   WritePictornAssociation();
   Start();
-  const std::string user2 = ReadText(sandbox_.UserFile());
-  const std::string classes2 = ReadText(sandbox_.ClassesFile());
+  const std::string stored = settings_test::StoredSettings();
   RunOptions([](TfmOptions* d) { d->bnOk->click(); });
-  EXPECT_EQ(ReadText(sandbox_.UserFile()), user2);
-  EXPECT_EQ(ReadText(sandbox_.ClassesFile()), classes2);
+  EXPECT_EQ(settings_test::StoredSettings(), stored);
+#ifndef _WIN32
   EXPECT_TRUE(fs::exists(sandbox_.Data("applications/brindlecot-pictorn.desktop")));
+#endif
 }
 
 TEST_F(CoffraneSettingsTest, ChangingTheBoxesWritesJustTheirValues) {
@@ -423,8 +432,7 @@ TEST_F(CoffraneSettingsTest, ChangingTheBoxesWritesJustTheirValues) {
     d->bnOk->click();
   });
   EXPECT_FALSE(w.Options.ShowSplash);
-  Pairs expected = before;
-  expected[0].second = "dword:0";
+  Pairs expected = settings_test::With(before, "bShowSplash", "dword:0");
   EXPECT_EQ(UserValues(kKey), expected);
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(ImgRows(sandbox_.programPath(), 1)));
 
@@ -437,12 +445,14 @@ TEST_F(CoffraneSettingsTest, ChangingTheBoxesWritesJustTheirValues) {
     d->bnOk->click();
   });
   EXPECT_FALSE(w.Options.AssocIMG);
-  expected[4].second = "dword:0";
+  expected = settings_test::With(expected, "bAssocIMG", "dword:0");
   EXPECT_EQ(UserValues(kKey), expected);
   EXPECT_TRUE(ClassKeys().empty());
+#ifndef _WIN32
   EXPECT_FALSE(fs::exists(sandbox_.Data("applications/brindlecot-pictorn.desktop")));
   EXPECT_FALSE(fs::exists(sandbox_.Data("applications/brindlecot-coffrane.desktop")));
   EXPECT_FALSE(fs::exists(sandbox_.Data("mime/packages/brindlecot-application-x-gta3-image-archive.xml")));
+#endif
 
   // Ticking both again.
   RunOptions([](TfmOptions* d) {
@@ -454,7 +464,9 @@ TEST_F(CoffraneSettingsTest, ChangingTheBoxesWritesJustTheirValues) {
   EXPECT_TRUE(w.Options.AssocIMG);
   EXPECT_EQ(UserValues(kKey), before);
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(ImgRows(sandbox_.programPath(), 1)));
+#ifndef _WIN32
   EXPECT_TRUE(fs::exists(sandbox_.Data("applications/brindlecot-coffrane.desktop")));
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Pictorn's settings, driven through the real main window, options dialog and about box:
 // the settings step of a first and a later start, the options dialog's write rules,
-// the associations (the registry's rows and the desktop's files), help and about. The
-// tests both programs share are in tests/support/qt/settings_suite.h; Pictorn's part
-// of them is PictornProgram.
+// the associations (the registry's rows and, on Linux, the desktop's files), help and
+// about. The tests both programs share are in tests/support/qt/settings_suite.h;
+// Pictorn's part of them is PictornProgram.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -37,9 +37,11 @@ using platform::RegistryRoot;
 using platform::ScriptedDialogs;
 using settings_test::ClassKeys;
 using settings_test::ImgRows;
+using settings_test::InStoreOrder;
 using settings_test::Join;
 using settings_test::Pairs;
 using settings_test::Sorted;
+using settings_test::UserValue;
 using settings_test::UserValues;
 using settings_test::WhenShown;
 
@@ -125,7 +127,7 @@ class PictornSettingsTest : public settings_test::SettingsTest<PictornProgram> {
             {"GTA3.TextureDictionary\\DefaultIcon", program + ",0"},
             {"GTA3.TextureDictionary\\shell", "Open"},
             {"GTA3.TextureDictionary\\shell\\Open", ""},
-            {"GTA3.TextureDictionary\\shell\\Open\\command", program + " \"%1\""}};
+            {"GTA3.TextureDictionary\\shell\\Open\\command", settings_test::OpenCommand(program)}};
   }
 };
 
@@ -138,22 +140,24 @@ TEST_F(PictornSettingsTest, FirstStartWarnsOnceStoresDefaultsAndRegistersTxd) {
   EXPECT_EQ(warning.text, kWarning);
   EXPECT_EQ(dialogs_.storedAtBox, std::vector<bool>{true}) << "the value is stored before the box shows";
 
-  EXPECT_EQ(UserValues(kKey), (Pairs{{"Location", sandbox_.programFolder()},
-                                     {"Version", "1.0b"},
-                                     {"bWarningShown", "dword:1"},
-                                     {"xAutoViewType", "dword:0"},
-                                     {"bAssocTXD", "dword:1"},
-                                     {"bAssocIMG", "dword:0"}}));
+  EXPECT_EQ(UserValues(kKey), InStoreOrder({{"Location", sandbox_.programFolder()},
+                                            {"Version", "1.0b"},
+                                            {"bWarningShown", "dword:1"},
+                                            {"xAutoViewType", "dword:0"},
+                                            {"bAssocTXD", "dword:1"},
+                                            {"bAssocIMG", "dword:0"}}));
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(TxdRows(sandbox_.programPath()))) << "no .img keys are written";
   EXPECT_EQ(window_->Options.AutoViewType, 0);
   EXPECT_TRUE(window_->Options.AssocTXD);
   EXPECT_FALSE(window_->Options.AssocIMG);
 
-  // The desktop opens dictionaries with the program too.
+#ifndef _WIN32
+  // The Linux desktop opens dictionaries with the program too.
   const std::string entry = settings_test::ReadText(sandbox_.Data("applications/brindlecot-pictorn.desktop"));
   EXPECT_NE(entry.find("Exec=\"" + sandbox_.programPath() + "\" %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=application/x-gta3-texture-dictionary;\n"), std::string::npos) << entry;
   EXPECT_TRUE(settings_test::fs::exists(sandbox_.Data("icons/hicolor/48x48/apps/brindlecot-pictorn.png")));
+#endif
 }
 
 TEST_F(PictornSettingsTest, LaterStartsReadTheSettingsAndFollowTheProgram) {
@@ -167,12 +171,12 @@ TEST_F(PictornSettingsTest, LaterStartsReadTheSettingsAndFollowTheProgram) {
   EXPECT_EQ(window_->Options.AutoViewType, 1);
   EXPECT_TRUE(window_->Options.AssocTXD);
   EXPECT_TRUE(window_->Options.AssocIMG);
-  EXPECT_EQ(UserValues(kKey), (Pairs{{"Location", sandbox_.programFolder()},
-                                     {"Version", "1.0b"},
-                                     {"bWarningShown", "dword:1"},
-                                     {"xAutoViewType", "dword:1"},
-                                     {"bAssocTXD", "dword:1"},
-                                     {"bAssocIMG", "dword:1"}}));
+  EXPECT_EQ(UserValues(kKey), InStoreOrder({{"Location", sandbox_.programFolder()},
+                                            {"Version", "1.0b"},
+                                            {"bWarningShown", "dword:1"},
+                                            {"xAutoViewType", "dword:1"},
+                                            {"bAssocTXD", "dword:1"},
+                                            {"bAssocIMG", "dword:1"}}));
   EXPECT_EQ(Sorted(ClassKeys()), Join(TxdRows(sandbox_.programPath()), ImgRows(sandbox_.programPath(), 0)));
 }
 
@@ -221,7 +225,7 @@ TEST_F(PictornSettingsTest, ConfirmingWithoutChangesRewritesTheAutoViewTypeAndTh
     d->bnOk->click();
   });
   EXPECT_TRUE(texture);
-  EXPECT_EQ(UserValues(kKey)[3], (std::pair<std::string, std::string>{"xAutoViewType", "dword:0"}));
+  EXPECT_EQ(UserValue(kKey, "xAutoViewType"), "dword:0");
   EXPECT_EQ(Sorted(ClassKeys()), Join(TxdRows(sandbox_.programPath()), ImgRows(coffrane, 1)))
       << ".txd is rewritten, .img (off here) is neither written nor deleted";
 }
@@ -235,18 +239,20 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
   });
   EXPECT_EQ(window_->Options.AutoViewType, 1);
   EXPECT_TRUE(window_->Options.AssocIMG);
-  EXPECT_EQ(UserValues(kKey)[3].second, "dword:1");
-  EXPECT_EQ(UserValues(kKey)[5].second, "dword:1");
+  EXPECT_EQ(UserValue(kKey, "xAutoViewType"), "dword:1");
+  EXPECT_EQ(UserValue(kKey, "bAssocIMG"), "dword:1");
   EXPECT_EQ(Sorted(ClassKeys()), Join(TxdRows(sandbox_.programPath()), ImgRows(sandbox_.programPath(), 0)));
 
-  // Coffrane registers .img afterwards (its rows, its desktop entry); unticking the box
-  // in Pictorn still removes the whole association.
+  // Coffrane registers .img afterwards (its rows, and on Linux its desktop entry);
+  // unticking the box in Pictorn still removes the whole association.
   const std::string coffrane = (sandbox_.root() / "coffrane").string();
   settings_test::WriteClassRows(ImgRows(coffrane, 1));
   Registry classes(RegistryRoot::kClasses);
   classes.OpenKey("\\GTA3.ImageArchive\\shell\\Extract\\command", true);  // a subkey of its own
+#ifndef _WIN32
   platform::RegisterFileType({"brindlecot-coffrane", "Coffrane", "", coffrane, ""},
                              {"application/x-gta3-image-archive", "GTA3 image archive", "*.img", ""});
+#endif
 
   RunOptions([](TfmOptions* d) {
     EXPECT_TRUE(d->cbFileAssocIMG->isChecked());
@@ -254,13 +260,15 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
     d->bnOk->click();
   });
   EXPECT_FALSE(window_->Options.AssocIMG);
-  EXPECT_EQ(UserValues(kKey)[5].second, "dword:0");
+  EXPECT_EQ(UserValue(kKey, "bAssocIMG"), "dword:0");
   EXPECT_EQ(Sorted(ClassKeys()), Sorted(TxdRows(sandbox_.programPath())));
+#ifndef _WIN32
   EXPECT_FALSE(settings_test::fs::exists(sandbox_.Data("applications/brindlecot-coffrane.desktop")));
   EXPECT_FALSE(
       settings_test::fs::exists(sandbox_.Data("mime/packages/brindlecot-application-x-gta3-image-archive.xml")));
   EXPECT_TRUE(
       settings_test::fs::exists(sandbox_.Data("mime/packages/brindlecot-application-x-gta3-texture-dictionary.xml")));
+#endif
 
   // Unticking .txd too leaves no association and no desktop entry of Pictorn.
   RunOptions([](TfmOptions* d) {
@@ -268,8 +276,10 @@ TEST_F(PictornSettingsTest, TickingAndUntickingTheAssociations) {
     d->bnOk->click();
   });
   EXPECT_TRUE(ClassKeys().empty());
-  EXPECT_EQ(UserValues(kKey)[4].second, "dword:0");
+  EXPECT_EQ(UserValue(kKey, "bAssocTXD"), "dword:0");
+#ifndef _WIN32
   EXPECT_FALSE(settings_test::fs::exists(sandbox_.Data("applications/brindlecot-pictorn.desktop")));
+#endif
 }
 
 TEST_F(PictornSettingsTest, ARegistryErrorEndsTheSettingsStepButTheWindowOpens) {

@@ -51,8 +51,6 @@
 
 namespace settings_test {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
 inline Pairs Sorted(Pairs p) {
   std::sort(p.begin(), p.end());
   return p;
@@ -69,7 +67,7 @@ inline Pairs ImgRows(const std::string& program, int icon) {
           {"GTA3.ImageArchive\\DefaultIcon", program + "," + std::to_string(icon)},
           {"GTA3.ImageArchive\\shell", "Open"},
           {"GTA3.ImageArchive\\shell\\Open", ""},
-          {"GTA3.ImageArchive\\shell\\Open\\command", program + " \"%1\""}};
+          {"GTA3.ImageArchive\\shell\\Open\\command", OpenCommand(program)}};
 }
 
 // Writes rows under the shell's classes: each key, with its default value when given.
@@ -164,8 +162,7 @@ TYPED_TEST_SUITE_P(ProgramSettings);
 TYPED_TEST_P(ProgramSettings, CancellingOrClosingTheDialogChangesNothing) {
   using Options = typename TypeParam::Options;
   auto& w = this->Start();
-  const std::string user = ReadText(this->sandbox_.UserFile());
-  const std::string classes = ReadText(this->sandbox_.ClassesFile());
+  const std::string stored = StoredSettings();
   const std::function<void(Options*)> ways[] = {
       [](Options* d) { d->bnCancel->click(); },
       [](Options* d) { d->close(); },  // by the window frame
@@ -180,23 +177,27 @@ TYPED_TEST_P(ProgramSettings, CancellingOrClosingTheDialogChangesNothing) {
       TypeParam::ChangeEverything(d);
       finish(d);
     });
-    EXPECT_EQ(ReadText(this->sandbox_.UserFile()), user);
-    EXPECT_EQ(ReadText(this->sandbox_.ClassesFile()), classes);
+    EXPECT_EQ(StoredSettings(), stored);
     TypeParam::ExpectFirstStartState(w);
   }
 }
 
 TYPED_TEST_P(ProgramSettings, ADamagedStoreIsReportedAndKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a damaged file store; Windows keeps the settings in the system registry";
+#else
   const std::string damaged = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE]\n\"x\"=oops\n";
-  fs::create_directories(fs::path(this->sandbox_.UserFile()).parent_path());
-  std::ofstream(this->sandbox_.UserFile()) << damaged;
+  const std::string file = platform::RegistryFilePath(platform::RegistryRoot::kCurrentUser);
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file) << damaged;
   this->Start();
   ASSERT_EQ(this->dialogs_.messages().size(), 1u);
   EXPECT_EQ(this->dialogs_.messages()[0].type, platform::MsgType::kStop);
   EXPECT_NE(this->dialogs_.messages()[0].text.indexOf("is damaged"), -1)
       << this->dialogs_.messages()[0].text.toStdString();
   TypeParam::AfterDamagedStoreStart(*this);
-  EXPECT_EQ(ReadText(this->sandbox_.UserFile()), damaged);
+  EXPECT_EQ(ReadText(file), damaged);
+#endif
 }
 
 TYPED_TEST_P(ProgramSettings, HelpOpensTheReadMeOfTheProgramsFolder) {
