@@ -72,7 +72,7 @@ endfunction()
 set(GTA_WINDOWS_LEFT_OUT
   "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
   "tests/support/child_process.cpp|posix_spawn, pipes and waitpid; tests/support/child_process_win32.cpp stands in for it"
-  "tests/coffrane/archive/hostile_files_test.cpp|FIFOs, links to devices and lstat"
+  "tests/coffrane/archive/hostile_links_test.cpp|FIFOs, links to devices, lstat and symbolic links, which need a privilege on Windows"
   "tests/platform/core/registry_test.cpp|the file store; Windows has the system registry, tested with concurrent writers in registry_win32_test.cpp"
   "tests/platform/core/desktop_integration_test.cpp|the Linux desktop's entries and MIME types"
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
@@ -81,7 +81,6 @@ set(GTA_WINDOWS_LEFT_OUT
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
   "ArchivePathsTest.ResolvesOnceThroughLinkedFoldersAndLinkedFiles|symbolic links, which need a privilege on Windows"
   "ArchivePathsTest.OneFileAsImgAndDirIsRefusedAlsoAfterASwap|symbolic links, which need a privilege on Windows"
-  "Delete.KeepsThePermissionsOfTheDir|POSIX permission bits beyond the read-only attribute"
   "OpenArchive.ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead|a sparse DIR of 64 GiB, for which Wine wants that much free space"
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
   "PictureWindowTest.UpperCaseArchiveFindsItsUpperCaseDir|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"

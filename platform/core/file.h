@@ -107,7 +107,8 @@ std::string RealPath(const std::string& path);
 
 // Gives file the permission bits of modelPath, when that is a regular file (a DIR that
 // was a link to a device must not hand its 0666 on). Best effort: nothing is reported.
-// On Windows a file's rights come from its folder; nothing is copied there.
+// On Windows, where a file's rights come from its folder, it gives the file the model's
+// hidden, system and not-indexed attributes.
 void CopyPermissions(File& file, const std::string& modelPath);
 
 // Read-only by its permission bits: no write bit is set, for anyone (on Windows: by

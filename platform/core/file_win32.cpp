@@ -344,7 +344,23 @@ void FlushFolder(const std::string& folder) {
   if (!h.valid()) Fail(::GetLastError(), folder);
 }
 
-void CopyPermissions(File&, const std::string&) {}
+void CopyPermissions(File& file, const std::string& modelPath) {
+  // What a user set on the file and sees: hidden, system, left out of the index. The
+  // file's rights come from its folder, as for every new file.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  WIN32_FILE_ATTRIBUTE_DATA model{};
+  if (file.handle_ == nullptr || !Attributes(modelPath, model) ||
+      (model.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+      !(model.dwFileAttributes & kKept))
+    return;
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(Native(file.handle_), FileBasicInfo, &info, sizeof info)) return;
+  info.FileAttributes = (info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL) | (model.dwFileAttributes & kKept);
+  // Times of 0 are left as they are; a time set here would stop the system's own updates.
+  info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart = 0;
+  info.ChangeTime.QuadPart = 0;
+  ::SetFileInformationByHandle(Native(file.handle_), FileBasicInfo, &info, sizeof info);
+}
 
 void MakeFolders(const std::string& folder, bool) {
   // The user's own folders are private to the user already, by the rights they inherit.

@@ -18,6 +18,7 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/posix_only.h"
 #include "tests/support/raised.h"
+#include "tests/support/windows_only.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -585,12 +586,32 @@ TEST(Delete, ADirThatCannotBeReplacedIsRefusedWithNothingDeleted) {
   }
 }
 
-TEST(Delete, KeepsThePermissionsOfTheDir) {
+// Delete writes a new DIR, rebuild a new IMG and DIR: each keeps what the user set on
+// the file it replaces, its permission bits, or on Windows its hidden and system
+// attributes.
+TEST(Delete, KeepsThePermissionsOfTheDirAsRebuildThoseOfBoth) {
   TempFolder folder;
   TGTA3Archive archive = BuildNumbered(folder, 3);
-  test_support::posix::SetPermissionBits(archive.DIRFile, 0640);
+#ifdef _WIN32
+  using test_support::windows::kHidden;
+  using test_support::windows::kSystem;
+  const unsigned dirMarks = kHidden | kSystem, imgMarks = kHidden;
+  test_support::windows::AddAttributes(archive.DIRFile, dirMarks);
+  test_support::windows::AddAttributes(archive.IMGFile, imgMarks);
+  const auto marks = [](const std::string& path) {
+    return test_support::windows::Attributes(path) & (kHidden | kSystem);
+  };
+#else
+  const unsigned dirMarks = 0640, imgMarks = 0604;
+  test_support::posix::SetPermissionBits(archive.DIRFile, dirMarks);
+  test_support::posix::SetPermissionBits(archive.IMGFile, imgMarks);
+  const auto marks = [](const std::string& path) { return test_support::posix::PermissionBits(path); };
+#endif
   ASSERT_TRUE(DeleteEntries(archive, {0}));
-  EXPECT_EQ(test_support::posix::PermissionBits(archive.DIRFile), 0640u);
+  EXPECT_EQ(marks(archive.DIRFile), dirMarks);
+  ASSERT_TRUE(DoRebuildArchive(archive, 12));
+  EXPECT_EQ(marks(archive.DIRFile), dirMarks);
+  EXPECT_EQ(marks(archive.IMGFile), imgMarks);
 }
 
 // --- Rename ------------------------------------------------------------------------

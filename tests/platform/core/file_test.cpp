@@ -14,8 +14,9 @@
 #include "platform/core/folder_lock.h"
 #include "platform/core/process.h"
 #include "tests/support/posix_only.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/raised.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/windows_only.h"
 
 namespace fs = std::filesystem;
 using platform::File;
@@ -167,11 +168,16 @@ TEST(PathParts, NameFolderExtension) {
 std::string ReadAll(const std::string& path) { return test_support::ReadFileBytes(path); }
 
 // The one atomic save of the archive, the registry store and the desktop entries: the
-// old file's permission bits kept, the side file gone, and the folder flushed after the
-// rename; a failure part-way leaves the old content and no side file.
+// old file's permission bits kept (on Windows its hidden and system attributes), the
+// side file gone, and the folder flushed after the rename; a failure part-way leaves
+// the old content and no side file.
 TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
   Write("target", "old");
-#ifndef _WIN32
+#ifdef _WIN32
+  using test_support::windows::kHidden;
+  using test_support::windows::kSystem;
+  test_support::windows::AddAttributes(Path("target"), kHidden | kSystem);
+#else
   test_support::posix::SetPermissionBits(Path("target"), 0640);
 #endif
   std::vector<std::pair<platform::FileOp, std::string>> ops;
@@ -180,7 +186,9 @@ TEST_F(FileTest, AtomicSaveReplacesKeepsBitsAndFlushesTheFolder) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(ReadAll(Path("target")), "new!");
   EXPECT_FALSE(fs::exists(Path("target.tmp")));
-#ifndef _WIN32  // no permission bits on Windows: a file's rights come from its folder
+#ifdef _WIN32
+  EXPECT_EQ(test_support::windows::Attributes(Path("target")) & (kHidden | kSystem), kHidden | kSystem);
+#else
   EXPECT_EQ(test_support::posix::PermissionBits(Path("target")), 0640u);
 #endif
   const auto rename = std::find(ops.begin(), ops.end(), std::pair{platform::FileOp::kRename, Path("target.tmp")});
