@@ -32,6 +32,9 @@ TfmAbout::TfmAbout() : QDialog(nullptr, Qt::Tool) {
   // The address without its scheme fits the label; a click opens the whole address.
   lblURL = platform::PlaceLink(this, "lblURL", QUrl(kMakerSite).host(), 48, 96, 145, 13, [this] { lblURLClick(); });
 
+  // Escape closes the box, which takes the keyboard when it shows.
+  platform::SetUpDialogKeys(this, nullptr, nullptr);
+
   platform::RunHandler([this] { FormCreate(); }, this);
 }
 

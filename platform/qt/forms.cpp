@@ -72,6 +72,16 @@ class DialogKeys : public QObject {
       // the keys go.
       dialog_->setAttribute(Qt::WA_KeyboardFocusChange, true);
       if (first) first->setFocus(Qt::TabFocusReason);
+      // The keys go to the dialog from the start. Windows shows a tool window without
+      // activating it, and the owner, blocked by the modal dialog, would keep the
+      // keyboard; the show event comes before the window is on the screen, so the
+      // activation waits for the event loop.
+      QMetaObject::invokeMethod(
+          dialog_,
+          [dialog = dialog_] {
+            if (dialog->isVisible()) dialog->activateWindow();
+          },
+          Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
   }

@@ -37,8 +37,9 @@ QLabel* PlaceLink(QWidget* parent, const char* name, const QString& text, int le
 
 // The keys of a small dialog as desktop dialogs have them: Return presses the default
 // button (or the button that has the focus), Escape cancels, and when the dialog shows
-// the focus is on first, drawn as keyboard focus. A group of radio buttons is one stop of
-// Tab, taken by its checked button; the arrow keys move within it.
+// it becomes the active window, with the focus on first, drawn as keyboard focus. A
+// group of radio buttons is one stop of Tab, taken by its checked button; the arrow keys
+// move within it. defaultButton and first may be null (a dialog without buttons).
 void SetUpDialogKeys(QDialog* dialog, QPushButton* defaultButton, QWidget* first);
 
 }  // namespace platform
