@@ -66,9 +66,9 @@ endfunction()
 # What the Windows build leaves out, in one list, each with why: test sources that call
 # the POSIX system directly (the tests' own fixtures will do that through one library)
 # or test what exists on POSIX systems only, as paths from the source folder; and single
-# tests, as Suite.Name (with gtest's * for typed suites). Entries are "what|why". A test program whose sources are all left
-# out is not built; a test source whose name ends in _win32.cpp or _win32_test.cpp is
-# built for Windows only.
+# tests, as Suite.Name (with gtest's * for typed suites). Entries are "what|why". A test
+# program whose sources are all left out is not built; a test source whose name ends in
+# _win32.cpp or _win32_test.cpp is built for Windows only.
 set(GTA_WINDOWS_LEFT_OUT
   "tests/support/posix_only.cpp|POSIX itself; tests/support/posix_only_win32.cpp stands in for it"
   "tests/support/child_process.cpp|posix_spawn, pipes and waitpid; tests/support/child_process_win32.cpp stands in for it"

@@ -40,10 +40,9 @@ class Sandbox {
   explicit Sandbox(const std::string& program) {
     root_ = test_support::OwnTestFolder("sandbox");
 #ifdef _WIN32
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    platform::IsolateCurrentUserRegistry(name + "." + std::to_string(platform::ProcessId()) + ".sandbox");
+    // The folder is named after the test.
+    platform::IsolateCurrentUserRegistry(root_.filename().string() + "." + std::to_string(platform::ProcessId()) +
+                                         ".sandbox");
 #else
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "data");
