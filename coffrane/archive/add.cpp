@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "coffrane/archive/archive_lock.h"
-#include "platform/core/atomic_save.h"
 #include "coffrane/archive/entry_ref.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/add_journal.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/ansi_text.h"
+#include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -109,45 +110,6 @@ std::string NameChangeText(const TAddedName& n) {
 
 namespace {
 
-// The journal of an add, written durably before the first byte is appended: the IMG's
-// identity on disk and its length, and the DIR's length, before the add, one number a
-// line. Until the records are in the DIR, a recovery cuts the IMG back to that length.
-struct AddJournal {
-  platform::FileIdentity img;
-  std::int64_t imgLength = 0;
-  std::int64_t dirLength = 0;
-};
-
-std::string AddJournalText(const AddJournal& j) {
-  return "add\n" + std::to_string(j.img.device) + "\n" + std::to_string(j.img.inode) + "\n" +
-         std::to_string(j.imgLength) + "\n" + std::to_string(j.dirLength) + "\n";
-}
-
-bool ReadAddJournal(const std::string& path, AddJournal& out) {
-  try {
-    platform::File file(path, platform::OpenMode::kRead);
-    const std::int64_t size = file.Size();
-    if (size > 128) return false;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0) file.Read(text.data(), text.size());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(text.substr(start, nl - start));
-    if (start != text.size() || lines.size() != 5 || lines[0] != "add") return false;
-    std::uint64_t numbers[4];
-    for (int i = 0; i < 4; ++i) {
-      const std::string& t = lines[static_cast<std::size_t>(i) + 1];
-      if (t.empty() || t.size() > 19 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-      numbers[i] = std::stoull(t);
-    }
-    out = {{numbers[0], numbers[1]}, static_cast<std::int64_t>(numbers[2]), static_cast<std::int64_t>(numbers[3])};
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // The text of a failure that stopped an add after some files were added: which file
 // failed, and what is in the archive.
 std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std::string>& paths, std::size_t added) {
@@ -164,7 +126,7 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
 
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
   if (paths.empty()) return;
-  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
   RecoverLockedArchive(files, lock);
   platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
@@ -173,28 +135,10 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   const std::int64_t oldLength = img.Size();
   CopyBuffer buffer;
 
-  AddJournal journal;
-  journal.img = platform::IdentityOf(img);
-  journal.imgLength = oldLength;
-  journal.dirLength = platform::FileSizeOf(files.RealDIR());
-  if (journal.dirLength < 0) throw platform::InOutError(platform::io::kFileNotFound, files.RealDIR());
-  const std::string journalPath = AddJournalPath(files);
-  {
-    const std::string text = AddJournalText(journal);
-    try {
-      platform::WriteDurably(journalPath, text.data(), text.size());
-      platform::FlushFolder(platform::ExtractFilePath(journalPath));
-    } catch (...) {
-      platform::RemoveQuietly(journalPath);
-      throw;
-    }
-  }
+  platform::BeginAddJournal(files, img);
   // Once the records are in the DIR, or the data is cut off again, the journal goes; a
   // failing delete leaves it for the next recovery, which then finds nothing to cut.
-  auto dropJournal = [&journalPath] {
-    platform::RemoveQuietly(journalPath);
-    platform::FlushFolderQuietly(journalPath);
-  };
+  auto dropJournal = [&files] { platform::DropAddJournal(files); };
 
   std::vector<TDirEntry> added;
   std::exception_ptr failure;
@@ -286,31 +230,6 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
       throw platform::InOutError(e.code(), paths[added.size()], PartlyAddedText(e, paths, added.size()));
     }
   }
-}
-
-bool RecoverAdd(const platform::ArchivePaths& paths) {
-  const std::string& imgPath = paths.RealIMG();
-  const std::string& dirPath = paths.RealDIR();
-  const std::string journalPath = AddJournalPath(paths);
-  if (!platform::FileExists(journalPath)) return false;
-  AddJournal journal;
-  platform::FileIdentity current;
-  if (ReadAddJournal(journalPath, journal) && platform::IdentityOf(imgPath, current) && current == journal.img &&
-      platform::FileSizeOf(dirPath) == journal.dirLength) {
-    // The records never reached the DIR: what the add appended is nobody's data.
-    const std::int64_t keep = std::max(journal.imgLength, ReferencedEndOfDir(dirPath));
-    platform::File img(imgPath, platform::OpenMode::kReadWrite);
-    if (img.Size() > keep) {
-      img.Truncate(keep);
-      img.Flush();
-    }
-    img.Close();
-  }
-  // Else the records are in (the add took effect), the journal was cut short before
-  // anything was appended, or it is not this archive's: nothing to cut.
-  platform::DeleteFile(journalPath);
-  platform::FlushFolderQuietly(journalPath);
-  return true;
 }
 
 TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path) {

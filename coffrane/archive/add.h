@@ -40,10 +40,6 @@ std::string NameChangeText(const TAddedName& name);
 // are added, the failing file's data is cut off again, and the failure is raised.
 void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress = {});
 
-// Undoes an add that stopped before its records reached the DIR (of the archive's real
-// files): the data it appended is cut off again. True when there was an add to finish.
-bool RecoverAdd(const platform::ArchivePaths& paths);
-
 // Adds one file; returns its entry.
 TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path);
 

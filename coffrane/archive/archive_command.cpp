@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/archive_paths.h"
+#include "platform/archive/archive_paths.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -42,10 +42,5 @@ void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer) {
     length -= static_cast<std::int64_t>(chunk);
   }
 }
-
-std::string DirReplacementPath(const platform::ArchivePaths& paths) { return paths.DirSideFile("new-directory"); }
-std::string RebuildJournalPath(const platform::ArchivePaths& paths) { return paths.ImgSideFile("rebuild-journal"); }
-std::string ReplaceUndoPath(const platform::ArchivePaths& paths) { return paths.InPlaceUndo(); }
-std::string AddJournalPath(const platform::ArchivePaths& paths) { return paths.ImgSideFile("add-journal"); }
 
 }  // namespace coffrane

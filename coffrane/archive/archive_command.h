@@ -14,7 +14,7 @@
 namespace platform {
 class ArchivePaths;
 class File;
-}
+}  // namespace platform
 
 namespace coffrane {
 
@@ -52,15 +52,5 @@ void CopyExactly(platform::File& from, std::int64_t fromPos, platform::File& to,
 
 // Writes length zero bytes to `to` at its current position.
 void WriteZeros(platform::File& to, std::int64_t length, CopyBuffer& buffer);
-
-// The side files of an archive, beside the real files (symlinks resolved) and named
-// after them with names longer than any entry's, so that no extract can ever plant
-// one: the DIR's replacement while it is written, the journal of a rebuild, the saved
-// span of a replace (shared with Pictorn's import, platform::InPlaceUndoPath) and the
-// journal of an add.
-std::string DirReplacementPath(const platform::ArchivePaths& paths);
-std::string RebuildJournalPath(const platform::ArchivePaths& paths);
-std::string ReplaceUndoPath(const platform::ArchivePaths& paths);
-std::string AddJournalPath(const platform::ArchivePaths& paths);
 
 }  // namespace coffrane

@@ -1,4 +1,4 @@
-// The archive lock (platform::LockArchive, in platform/core/folder_lock.h): every
+// The archive lock (platform::LockArchive, in platform/archive/archive_lock.h): every
 // command that writes an archive, and the recovery, holds it exclusively for the whole
 // command; an extract holds it shared. Opening and listing an archive, and reading
 // textures out of it, take no lock.
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "coffrane/archive/img_format.h"
-#include "platform/core/folder_lock.h"
+#include "platform/archive/archive_lock.h"
 
 namespace coffrane {
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/core/atomic_save.h"
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/recovery.h"
+#include "platform/archive/side_files.h"
+#include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -27,7 +28,7 @@ bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, 
 
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
   // Another program working on the archive has the DIR in use.
-  const platform::FolderLock lock = platform::TryLockArchive(archive.Paths);
+  const platform::ArchiveLock lock = platform::TryLockArchive(archive.Paths);
   if (!lock.held()) return CommandResult::Refused(kDirFileError);
   // Written through symlinks: the DIR a link points at is replaced, the link stays.
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);

@@ -1,7 +1,7 @@
 #include "coffrane/archive/extract.h"
 
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -56,10 +56,10 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
                     const Progress& progress) {
   // Shared: extracts do not hold each other up, but no command changes the IMG under
   // them. Finishing an interrupted command needs the lock to itself.
-  platform::FolderLock lock = platform::LockArchive(archive.Paths, platform::FolderLock::Mode::kShared);
+  platform::ArchiveLock lock = platform::LockArchive(archive.Paths, platform::ArchiveLock::Mode::kShared);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
   if (RecoveryPending(files)) {
-    if (!lock.TryLock({}, platform::FolderLock::Mode::kExclusive))
+    if (!lock.TryChangeMode(platform::ArchiveLock::Mode::kExclusive))
       throw platform::InOutError(platform::io::kArchiveInUse);
     RecoverLockedArchive(files, lock);
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/archive_paths.h"
+#include "platform/archive/archive_paths.h"
 
 namespace coffrane {
 

@@ -1,7 +1,7 @@
 #include "coffrane/archive/open_archive.h"
 
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -31,7 +31,7 @@ TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool
   if (RecoveryPending(archive.Paths)) {
     // While another program works on the archive its side files are its own: the
     // archive is read as it stands.
-    platform::FolderLock lock;
+    platform::ArchiveLock lock;
     try {
       lock = platform::TryLockArchive(archive.Paths);
     } catch (const platform::InOutError&) {
@@ -57,8 +57,6 @@ std::string RecoveredText(const std::string& imgPath) {
          "opened: the archive is as it was before or after that change.";
 }
 
-std::string DirMissingText(const std::string& dirPath) {
-  return "Unable to find DIR file!\n\n[" + dirPath + "]";
-}
+std::string DirMissingText(const std::string& dirPath) { return "Unable to find DIR file!\n\n[" + dirPath + "]"; }
 
 }  // namespace coffrane

@@ -13,13 +13,11 @@
 
 #include "coffrane/archive/archive_command.h"
 #include "coffrane/archive/img_format.h"
+#include "platform/archive/rebuild_journal.h"
 
 namespace coffrane {
 
 inline constexpr const char* kImgFileError = "IMG file error! It might be in use.. exiting...";
-
-// The temporary path of a rebuild: the IMG's folder + "TMPI" + number.
-std::string RebuildTempPath(const std::string& imgPath, int number);
 
 // The records of the rebuilt archive: same order, names and sizes, offsets packed from
 // sector 0. Raises "Read beyond end of file" when an entry's sectors reach past
@@ -35,9 +33,5 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
 // The number of a temporary file, 0 to 9998, from the C library's generator (the
 // programs seed it from the clock once at start-up).
 int RandomTempNumber();
-
-// Finishes or undoes an interrupted rebuild of the archive (its real files); true when
-// there was one.
-bool RecoverRebuild(const platform::ArchivePaths& paths);
 
 }  // namespace coffrane

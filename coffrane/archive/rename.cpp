@@ -1,14 +1,14 @@
 #include "coffrane/archive/rename.h"
 
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
 
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
-  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
   RecoverLockedArchive(files, lock);
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/atomic_save.h"
 #include "coffrane/archive/archive_lock.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/in_place_write.h"
+#include "platform/archive/recovery.h"
+#include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
-#include "platform/core/in_place_write.h"
 
 namespace coffrane {
 namespace {
@@ -24,7 +24,7 @@ CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
-  const platform::FolderLock lock = platform::LockArchive(archive.Paths);
+  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
   RecoverLockedArchive(files, lock);
   const std::string& imgPath = files.RealIMG();
@@ -37,7 +37,7 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   platform::File source(path, platform::OpenMode::kRead);
   if (span > 0 && position < 0) throw platform::InOutError(kNegativeSeekError, imgPath);
   // Writing back never cuts the IMG below what the DIR references.
-  const std::int64_t keep = ReferencedEndOfDir(files.RealDIR());
+  const std::int64_t keep = platform::ReferencedEndOfDir(files.RealDIR());
   CopyBuffer buffer;
   platform::SaveInPlaceUndo(img, imgPath, position, span);
 

@@ -6,10 +6,10 @@
 
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/archive/archive_lock.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
-#include "platform/core/folder_lock.h"
 #include "platform/core/text.h"
 
 namespace pictorn::cli {
@@ -70,10 +70,10 @@ void ReadInArchive(TDictionary& dictionary, const platform::ArchivePaths& archiv
     ReadDictionary(dictionary);
   } catch (const platform::InOutError& e) {
     if (e.code() != platform::io::kReadBeyondEnd) throw;
-    platform::FolderLock probe;
+    platform::ArchiveLock probe;
     bool free = true;
     try {
-      free = (probe = platform::TryLockArchive(archive, platform::FolderLock::Mode::kShared)).held();
+      free = (probe = platform::TryLockArchive(archive, platform::ArchiveLock::Mode::kShared)).held();
     } catch (const platform::InOutError&) {
     }
     if (!free) throw platform::InOutError(platform::io::kArchiveInUse, dictionary.FileName);

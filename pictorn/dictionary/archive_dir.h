@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/archive_paths.h"
+#include "platform/archive/archive_paths.h"
 #include "platform/core/file.h"
 #include "platform/core/outcome.h"
 
 namespace pictorn {
 
 struct TArcFileInfo {
-  std::string Name;         // the 24 name bytes with every NUL removed
+  std::string Name;          // the 24 name bytes with every NUL removed
   std::uint32_t Offset = 0;  // start in 2048-byte sectors
   std::uint32_t Size = 0;    // length in sectors; bounds what an import may write
 

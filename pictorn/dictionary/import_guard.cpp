@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
-#include "platform/core/in_place_write.h"
 
 namespace pictorn {
 namespace {
@@ -79,7 +79,7 @@ bool RecoverInterruptedImport(const std::string& path) {
   if (!platform::InPlaceUndoPending(file.RealIMG())) return false;
   // Something to finish: the DIR bounds what may be cut.
   const platform::ArchivePaths paths = DictionaryFilePaths(path);
-  platform::FolderLock lock;
+  platform::ArchiveLock lock;
   try {
     if (!(lock = platform::TryLockArchive(paths)).held()) return false;
   } catch (const platform::InOutError&) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "pictorn/dictionary/archive_dir.h"
+#include "platform/archive/archive_lock.h"
 #include "platform/core/file.h"
-#include "platform/core/folder_lock.h"
 
 namespace pictorn {
 
@@ -42,7 +42,7 @@ class TImportGuard {
   TImportGuard(const platform::ArchivePaths& paths, bool inArchive);
 
  private:
-  platform::FolderLock lock_;
+  platform::ArchiveLock lock_;
 };
 
 // Writes an import's raster block into file (target: its real path, where the undo file

@@ -18,15 +18,14 @@
 // only read, which nobody can change through this program either) or the file system
 // has no range locks, the lock is taken without one, as on POSIX systems.
 //
-// Two named locks are built on it: the archive lock (below), and the registry store's
-// lock (LockRegistryStore in registry.h), which the desktop integration takes too.
+// Two named locks are built on it: the archive lock (platform/archive/archive_lock.h),
+// and the registry store's lock (LockRegistryStore in registry.h), which the desktop
+// integration takes too.
 #pragma once
 
 #include <string>
 
 namespace platform {
-
-class ArchivePaths;
 
 class FolderLock {
  public:
@@ -66,22 +65,5 @@ class FolderLock {
 #endif
   bool held_ = false;
 };
-
-// The archive lock: the lock that keeps two programs (two copies of Coffrane, Coffrane
-// and coffrane-cli, Pictorn importing into an archive) from working on one archive at
-// once. It is the lock of the IMG's real folder (its symlinks resolved, so that every
-// path to one archive takes the same lock), because the IMG and the DIR are replaced by
-// rename and the side files live there too; so archives that share a folder share the
-// lock. A dictionary file outside an archive is locked the same way, by its folder.
-//
-// TryLockArchive takes it without waiting; the lock returned is not held (held() is
-// false) when another program holds it. LockArchive raises InOutError
-// io::kArchiveInUse ("Archive in use by another program") then.
-// The paths' real folder is resolved once (ArchivePaths); a bare IMG path is resolved
-// here.
-FolderLock TryLockArchive(const ArchivePaths& paths, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
-FolderLock LockArchive(const ArchivePaths& paths, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
-FolderLock TryLockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
-FolderLock LockArchive(const std::string& imgPath, FolderLock::Mode mode = FolderLock::Mode::kExclusive);
 
 }  // namespace platform

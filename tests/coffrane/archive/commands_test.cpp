@@ -10,9 +10,9 @@
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/find.h"
 #include "coffrane/archive/rebuild.h"
-#include "coffrane/archive/recovery.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
@@ -35,7 +35,7 @@ Progress Recorder(std::vector<std::pair<int, int>>& calls) {
 TEST(HalfEvenPercent, RoundsHalvesToTheEvenNeighbour) {
   const struct {
     int done, total, percent;
-  } cases[] = {{1, 8, 12}, {2, 8, 25}, {3, 8, 38}, {4, 8, 50}, {5, 8, 62}, {6, 8, 75}, {7, 8, 88},
+  } cases[] = {{1, 8, 12},  {2, 8, 25}, {3, 8, 38}, {4, 8, 50}, {5, 8, 62},  {6, 8, 75},  {7, 8, 88},
                {8, 8, 100}, {1, 4, 25}, {1, 3, 33}, {2, 3, 67}, {1, 200, 0}, {3, 200, 2}, {1, 1, 100}};
   for (const auto& c : cases) EXPECT_EQ(HalfEvenPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
@@ -141,7 +141,9 @@ TEST(Add, AMissingFileStopsTheAddThereAndKeepsTheFilesBefore) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}}, 1);
   WriteBytes(folder / "ok.dat", "ok");
-  const int code = ErrorCodeOf([&] { AddFiles(archive, {folder / "ok.dat", folder / "missing.dat", folder / "ok.dat"}); });
+  const int code = ErrorCodeOf([&] {
+    AddFiles(archive, {folder / "ok.dat", folder / "missing.dat", folder / "ok.dat"});
+  });
   EXPECT_EQ(code, platform::io::kFileNotFound);
   const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
   ASSERT_EQ(dir.size(), 2u);
@@ -157,9 +159,15 @@ TEST(Add, FileNamesAreStoredInTheArchivesEncoding) {
   } cases[] = {
       {"caf\xC3\xA9.txd", "caf\xE9.txd"},
       {"\xE2\x82\xAC.dff", "\x80.dff"},
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txd", "?\xF3" "d?.txd"},  // Łódź: two characters Windows-1252 lacks
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA.txd",
+       "?\xF3"
+       "d?.txd"},  // Łódź: two characters Windows-1252 lacks
       // 24 characters of which one takes two bytes in UTF-8: all 24 are kept.
-      {"\xC3\xA9" "bcdefghijklmnopqrst.txd", "\xE9" "bcdefghijklmnopqrst.txd"},
+      {"\xC3\xA9"
+       "bcdefghijklmnopqrst.txd",
+       "\xE9"
+       "bcdefghijklmnopqrst.txd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -191,11 +199,11 @@ TEST(Add, NamesThatAreCutOrChangedAreToldAndEqualOnesMarked) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"texture_of_the_first_car", 0, 1}}, 1);
   const std::string cutToFirst = folder / "Texture_of_the_first_car_2.txd";  // cut: equal to entry 0
-  const std::string a = folder / "a_long_long_long_long_name_one.txd";    // these two cut alike
+  const std::string a = folder / "a_long_long_long_long_name_one.txd";       // these two cut alike
   const std::string b = folder / "a_long_long_long_long_name_two.txd";
-  const std::string ext = folder / "abcdefghijklmnopqrstu.txd";             // 25: loses only the d
-  const std::string plain = folder / "texture_of_the_first_car";            // not cut: equal is allowed
-  const std::string polish = folder / "\xC5\x82.txd";                        // ł becomes ?
+  const std::string ext = folder / "abcdefghijklmnopqrstu.txd";   // 25: loses only the d
+  const std::string plain = folder / "texture_of_the_first_car";  // not cut: equal is allowed
+  const std::string polish = folder / "\xC5\x82.txd";             // ł becomes ?
   const std::vector<TAddedName> names = AddedNames(archive, {cutToFirst, a, b, ext, plain, polish});
   ASSERT_EQ(names.size(), 6u);
   const struct {
@@ -203,12 +211,10 @@ TEST(Add, NamesThatAreCutOrChangedAreToldAndEqualOnesMarked) {
     bool cut, replaced;
     const char* lostExtension;
     bool same;
-  } expected[] = {{"Texture_of_the_first_car", true, false, ".txd", true},
-                  {"a_long_long_long_long_na", true, false, ".txd", true},
-                  {"a_long_long_long_long_na", true, false, ".txd", true},
-                  {"abcdefghijklmnopqrstu.tx", true, false, ".txd", false},
-                  {"texture_of_the_first_car", false, false, "", false},
-                  {"?.txd", false, true, "", false}};
+  } expected[] = {
+      {"Texture_of_the_first_car", true, false, ".txd", true}, {"a_long_long_long_long_na", true, false, ".txd", true},
+      {"a_long_long_long_long_na", true, false, ".txd", true}, {"abcdefghijklmnopqrstu.tx", true, false, ".txd", false},
+      {"texture_of_the_first_car", false, false, "", false},   {"?.txd", false, true, "", false}};
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(names[i].name, expected[i].name);
@@ -325,8 +331,8 @@ TEST(Rebuild, RefusesWhenTheImgCannotBeMovedAside) {
 }
 
 TEST(Rebuild, TemporaryPathIsNextToTheImg) {
-  EXPECT_EQ(RebuildTempPath("/games/gta3/models/gta3.img", 4711), "/games/gta3/models/TMPI4711");
-  EXPECT_EQ(RebuildTempPath("gta3.img", 0), "TMPI0");
+  EXPECT_EQ(platform::RebuildTempPath("/games/gta3/models/gta3.img", 4711), "/games/gta3/models/TMPI4711");
+  EXPECT_EQ(platform::RebuildTempPath("gta3.img", 0), "TMPI0");
   for (int i = 0; i < 1000; ++i) {
     const int n = RandomTempNumber();
     ASSERT_GE(n, 0);
@@ -382,7 +388,9 @@ TEST(Extract, IntoTheArchivesFolderNeverOverwritesTheArchive) {
     TempFolder folder;
     TGTA3Archive archive = BuildArchive(folder, {{"fine.dat", 0, 1}, {name, 1, 1}}, 2);
     const Bytes img = ReadBytes(archive.IMGFile), dir = ReadBytes(archive.DIRFile);
-    EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, folder.path().string() + "/"); }),
+    EXPECT_EQ(ErrorCodeOf([&] {
+                ExtractEntries(archive, {0, 1}, folder.path().string() + "/");
+              }),
               platform::io::kAccessDenied);
     EXPECT_EQ(ReadBytes(archive.IMGFile), img);
     EXPECT_EQ(ReadBytes(archive.DIRFile), dir);
@@ -437,11 +445,13 @@ TEST(Extract, AFailureNamesTheEntryAndWhatWasExtracted) {
     std::vector<int> indexes;
     std::string text;
   } cases[] = {
-      {{0, 1, 3}, "Read beyond end of file (" + archive.IMGFile +
-                      ") while extracting entry #1 'caf\xC3\xA9.txd'. 1 entry was extracted before it; it and "
-                      "the 1 after it were not"},
-      {{0, 3, 2}, "Invalid filename while extracting entry #2 'a\\b'. 2 entries were extracted before it; it "
-                  "was not"},
+      {{0, 1, 3},
+       "Read beyond end of file (" + archive.IMGFile +
+           ") while extracting entry #1 'caf\xC3\xA9.txd'. 1 entry was extracted before it; it and "
+           "the 1 after it were not"},
+      {{0, 3, 2},
+       "Invalid filename while extracting entry #2 'a\\b'. 2 entries were extracted before it; it "
+       "was not"},
       {{2}, "Invalid filename while extracting entry #2 'a\\b'. 0 entries were extracted before it; it was not"},
   };
   for (const auto& c : cases) {
@@ -621,8 +631,11 @@ TEST(Rename, StoresUpTo24CharactersInPlace) {
     std::string name;
     bool allowed;
   } cases[] = {
-      {"abcdefghijklmnopqrstuvwx", true},  {"abcdefghijklmnopqrstuvwxy", false}, {"", true},
-      {"Same Case Kept.TXD", true},        {"a?b/c%d", true},
+      {"abcdefghijklmnopqrstuvwx", true},
+      {"abcdefghijklmnopqrstuvwxy", false},
+      {"", true},
+      {"Same Case Kept.TXD", true},
+      {"a?b/c%d", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -656,13 +669,17 @@ TEST(Find, ComparesOnlyAToZWithoutCase) {
     std::string name, text;
     bool match;
   } cases[] = {
-      {"GENERIC.TXD", "txd", true},  {"generic.txd", "GEN", true},    {"generic.txd", "ric", true},
-      {"generic.txd", "", false},    {"generic.txd", "generic.txd.", false},
-      {"caf\xe9.txd", "CAF\xc9", false}, {"caf\xe9.txd", "caf\xe9", true}, {"a_b", "A_B", true},
+      {"GENERIC.TXD", "txd", true},
+      {"generic.txd", "GEN", true},
+      {"generic.txd", "ric", true},
+      {"generic.txd", "", false},
+      {"generic.txd", "generic.txd.", false},
+      {"caf\xe9.txd", "CAF\xc9", false},
+      {"caf\xe9.txd", "caf\xe9", true},
+      {"a_b", "A_B", true},
       {"x", "xx", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(NameContains(c.name, UpperAZ(c.text)), c.match) << c.name << " / " << c.text;
+  for (const auto& c : cases) EXPECT_EQ(NameContains(c.name, UpperAZ(c.text)), c.match) << c.name << " / " << c.text;
 }
 
 TEST(Find, SearchesDownFromTheStartRowWithoutWrapping) {
@@ -679,14 +696,15 @@ TEST(Find, SearchesDownFromTheStartRowWithoutWrapping) {
       {true, 0, "txd", 2},   // Find Next starts below the current row
       {true, 2, "txd", -1},  // no wrap-around
       {true, 3, "txd", 0},   // from the last row it starts at the top
-      {true, 3, "", -1},
-      {true, -1, "alpha", 0},
+      {true, 3, "", -1},    {true, -1, "alpha", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FindRow(FindStartRow(c.cont, c.current, n), n, nameOf, c.text), c.hit)
         << c.cont << " " << c.current << " " << c.text;
   const std::vector<std::string> one = {"only.txd"};
-  EXPECT_EQ(FindRow(FindStartRow(true, 0, 1), 1, [&](int) -> std::string_view { return one[0]; }, "ONLY"), 0);
+  EXPECT_EQ(FindRow(
+                FindStartRow(true, 0, 1), 1, [&](int) -> std::string_view { return one[0]; }, "ONLY"),
+            0);
 }
 
 TEST(Find, FindAllListsMatchesInDirectoryOrder) {
@@ -704,8 +722,9 @@ TEST(EntryRef, IndexOrFirstNameWithoutCase) {
   const struct {
     std::string ref;
     int index;
-  } cases[] = {{"#0", 0}, {"#3", 3}, {"#4", -1}, {"#99999999999999999999", -1}, {"gen.txd", 0},
-               {"GEN.TXD", 0}, {"x", 1}, {"X", 1}, {"#", -1}, {"nothing", -1}, {"#1x", -1}};
+  } cases[] = {{"#0", 0},      {"#3", 3},       {"#4", -1}, {"#99999999999999999999", -1},
+               {"gen.txd", 0}, {"GEN.TXD", 0},  {"x", 1},   {"X", 1},
+               {"#", -1},      {"nothing", -1}, {"#1x", -1}};
   for (const auto& c : cases) {
     const EntryLookup found = ResolveEntry(archive, c.ref);
     EXPECT_EQ(found.index, c.index) << c.ref;

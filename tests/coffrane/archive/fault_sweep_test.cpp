@@ -13,9 +13,9 @@
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
-#include "coffrane/archive/recovery.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
@@ -96,9 +96,8 @@ struct Scenario {
 
 TGTA3Archive Gapped(const TempFolder& folder) {
   // Entries with a gap, an overlap, an empty entry and offsets out of order.
-  return BuildArchive(folder,
-                      {{"a.txd", 0, 2}, {"b.dff", 5, 3}, {"zero", 4, 0}, {"c.col", 3, 1}, {"b-copy", 5, 3}, {"d", 9, 1}},
-                      10);
+  return BuildArchive(
+      folder, {{"a.txd", 0, 2}, {"b.dff", 5, 3}, {"zero", 4, 0}, {"c.col", 3, 1}, {"b-copy", 5, 3}, {"d", 9, 1}}, 10);
 }
 
 void WriteInput(const TempFolder& folder, const std::string& name, std::size_t size, char fill) {
@@ -126,7 +125,11 @@ std::vector<Scenario> Scenarios() {
                   // the archive is opened again: the add's journal cuts the data off.
                   false,
                   {}});
-  list.push_back({"rebuild", Gapped, [](TGTA3Archive& a, const TempFolder&) { return DoRebuildArchive(a, 4711).ok; }, {}, false,
+  list.push_back({"rebuild",
+                  Gapped,
+                  [](TGTA3Archive& a, const TempFolder&) { return DoRebuildArchive(a, 4711).ok; },
+                  {},
+                  false,
                   {}});
   list.push_back({"replace",
                   [](const TempFolder& f) {
@@ -137,10 +140,20 @@ std::vector<Scenario> Scenarios() {
                   {},
                   false,
                   {}});
-  list.push_back({"delete", Gapped, [](TGTA3Archive& a, const TempFolder&) { return DeleteEntries(a, {1, 3, 5}).ok; }, {}, false,
+  list.push_back({"delete",
+                  Gapped,
+                  [](TGTA3Archive& a, const TempFolder&) {
+                    return DeleteEntries(a, {1, 3, 5}).ok;
+                  },
+                  {},
+                  false,
                   {}});
-  list.push_back({"rename", Gapped, [](TGTA3Archive& a, const TempFolder&) { return RenameEntry(a, 3, "renamed.col").ok; }, {},
-                  false, {}});
+  list.push_back({"rename",
+                  Gapped,
+                  [](TGTA3Archive& a, const TempFolder&) { return RenameEntry(a, 3, "renamed.col").ok; },
+                  {},
+                  false,
+                  {}});
   list.push_back({"extract",
                   [](const TempFolder& f) {
                     fs::create_directories(f.path() / "out");
@@ -243,7 +256,8 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
         const ArchiveBytes state = Snapshot(archive);
         bool ok = false;
         for (const ArchiveBytes& a : accepted)
-          ok = ok || state == a || (mode == Mode::kCrash && scenario.tailAllowedAfterCrash && HasUnreferencedTail(state, a));
+          ok = ok || state == a ||
+               (mode == Mode::kCrash && scenario.tailAllowedAfterCrash && HasUnreferencedTail(state, a));
         EXPECT_TRUE(ok) << "IMG " << state.img.size() << " bytes, DIR " << state.dir.size() << " bytes";
         // A fault that passes for success must have left the state after the command.
         if (!failed && mode != Mode::kCrash) {

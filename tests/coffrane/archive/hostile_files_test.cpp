@@ -8,9 +8,10 @@
 #include <functional>
 
 #include "coffrane/archive/extract.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/in_place_write.h"
+#include "platform/archive/recovery.h"
+#include "platform/archive/side_files.h"
 #include "platform/core/file.h"
-#include "platform/core/in_place_write.h"
 #include "tests/coffrane/archive/hostile_files.h"
 #include "tests/support/posix_only.h"
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "coffrane/archive/archive_command.h"
-#include "coffrane/archive/recovery.h"
+#include "platform/archive/recovery.h"
+#include "platform/archive/side_files.h"
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
 
@@ -52,24 +53,31 @@ TEST(Recovery, LeavesForeignFilesAndClearsIncompleteSideFiles) {
       {"nothing to do", {}, {}, false},
       {"a TMPI file of the user's, no journal", {{"TMPI12", "user data"}}, {"TMPI12"}, false},
       {"a journal cut short", {{kNewDir, ""}, {kJournal, "TMP"}}, {}, true},
-      {"a journal naming something else", {{kNewDir, ""}, {kJournal, "../x\n1\n2\n"}, {"TMPI3", "keep"}},
-       {"TMPI3"}, true},
+      {"a journal naming something else",
+       {{kNewDir, ""}, {kJournal, "../x\n1\n2\n"}, {"TMPI3", "keep"}},
+       {"TMPI3"},
+       true},
       // A TMPI file that is not the old IMG the journal names (its identity differs):
       // neither moved over the IMG nor deleted.
-      {"a journal whose TMPI file is another file", {{kNewDir, ""}, {kJournal, "TMPI3\n1\n2\n"}, {"TMPI3", "keep"}},
-       {"TMPI3"}, true},
+      {"a journal whose TMPI file is another file",
+       {{kNewDir, ""}, {kJournal, "TMPI3\n1\n2\n"}, {"TMPI3", "keep"}},
+       {"TMPI3"},
+       true},
       {"the same after the new DIR went in", {{kJournal, "TMPI3\n1\n2\n"}, {"TMPI3", "keep"}}, {"TMPI3"}, true},
       {"a DIR replacement that was never renamed", {{kNewDir, "half a dir"}}, {}, true},
       {"a saved span without its mark", {{kUndo, Bytes(48, '\0')}}, {}, true},
       {"an add journal cut short", {{kAdd, "ad"}}, {}, true},
-      {"another archive's side files", {{".other.dir.new-directory~", "x"}, {".other.img.undo-in-place-write", "y"}},
-       {".other.dir.new-directory~", ".other.img.undo-in-place-write"}, false},
+      {"another archive's side files",
+       {{".other.dir.new-directory~", "x"}, {".other.img.undo-in-place-write", "y"}},
+       {".other.dir.new-directory~", ".other.img.undo-in-place-write"},
+       false},
       // Files that an extract can write (names of at most 24 characters) are never side
       // files, whatever they hold: these are the old names of side files, with the
       // contents a replace, a rebuild and a DIR replacement would have left.
       {"planted files of short names",
        {{"test.img.undo", PlantedUndo()}, {"test.img.rebuild", "TMPI3\n"}, {"TMPI3", "planted"}, {"test.dir.tmp", ""}},
-       {"TMPI3", "test.dir.tmp", "test.img.rebuild", "test.img.undo"}, false},
+       {"TMPI3", "test.dir.tmp", "test.img.rebuild", "test.img.undo"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,8 +19,8 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/file.h"
-#include "platform/core/in_place_write.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/support/archive_builder.h"
 
@@ -287,7 +287,7 @@ TEST_F(CommandsWindowTest, RebuildRefusesWhenTheTemporaryNameIsTaken) {
   auto fm = OpenedWindow(img);
   const std::string before = ReadAll(img);
   std::srand(1234);
-  const std::string taken = coffrane::RebuildTempPath(img, coffrane::RandomTempNumber());
+  const std::string taken = platform::RebuildTempPath(img, coffrane::RandomTempNumber());
   std::srand(1234);
   WriteAll(taken, "someone else's");
   dialogs_.AnswerMessage(MsgResult::kYes);
@@ -425,8 +425,8 @@ TEST_F(CommandsWindowTest, DeleteAsksThenRemovesTheSelectedEntriesFromTheHighest
   log = Run(*fm, fm->miDelete);
   EXPECT_EQ(log.texts, (QStringList{"Deleting... 1/2", "Deleting... 2/2", "File(s) deleted."}));
   EXPECT_TRUE(log.alwaysBusy);
-  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "file3.dat", "file4.dat", "file6.dat",
-                                                  "file7.dat"}));
+  EXPECT_EQ(Names(*fm),
+            (std::vector<std::string>{"file0.dat", "file1.dat", "file3.dat", "file4.dat", "file6.dat", "file7.dat"}));
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
   EXPECT_EQ(ReadAll(img), imgBefore);
   // The list keeps the current row's position, which now shows another entry.
@@ -701,12 +701,10 @@ TEST_F(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
     const char* text;
     std::vector<int> rows;
   } cases[] = {
-      {0, "GEN", {0}},
-      {1, "GEN", {1}},  // by name generic.txd is the first row
-      {0, "ERIC", {1}},  // anywhere in the name
-      {0, "\xc9T\xc9", {}},  // accented letters compare exactly
-      {0, "\xe9T\xe9", {2}},
-      {0, "xyz", {}},
+      {0, "GEN", {0}},       {1, "GEN", {1}},  // by name generic.txd is the first row
+      {0, "ERIC", {1}},                        // anywhere in the name
+      {0, "\xc9T\xc9", {}},                    // accented letters compare exactly
+      {0, "\xe9T\xe9", {2}}, {0, "xyz", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

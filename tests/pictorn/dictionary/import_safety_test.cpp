@@ -11,10 +11,10 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/texture_io.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
-#include "platform/core/in_place_write.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/posix_only.h"
 
@@ -284,7 +284,9 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;
       for (int n = 1; n <= last; ++n) {
-        SCOPED_TRACE((mode == Mode::kFail ? "fail" : mode == Mode::kCrash ? "crash" : "disk full") +
+        SCOPED_TRACE((mode == Mode::kFail    ? "fail"
+                      : mode == Mode::kCrash ? "crash"
+                                             : "disk full") +
                      std::string(" at operation ") + std::to_string(n));
         TempFolder folder;
         const std::string file = build(folder);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <vector>
 
+#include "platform/archive/archive_lock.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/collation.h"
 #include "platform/core/errors.h"
@@ -40,9 +41,14 @@ int CodeOf(const std::function<void()>& action) { return test_support::RaisedCod
 
 TEST(ErrorTexts, ByCode) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},        {3, "Invalid filename"}, {4, "Too many open files"},
-      {5, "File access denied"},    {100, "Read beyond end of file"},
-      {101, "Disk full"},           {106, "Invalid numeric input"}, {32, "I/O error 32"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(InOutError(code).what(), std::string(text)) << code;
 }
@@ -219,7 +225,7 @@ TEST_F(FileTest, ArchiveLockIsTheRealFolders) {
   fs::create_directory_symlink(dir_ / "real", dir_ / "link");
   Write("real/gta3.img", "");
   using Mode = platform::FolderLock::Mode;
-  platform::FolderLock held = platform::TryLockArchive(Path("link/gta3.img"), Mode::kShared);
+  platform::ArchiveLock held = platform::TryLockArchive(Path("link/gta3.img"), Mode::kShared);
   ASSERT_TRUE(held.held());
   EXPECT_TRUE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kShared).held());
   EXPECT_FALSE(platform::TryLockArchive(Path("real/gta3.img"), Mode::kExclusive).held());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/archive/archive_lock.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/collation.h"
@@ -111,7 +112,7 @@ TEST_F(FileWin32Test, PathsLongerThan260Characters) {
   EXPECT_TRUE(platform::IdentityOf(slashed, b));
   EXPECT_EQ(a, b);
   EXPECT_EQ(platform::RealPath(other).size(), other.size());
-  FolderLock lock = platform::LockArchive(other);
+  platform::ArchiveLock lock = platform::LockArchive(other);
   EXPECT_TRUE(lock.held());
   lock.Unlock();
   platform::DeleteFile(other);
@@ -235,7 +236,7 @@ TEST_F(FileWin32Test, OneFolderByAnySpellingIsOneLock) {
   fs::create_directories(fs::path(Wide(dir_)) / "Real");
   Put(Path("Real\\gta3.img"), "");
   using Mode = FolderLock::Mode;
-  FolderLock held = platform::TryLockArchive(Path("Real\\gta3.img"), Mode::kShared);
+  platform::ArchiveLock held = platform::TryLockArchive(Path("Real\\gta3.img"), Mode::kShared);
   ASSERT_TRUE(held.held());
   std::string upper = dir_ + "/REAL/";
   EXPECT_TRUE(platform::TryLockArchive(upper + "GTA3.IMG", Mode::kShared).held());

@@ -14,24 +14,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/archive/side_files.h"
+
 namespace platform {
 
 class File;
 
-// The longest name an archive entry can have, and so the longest file name that an
-// extract (or any other archive command) can create.
-inline constexpr std::size_t kLongestEntryName = 24;
-
-// The path of a side file of a change in progress on target: in the target's folder,
-// "." + the target's name + "." + role, with '~' added until the name is longer than
-// any entry name, so that no extracted entry can ever take its place.
-std::string SideFilePath(const std::string& target, const std::string& role);
-
 // Every target below is a real path (its symlinks resolved, ArchivePaths::RealIMG), so
 // that each path to one file finds the same undo file.
-
-// The undo file of an in-place write into target.
-std::string InPlaceUndoPath(const std::string& target);
 
 // Whether target has an undo file beside it (one lookup; nothing is read).
 bool InPlaceUndoPending(const std::string& target);

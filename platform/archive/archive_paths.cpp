@@ -1,8 +1,8 @@
-#include "platform/core/archive_paths.h"
+#include "platform/archive/archive_paths.h"
 
+#include "platform/archive/side_files.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
-#include "platform/core/in_place_write.h"
 
 namespace platform {
 

@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/archive_paths.h"
+#include "platform/archive/archive_lock.h"
+#include "platform/archive/archive_paths.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
-#include "platform/core/in_place_write.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ TEST_F(ArchivePathsTest, ResolvesOnceThroughLinkedFoldersAndLinkedFiles) {
   EXPECT_EQ(SameFileCode(paths), 0);
 
   // The lock is the real folder's, whichever path took it.
-  platform::FolderLock held = platform::LockArchive(paths);
+  platform::ArchiveLock held = platform::LockArchive(paths);
   EXPECT_FALSE(platform::TryLockArchive(Path("real/other.img")).held());
   held.Unlock();
   EXPECT_TRUE(platform::TryLockArchive(paths).held());

@@ -1,4 +1,4 @@
-#include "platform/core/in_place_write.h"
+#include "platform/archive/in_place_write.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,14 +57,6 @@ Header Decode(const unsigned char* bytes) {
 void FlushFolderOf(const std::string& path) { FlushFolder(ExtractFilePath(path)); }
 
 }  // namespace
-
-std::string SideFilePath(const std::string& target, const std::string& role) {
-  std::string name = "." + ExtractFileName(target) + "." + role;
-  while (name.size() <= kLongestEntryName) name += '~';
-  return ExtractFilePath(target) + name;
-}
-
-std::string InPlaceUndoPath(const std::string& target) { return SideFilePath(target, "undo-in-place-write"); }
 
 bool InPlaceUndoPending(const std::string& target) { return !target.empty() && FileExists(InPlaceUndoPath(target)); }
 

@@ -1,0 +1,41 @@
+// The one recovery of both programs: finishing what an interrupted change left behind.
+// Every command that writes an archive or a dictionary file runs it first, under the
+// archive's lock, and opening one runs it when there is something to finish: a rebuild
+// that stopped part-way gets its old IMG back (or, when its new DIR was already in
+// place, loses its leftover copy of the old data), an in-place write (a replace of
+// Coffrane's, an import of Pictorn's) that stopped part-way gets its old bytes back, an
+// add that stopped before its records were written loses the data it appended, and a DIR
+// replacement that never got renamed is removed. It never changes the DIR's records,
+// never cuts the IMG below the end the DIR references, and acts only on side files bound
+// to the archive's own files.
+//
+// The DIR is read here only for the end its records reference (each record starts with
+// its first sector and its length in 2048-byte sectors); the programs keep their own
+// readers of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class ArchivePaths;
+class ArchiveLock;
+
+// Whether any side file of an interrupted change lies beside the archive (a few
+// lookups: no lock is taken and nothing is written).
+bool RecoveryPending(const ArchivePaths& paths);
+
+// Takes the archive's lock (raising io::kArchiveInUse when another program holds it)
+// and finishes; returns true when something had to be finished.
+bool RecoverArchive(const ArchivePaths& paths);
+
+// The same for a caller that already holds the archive's exclusive lock.
+bool RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock& held);
+
+// The end of the data that the DIR at dirPath references; the largest value when the
+// DIR cannot be read, so that nothing is cut then; 0 for no DIR (a dictionary file
+// outside an archive).
+std::int64_t ReferencedEndOfDir(const std::string& dirPath);
+
+}  // namespace platform
