@@ -25,8 +25,20 @@ bool RecoveryPending(const ArchivePaths& paths) {
          FileExists(AddJournalPath(paths));
 }
 
-bool RecoverArchive(const ArchivePaths& paths) {
-  if (paths.empty()) return false;
+std::string RecoveryOutcome::KeptText() const {
+  if (kept.empty()) return {};
+  std::string text = "An interrupted change left files that do not match the archive as it is now, so they were "
+                     "neither used nor deleted:";
+  for (const std::string& path : kept) text += "\n" + path;
+  return text + "\nMove them away once you have checked the archive.";
+}
+
+void RecoveryOutcome::RefuseWritesIfKept() const {
+  if (!kept.empty()) throw InOutError(io::kUnfinishedChange, kept.front(), KeptText());
+}
+
+RecoveryOutcome RecoverArchive(const ArchivePaths& paths) {
+  if (paths.empty()) return {};
   const ArchiveLock lock = LockArchive(paths);
   return RecoverLockedArchive(paths, lock);
 }
@@ -63,12 +75,13 @@ std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
   }
 }
 
-bool RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock&) {
-  if (paths.empty()) return false;
+RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock&) {
+  RecoveryOutcome outcome;
+  if (paths.empty()) return outcome;
   bool recovered = false;
   if (!paths.DIR().empty()) {
     // An IMG given where its DIR belongs is nobody's archive: nothing to finish.
-    if (SameFile(paths.RealIMG(), paths.RealDIR())) return false;
+    if (SameFile(paths.RealIMG(), paths.RealDIR())) return outcome;
     recovered = RecoverRebuild(paths);
     // Without a rebuild journal, a DIR replacement is one whose rename never happened:
     // the DIR itself is still the whole old one.
@@ -81,7 +94,8 @@ bool RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock&) {
     recovered = RecoverAdd(paths) || recovered;
   }
   recovered = RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfDir(paths.RealDIR())) || recovered;
-  return recovered;
+  outcome.recovered = recovered;
+  return outcome;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,12 +27,26 @@ class ArchiveLock;
 // lookups: no lock is taken and nothing is written).
 bool RecoveryPending(const ArchivePaths& paths);
 
+// What a recovery did: whether it finished or undid something, and the side files it
+// found but kept because they are not bound to the files as they are now (copied,
+// restored or changed by another tool since): those are never acted on nor deleted.
+struct RecoveryOutcome {
+  bool recovered = false;
+  std::vector<std::string> kept;
+  explicit operator bool() const { return recovered; }
+  // The message that names the kept side files; empty when none was kept.
+  std::string KeptText() const;
+  // Raises io::kUnfinishedChange with KeptText when a side file was kept: no command
+  // may write the archive then.
+  void RefuseWritesIfKept() const;
+};
+
 // Takes the archive's lock (raising io::kArchiveInUse when another program holds it)
-// and finishes; returns true when something had to be finished.
-bool RecoverArchive(const ArchivePaths& paths);
+// and finishes.
+RecoveryOutcome RecoverArchive(const ArchivePaths& paths);
 
 // The same for a caller that already holds the archive's exclusive lock.
-bool RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock& held);
+RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock& held);
 
 // The end of the data that the DIR at dirPath references; the largest value when the
 // DIR cannot be read, so that nothing is cut then; 0 for no DIR (a dictionary file

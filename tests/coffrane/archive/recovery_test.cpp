@@ -85,7 +85,7 @@ TEST(Recovery, LeavesForeignFilesAndClearsIncompleteSideFiles) {
     TGTA3Archive archive = BuildNumbered(folder, 3);
     const ArchiveBytes before = Snapshot(archive);
     for (const auto& [name, bytes] : c.files) WriteBytes(folder / name, bytes);
-    EXPECT_EQ(RecoverArchive(archive.Paths), c.recovered);
+    EXPECT_EQ(RecoverArchive(archive.Paths).recovered, c.recovered);
     EXPECT_EQ(Snapshot(archive), before);
     std::vector<std::string> expected = c.left;
     expected.push_back("test.dir");
