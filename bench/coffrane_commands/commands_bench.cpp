@@ -18,8 +18,8 @@
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/find.h"
-#include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/img_format.h"
+#include "coffrane/archive/rebuild.h"
 #include "platform/core/file.h"
 #include "platform/core/process.h"
 
@@ -88,7 +88,8 @@ struct World {
       at += gapSizes[static_cast<std::size_t>(i)] * gaps / std::max<std::int64_t>(gapSum, 1);
       TDirEntry e;
       e.Offset = static_cast<std::int32_t>(at);
-      e.Size = static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
+      e.Size =
+          static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
       e.SetName("entry" + std::to_string(i) + ".dat");
       entries.push_back(e);
       at += e.Size;
@@ -129,6 +130,9 @@ TGTA3Archive ArchiveAt(const std::string& img, const std::vector<TDirEntry>& ent
   a.Entries = entries;
   a.EntryCount = static_cast<std::int32_t>(entries.size());
   a.Loaded = true;
+  // As an open would have read it: the files are written before.
+  a.DIRLength = platform::FileSizeOf(a.DIRFile);
+  a.IMGLength = platform::FileSizeOf(a.IMGFile);
   return a;
 }
 
@@ -262,8 +266,9 @@ void BM_Find100k(benchmark::State& state) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.Name());
   for (auto _ : state) {
-    const int hit = FindRow(0, static_cast<int>(names.size()),
-                            [&](int row) -> std::string_view { return names[static_cast<std::size_t>(row)]; }, "zzz");
+    const int hit = FindRow(
+        0, static_cast<int>(names.size()),
+        [&](int row) -> std::string_view { return names[static_cast<std::size_t>(row)]; }, "zzz");
     benchmark::DoNotOptimize(hit);
   }
 }
