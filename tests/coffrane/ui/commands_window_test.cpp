@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "coffrane/archive/add.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/ui/find_dialog.h"
@@ -468,6 +469,42 @@ TEST_F(CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
   EXPECT_EQ(ReadAll(dir), before);
   EXPECT_EQ(fm->Archive.EntryCount, 4);
   EXPECT_EQ(fm->RowCount(), 4);
+}
+
+// Another program adds to the archive while the window has it open (as coffrane-cli add
+// would): the window's delete finds the DIR changed under the lock, deletes nothing,
+// reads the archive again and says so; the added entry is in the list and on disk.
+TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndTheListReadAgain) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 4);
+  auto fm = OpenedWindow(img);
+  WriteAll(b.Path("added.txd"), std::string(3000, 'a'));
+  coffrane::TGTA3Archive tool;
+  ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
+  ASSERT_TRUE(coffrane::AddFiles(tool, {b.Path("added.txd")}));
+  const std::string imgAfterAdd = ReadAll(img), dirAfterAdd = ReadAll(fm->Archive.DIRFile);
+
+  SelectRows(*fm, {0});
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  const StatusLog log = Run(*fm, fm->miDelete);
+
+  ASSERT_EQ(dialogs_.messages().size(), 2u);
+  EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
+  EXPECT_EQ(dialogs_.messages()[1].text, TfmMain::kReadAgain);
+  EXPECT_EQ(ReadAll(img), imgAfterAdd);
+  EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfterAdd);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "file2.dat", "file3.dat", "added.txd"}));
+  EXPECT_EQ(fm->RowCount(), 5);
+  EXPECT_EQ(Panel(*fm, 1), "5 files");
+  EXPECT_TRUE(log.texts.contains("Archive loaded."));
+  EXPECT_EQ(Panel(*fm, 0), "Deleting stopped.");
+
+  // The list read again is the archive's: the same delete now works.
+  SelectRows(*fm, {0});
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  Run(*fm, fm->miDelete);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file1.dat", "file2.dat", "file3.dat", "added.txd"}));
+  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
 }
 
 TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
