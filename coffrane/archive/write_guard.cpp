@@ -1,6 +1,7 @@
 #include "coffrane/archive/write_guard.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "coffrane/archive/archive_lock.h"
 #include "platform/archive/recovery.h"
@@ -21,11 +22,16 @@ bool FilesAsRead(const TGTA3Archive& archive, const platform::ArchivePaths& file
   if (dir.Size() != archive.DIRLength) return false;
   const std::size_t count = static_cast<std::size_t>(archive.DIRLength) / kDirRecordSize;
   if (count != archive.Entries.size()) return false;
-  std::vector<unsigned char> bytes(count * kDirRecordSize);
-  if (!bytes.empty()) dir.Read(bytes.data(), bytes.size());
+  // Read in chunks that stay in the cache while they are compared.
+  constexpr std::size_t kChunkRecords = 2048;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkRecords * kDirRecordSize]);
+  for (std::size_t first = 0; first < count; first += kChunkRecords) {
+    const std::size_t n = std::min(kChunkRecords, count - first);
+    dir.Read(chunk.get(), n * kDirRecordSize);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!(DecodeDirEntry(chunk.get() + i * kDirRecordSize) == archive.Entries[first + i])) return false;
+  }
   dir.Close();
-  for (std::size_t i = 0; i < count; ++i)
-    if (!(DecodeDirEntry(bytes.data() + i * kDirRecordSize) == archive.Entries[i])) return false;
   return true;
 }
 
