@@ -13,9 +13,11 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/ui/find_dialog.h"
@@ -505,6 +507,55 @@ TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndT
   Run(*fm, fm->miDelete);
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file1.dat", "file2.dat", "file3.dat", "added.txd"}));
   EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
+}
+
+// Each command of the window on an archive that another program changed since the
+// window read it: the command writes nothing, the list is read again, and the user is
+// told so.
+TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAgain) {
+  const struct {
+    const char* what;
+    QAction* TfmMain::*item;
+    std::function<void(ScriptedDialogs&, const ArchiveBuilder&)> answer;
+  } cases[] = {
+      {"add", &TfmMain::miAdd,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerOpen(QStringList{Q(b.Path("mine.txd"))}); }},
+      {"rebuild", &TfmMain::miRebuild,
+       [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerMessage(MsgResult::kYes); }},
+      {"extract", &TfmMain::miExtract,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerFolder(Q(b.Path("out"))); }},
+      {"replace", &TfmMain::miReplace,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerOpen(Q(b.Path("mine.txd"))); }},
+      {"delete", &TfmMain::miDelete,
+       [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerMessage(MsgResult::kYes); }},
+      {"rename", &TfmMain::miRename, [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerInput("mine.dat"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveBuilder b;
+    b.Add("a.dat", 1).Gap(1).Add("b.dat", 2);
+    const std::string img = b.Write();
+    fs::create_directories(b.Path("out"));
+    WriteAll(b.Path("mine.txd"), "mine");
+    auto fm = OpenedWindow(img);
+    // Another program deletes entry a meanwhile, as coffrane-cli delete would.
+    coffrane::TGTA3Archive tool;
+    ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
+    ASSERT_TRUE(coffrane::DeleteEntries(tool, {0}));
+    const std::string imgAfter = ReadAll(img), dirAfter = ReadAll(fm->Archive.DIRFile);
+
+    SelectRows(*fm, {0});
+    c.answer(dialogs_, b);
+    Run(*fm, (*fm).*c.item);
+
+    EXPECT_EQ(dialogs_.lastMessage(), TfmMain::kReadAgain);
+    EXPECT_EQ(ReadAll(img), imgAfter);
+    EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfter);
+    EXPECT_TRUE(fs::is_empty(b.Path("out")));
+    EXPECT_EQ(Names(*fm), std::vector<std::string>{"b.dat"});
+    EXPECT_EQ(fm->RowCount(), 1);
+    dialogs_.clear();
+  }
 }
 
 TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
