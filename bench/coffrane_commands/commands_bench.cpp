@@ -343,8 +343,9 @@ void BM_Delete1000Of100k(benchmark::State& state) {
 // made durable) and a delete of one entry (delete_ms, the DIR replaced and made
 // durable). ratio_rename and ratio_delete are the guard's share of each.
 void BM_WriteGuard100k(benchmark::State& state) {
-  World& w = world();
-  const fs::path dir = w.root / "guard";
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir =
+      fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-write-guard-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string img = (dir / "many.img").string();
   std::ofstream(img).put('\0');
