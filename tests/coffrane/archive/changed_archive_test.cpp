@@ -135,6 +135,31 @@ TEST(ChangedArchive, EveryCommandOnRecordsReadBeforeAnotherProgramsChangeRefuses
   }
 }
 
+// A DIR that another program removed since it was read: no command acts on the records
+// it held. Delete refuses as it does for a DIR it cannot replace, the others raise
+// "File not found" naming the DIR, and the IMG keeps its bytes.
+TEST(ChangedArchive, ADirRemovedSinceItWasReadStopsEveryCommand) {
+  for (const Command& command : Commands()) {
+    SCOPED_TRACE(command.what);
+    TempFolder folder, sources;
+    const TGTA3Archive built = BuildNumbered(folder, 5);
+    TGTA3Archive first = Opened(built.IMGFile);
+    const Bytes img = ReadBytes(built.IMGFile);
+    fs::remove(built.DIRFile);
+    try {
+      const CommandResult result = command.run(first, sources);
+      EXPECT_EQ(std::string(command.what), "delete");
+      EXPECT_EQ(result.refusal, kDirFileError);
+    } catch (const platform::InOutError& e) {
+      EXPECT_NE(std::string(command.what), "delete");
+      EXPECT_EQ(e.code(), platform::io::kFileNotFound);
+      EXPECT_EQ(e.path(), first.Paths.RealDIR());
+    }
+    EXPECT_EQ(ReadBytes(built.IMGFile), img);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"test.img"});
+  }
+}
+
 // A replace by another program changes bytes inside one entry's sectors only: the
 // records held are still the archive's, and the commands go on.
 TEST(ChangedArchive, AReplaceByAnotherProgramLeavesTheRecordsValid) {
