@@ -72,7 +72,8 @@ class FolderLock {
 // a FIFO or a device, and leaves the file to every other handle (reading, writing,
 // renaming and replacing it). On POSIX it is flock on a descriptor of the file opened
 // for reading; on Windows a byte-range lock (LockFileEx) of one byte at 2^62, far past
-// any data, on a handle that shares everything.
+// any data, on a handle that shares everything (a file that a handle holds open is
+// replaced there by the system's POSIX rename, see RenameFile).
 class FileLock {
  public:
   using Mode = FolderLock::Mode;
