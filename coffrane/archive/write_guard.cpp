@@ -1,15 +1,25 @@
 #include "coffrane/archive/write_guard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "coffrane/archive/archive_lock.h"
 #include "platform/archive/recovery.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
 namespace {
+
+// Whether a DIR record as stored is entry: its offset, its size and all 24 bytes of its
+// name field.
+inline bool SameRecord(const unsigned char* record, const TDirEntry& entry) {
+  platform::ByteReader in(record, kDirRecordSize);
+  return in.I32() == entry.Offset && in.I32() == entry.Size &&
+         std::memcmp(record + 8, entry.NameField.data(), kNameSize) == 0;
+}
 
 // Whether the files are what the archive record was read from: the IMG's length, the
 // DIR's length and every record. One read of the DIR; its failures are raised.
@@ -29,7 +39,7 @@ bool FilesAsRead(const TGTA3Archive& archive, const platform::ArchivePaths& file
     const std::size_t n = std::min(kChunkRecords, count - first);
     dir.Read(chunk.get(), n * kDirRecordSize);
     for (std::size_t i = 0; i < n; ++i)
-      if (!(DecodeDirEntry(chunk.get() + i * kDirRecordSize) == archive.Entries[first + i])) return false;
+      if (!SameRecord(chunk.get() + i * kDirRecordSize, archive.Entries[first + i])) return false;
   }
   dir.Close();
   return true;
