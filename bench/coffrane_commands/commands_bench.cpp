@@ -18,8 +18,11 @@
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/find.h"
-#include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/img_format.h"
+#include "coffrane/archive/open_archive.h"
+#include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/rename.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/core/file.h"
 #include "platform/core/process.h"
 
@@ -88,7 +91,8 @@ struct World {
       at += gapSizes[static_cast<std::size_t>(i)] * gaps / std::max<std::int64_t>(gapSum, 1);
       TDirEntry e;
       e.Offset = static_cast<std::int32_t>(at);
-      e.Size = static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
+      e.Size =
+          static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
       e.SetName("entry" + std::to_string(i) + ".dat");
       entries.push_back(e);
       at += e.Size;
@@ -129,6 +133,9 @@ TGTA3Archive ArchiveAt(const std::string& img, const std::vector<TDirEntry>& ent
   a.Entries = entries;
   a.EntryCount = static_cast<std::int32_t>(entries.size());
   a.Loaded = true;
+  // As an open would have read it: the files are written before.
+  a.DIRLength = platform::FileSizeOf(a.DIRFile);
+  a.IMGLength = platform::FileSizeOf(a.IMGFile);
   return a;
 }
 
@@ -262,8 +269,9 @@ void BM_Find100k(benchmark::State& state) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.Name());
   for (auto _ : state) {
-    const int hit = FindRow(0, static_cast<int>(names.size()),
-                            [&](int row) -> std::string_view { return names[static_cast<std::size_t>(row)]; }, "zzz");
+    const int hit = FindRow(
+        0, static_cast<int>(names.size()),
+        [&](int row) -> std::string_view { return names[static_cast<std::size_t>(row)]; }, "zzz");
     benchmark::DoNotOptimize(hit);
   }
 }
@@ -329,6 +337,52 @@ void BM_Delete1000Of100k(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
+// The write guard's cost on an archive of 100,000 entries: the lock, the look for side
+// files and the re-read of the 3.2 MB DIR with the comparison of every record (guard_ms),
+// against a whole command that holds it: a rename of one entry (rename_ms, its DIR write
+// made durable) and a delete of one entry (delete_ms, the DIR replaced and made
+// durable). ratio_rename and ratio_delete are the guard's share of each.
+void BM_WriteGuard100k(benchmark::State& state) {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir =
+      fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-write-guard-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string img = (dir / "many.img").string();
+  std::ofstream(img).put('\0');
+  const std::vector<TDirEntry> entries = ManyEntries(100000);
+  WriteDir(DirPathFor(img), entries);
+  // Opened as the window and the tool open it: the DIR is read before the commands.
+  TGTA3Archive archive;
+  if (LoadArchive(img, archive) != TOpenResult::kOpened) std::abort();
+  double guard = 0, rename = 0, remove = 0;
+  int round = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    {
+      const TWriteGuard held(archive);
+      if (!held) std::abort();
+    }
+    const double t = Seconds(start);
+    state.SetIterationTime(t);
+    guard += t;
+    start = Clock::now();
+    if (!RenameEntry(archive, 50000, ++round % 2 ? "renamed.dff" : "again.dff")) std::abort();
+    rename += Seconds(start);
+    start = Clock::now();
+    if (!DeleteEntries(archive, {0})) std::abort();
+    remove += Seconds(start);
+    WriteDir(DirPathFor(img), entries);
+    if (LoadArchive(img, archive) != TOpenResult::kOpened) std::abort();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["guard_ms"] = guard / n * 1000;
+  state.counters["rename_ms"] = rename / n * 1000;
+  state.counters["delete_ms"] = remove / n * 1000;
+  state.counters["ratio_rename"] = guard / rename;
+  state.counters["ratio_delete"] = guard / remove;
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Rebuild)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -337,6 +391,7 @@ BENCHMARK(BM_ExtractGuard10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete1000Of100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteGuard100k)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "coffrane/archive/archive_lock.h"
 #include "coffrane/archive/entry_ref.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/archive/add_journal.h"
-#include "platform/archive/recovery.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -18,12 +17,52 @@
 namespace coffrane {
 namespace {
 
-// Appends the records at the end of the DIR and makes them durable. Bytes after the
-// last whole record belong to no record: the new records go where the next whole record
-// starts, over them. On failure the DIR is put back as it was; recordsMayRemain is set
-// when even that failed.
-void AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& added, bool& recordsMayRemain) {
-  recordsMayRemain = false;
+// What an add appends to the IMG, covered by the add's journal from before the first
+// byte: unless the add commits (its records are durable in the DIR), the IMG is cut
+// back to its length before the add and the journal goes, on every way out. Where even
+// the cut fails, the journal stays and the next recovery cuts.
+class TAppendedData {
+ public:
+  TAppendedData(const platform::ArchivePaths& files, platform::File& img)
+      : files_(files), img_(img), oldLength_(img.Size()) {
+    platform::BeginAddJournal(files, img);
+  }
+  ~TAppendedData() {
+    if (state_ != State::kPending) return;
+    try {
+      img_.Truncate(oldLength_);
+      img_.Flush();
+      platform::DropAddJournal(files_);
+    } catch (...) {
+      // What lies past the last record is unreferenced space in any case.
+    }
+  }
+  TAppendedData(const TAppendedData&) = delete;
+  TAppendedData& operator=(const TAppendedData&) = delete;
+
+  std::int64_t OldLength() const { return oldLength_; }
+  // The records are durable: the data is the archive's now.
+  void Commit() {
+    state_ = State::kDone;
+    platform::DropAddJournal(files_);
+  }
+  // The records may be in the DIR although the add failed: nothing that they point at
+  // may go. The journal stays; the next recovery finds the records and cuts nothing.
+  void KeepForRecovery() { state_ = State::kDone; }
+
+ private:
+  enum class State { kPending, kDone };
+  const platform::ArchivePaths& files_;
+  platform::File& img_;
+  const std::int64_t oldLength_;
+  State state_ = State::kPending;
+};
+
+// Appends the records at the end of the DIR and makes them durable; returns the DIR's
+// new length. Bytes after the last whole record belong to no record: the new records go
+// where the next whole record starts, over them. On failure the DIR is put back as it
+// was; when even that fails the appended data is kept for the recovery.
+std::int64_t AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& added, TAppendedData& data) {
   platform::File dir(dirPath, platform::OpenMode::kReadWrite);
   const std::int64_t dirLength = dir.Size();
   const std::int64_t recordPos = dirLength / static_cast<std::int64_t>(kDirRecordSize) * kDirRecordSize;
@@ -49,8 +88,7 @@ void AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& add
         }
         dir.Flush();
       } catch (...) {
-        // The records may still be in the DIR: nothing that they point at may go.
-        recordsMayRemain = true;
+        data.KeepForRecovery();
       }
     }
     throw;
@@ -60,6 +98,7 @@ void AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& add
     dir.Close();
   } catch (...) {
   }
+  return recordPos + static_cast<std::int64_t>(records.size());
 }
 
 }  // namespace
@@ -124,30 +163,25 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
 
 }  // namespace
 
-void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
-  if (paths.empty()) return;
-  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
+  if (paths.empty()) return CommandResult::Done();
+  const TWriteGuard guard(archive);
+  if (!guard) return guard.Refusal();
+  const platform::ArchivePaths& files = guard.Files();
   platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
   platform::CheckWritable(files.RealIMG());
   platform::CheckWritable(files.RealDIR());
-  const std::int64_t oldLength = img.Size();
   CopyBuffer buffer;
-
-  platform::BeginAddJournal(files, img);
-  // Once the records are in the DIR, or the data is cut off again, the journal goes; a
-  // failing delete leaves it for the next recovery, which then finds nothing to cut.
-  auto dropJournal = [&files] { platform::DropAddJournal(files); };
+  TAppendedData appended(files, img);
 
   std::vector<TDirEntry> added;
   std::exception_ptr failure;
   // An IMG written by another tool may not end on a sector boundary: the data starts at
   // the next boundary, so each record points at its data itself.
-  std::int64_t goodEnd = SectorsFor(oldLength) * kSectorSize;
+  std::int64_t goodEnd = SectorsFor(appended.OldLength()) * kSectorSize;
   try {
-    img.Seek(oldLength);
-    WriteZeros(img, goodEnd - oldLength, buffer);
+    img.Seek(appended.OldLength());
+    WriteZeros(img, goodEnd - appended.OldLength(), buffer);
     const int n = static_cast<int>(paths.size());
     for (int i = 0; i < n; ++i) {
       if (progress) progress(i + 1, n);
@@ -180,61 +214,31 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   } catch (...) {
     failure = std::current_exception();
   }
+  // Nothing added: the data goes again with the journal.
+  if (added.empty()) std::rethrow_exception(failure);
 
-  // Cuts the IMG back to `length`, best effort: what lies past the last record is
-  // unreferenced space in any case, and the journal has the next recovery cut it.
-  bool cut = true;
-  auto cutTo = [&img, &cut](std::int64_t length) {
-    try {
-      img.Truncate(length);
-      img.Flush();
-    } catch (...) {
-      cut = false;
-    }
-  };
-  if (added.empty()) {
-    cutTo(oldLength);
-    if (cut) dropJournal();
-    std::rethrow_exception(failure);
-  }
-  try {
-    if (failure) img.Truncate(goodEnd);
-    // The data is durable before any record points at it.
-    img.Flush();
-  } catch (...) {
-    cutTo(oldLength);
-    if (cut) dropJournal();
-    throw;
-  }
-  bool recordsMayRemain = false;
-  try {
-    AppendRecords(files.RealDIR(), added, recordsMayRemain);
-  } catch (...) {
-    if (!recordsMayRemain) {
-      cutTo(oldLength);
-      if (cut) dropJournal();
-    }
-    throw;
-  }
-  dropJournal();
+  // The files before a failing one are added: only the failing file's data is cut off.
+  if (failure) img.Truncate(goodEnd);
+  // The data is durable before any record points at it.
+  img.Flush();
+  const std::int64_t dirLength = AppendRecords(files.RealDIR(), added, appended);
+  appended.Commit();
   archive.Entries.insert(archive.Entries.end(), added.begin(), added.end());
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  archive.DIRLength = dirLength;
+  archive.IMGLength = goodEnd;
   try {
     img.Close();
   } catch (...) {
   }
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const platform::InOutError& e) {
-      throw platform::InOutError(e.code(), paths[added.size()], PartlyAddedText(e, paths, added.size()));
-    }
+  if (!failure) return CommandResult::Done();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::InOutError& e) {
+    throw platform::InOutError(e.code(), paths[added.size()], PartlyAddedText(e, paths, added.size()));
   }
 }
 
-TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path) {
-  AddFiles(archive, {path});
-  return archive.Entries.back();
-}
+CommandResult DoAddFile(TGTA3Archive& archive, const std::string& path) { return AddFiles(archive, {path}); }
 
 }  // namespace coffrane

@@ -38,9 +38,11 @@ std::string NameChangeText(const TAddedName& name);
 // appended without its records. A read-only IMG or DIR is refused. A file that
 // fails (cannot be opened or read, disk full) stops the add there: the files before it
 // are added, the failing file's data is cut off again, and the failure is raised.
-void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress = {});
+// Refused with kArchiveChangedText, adding nothing, when the archive changed on disk
+// since it was read.
+CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress = {});
 
-// Adds one file; returns its entry.
-TDirEntry DoAddFile(TGTA3Archive& archive, const std::string& path);
+// Adds one file: on success its entry is the last of archive.Entries.
+CommandResult DoAddFile(TGTA3Archive& archive, const std::string& path);
 
 }  // namespace coffrane

@@ -1,7 +1,8 @@
 // The archive lock (platform::LockArchive, in platform/archive/archive_lock.h): every
 // command that writes an archive, and the recovery, holds it exclusively for the whole
-// command; an extract holds it shared. Opening and listing an archive, and reading
-// textures out of it, take no lock.
+// command; an extract holds it shared. The commands take it through TWriteGuard
+// (write_guard.h). Opening and listing an archive, and reading textures out of it, take
+// no lock.
 #pragma once
 
 #include <string>

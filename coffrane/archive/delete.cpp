@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "coffrane/archive/archive_lock.h"
-#include "platform/archive/recovery.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -27,12 +26,11 @@ bool DirReplaceable(const std::string& dirPath) {
 bool DoDeleteFile(TGTA3Archive& archive, int k) { return DeleteEntries(archive, {k}).ok; }
 
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress) {
-  // Another program working on the archive has the DIR in use.
-  const platform::ArchiveLock lock = platform::TryLockArchive(archive.Paths);
-  if (!lock.held()) return CommandResult::Refused(kDirFileError);
-  // Written through symlinks: the DIR a link points at is replaced, the link stays.
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  // Another program working on the archive has the DIR in use; a DIR that cannot be
+  // read is refused below, as one that cannot be replaced.
+  const TWriteGuard guard(archive, {.inUseRefusal = kDirFileError, .unreadableDirLeftToCommand = true});
+  if (!guard) return guard.Refusal();
+  const platform::ArchivePaths& files = guard.Files();
   const int count = static_cast<int>(archive.Entries.size());
   for (int k : indexes)
     if (k < 0 || k >= count) throw platform::RangeError();
@@ -44,7 +42,8 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   std::vector<char> doomed(static_cast<std::size_t>(count), 0);
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
-    if (n == 0 && !DirReplaceable(files.RealDIR())) return CommandResult::Refused(kDirFileError);
+    if (n == 0 && (guard.DirUnreadable() || !DirReplaceable(files.RealDIR())))
+      return CommandResult::Refused(kDirFileError);
     doomed[static_cast<std::size_t>(indexes[static_cast<std::size_t>(n)])] = 1;
   }
   std::vector<TDirEntry> kept;
@@ -56,6 +55,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   platform::ReplaceFileAtomically(files.RealDIR(), DirReplacementPath(files), bytes.data(), bytes.size());
   archive.Entries = std::move(kept);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  archive.DIRLength = static_cast<std::int64_t>(bytes.size());
   return CommandResult::Done();
 }
 

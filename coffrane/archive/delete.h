@@ -17,13 +17,14 @@ inline constexpr const char* kDirFileError = "Dir file error! It might be in use
 bool DirReplaceable(const std::string& dirPath);
 
 // Removes entry k from the DIR and from archive.Entries; false, with nothing changed,
-// when the DIR cannot be replaced.
+// when DeleteEntries refuses.
 bool DoDeleteFile(TGTA3Archive& archive, int k);
 
 // Removes the given entries (in any order; each once) from the highest index down,
 // calling progress(n, m) before the n-th. The DIR is replaced once, with the result of
 // all the deletions. Refuses with kDirFileError, deleting nothing, when the DIR cannot
-// be replaced.
+// be read or replaced or another program holds the archive's lock, and with
+// kArchiveChangedText when the archive changed on disk since it was read.
 CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, const Progress& progress = {});
 
 }  // namespace coffrane

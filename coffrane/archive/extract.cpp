@@ -1,7 +1,6 @@
 #include "coffrane/archive/extract.h"
 
-#include "coffrane/archive/archive_lock.h"
-#include "platform/archive/recovery.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -52,17 +51,12 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   }
 }
 
-void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
-                    const Progress& progress) {
+CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
+                             const Progress& progress) {
   // Shared: extracts do not hold each other up, but no command changes the IMG under
-  // them. Finishing an interrupted command needs the lock to itself.
-  platform::ArchiveLock lock = platform::LockArchive(archive.Paths, platform::ArchiveLock::Mode::kShared);
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  if (RecoveryPending(files)) {
-    if (!lock.TryChangeMode(platform::ArchiveLock::Mode::kExclusive))
-      throw platform::InOutError(platform::io::kArchiveInUse);
-    RecoverLockedArchive(files, lock);
-  }
+  // them; and they read only at the offsets of records that are still the DIR's.
+  const TWriteGuard guard(archive, {.mode = TWriteGuard::Mode::kShared});
+  if (!guard) return guard.Refusal();
   TExtractRun run(archive);
   const int m = static_cast<int>(indexes.size());
   for (int n = 0; n < m; ++n) {
@@ -75,6 +69,7 @@ void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes
     }
   }
   run.img.Close();
+  return CommandResult::Done();
 }
 
 std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,

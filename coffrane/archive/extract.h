@@ -55,9 +55,11 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
 
 // Extracts the entries in the order given, calling progress(n, m) before the n-th. A
 // failure is raised with its code and a text that names the entry it stopped at and
-// says how many entries were extracted before it and which were not.
-void ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
-                    const Progress& progress = {});
+// says how many entries were extracted before it and which were not. Refused with
+// kArchiveChangedText, extracting nothing, when the archive changed on disk since it
+// was read.
+CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
+                             const Progress& progress = {});
 
 // That text: the failure's own, then the entry (index and name) and what was done, e.g.
 // Invalid filename while extracting entry #3 'a\b'. 2 entries were extracted before

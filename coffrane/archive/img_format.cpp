@@ -76,9 +76,10 @@ std::int64_t ReferencedEnd(const std::vector<TDirEntry>& entries) {
   return end;
 }
 
-std::vector<TDirEntry> ReadDirFile(const std::string& path) {
+std::vector<TDirEntry> ReadDirFile(const std::string& path, std::int64_t* lengthRead) {
   platform::File dir(path, platform::OpenMode::kRead);
   const std::int64_t length = dir.Size();
+  if (lengthRead) *lengthRead = length;
   if (length / static_cast<std::int64_t>(kDirRecordSize) > std::numeric_limits<std::int32_t>::max())
     throw platform::RangeError();
   const std::size_t count = static_cast<std::size_t>(length) / kDirRecordSize;

@@ -49,6 +49,12 @@ struct TGTA3Archive {
   // IMGFile and DIRFile resolved, set with them when the archive is opened: every
   // command writes, locks and keeps its side files by these.
   platform::ArchivePaths Paths;
+  // What Entries were read from: the DIR's length in bytes (bytes after the last whole
+  // record included) and the IMG's (-1 when it did not exist). Set when the archive is
+  // opened and by each command after it writes, so that a command can tell, under the
+  // lock, whether the files are still what it holds (TWriteGuard).
+  std::int64_t DIRLength = 0;
+  std::int64_t IMGLength = 0;
 };
 
 // The DIR path of an IMG path: its extension replaced by ".dir", or ".dir" appended
@@ -65,7 +71,8 @@ std::vector<unsigned char> EncodeDir(const std::vector<TDirEntry>& entries);
 
 // Reads the DIR file at path; file failures raise platform::InOutError, a DIR of more
 // records than the 32-bit entry count holds platform::RangeError (before any is read).
-std::vector<TDirEntry> ReadDirFile(const std::string& path);
+// When length is given it receives the file's length as it was read.
+std::vector<TDirEntry> ReadDirFile(const std::string& path, std::int64_t* length = nullptr);
 
 // The platform::InOutError code of a file position before the file's start.
 inline constexpr int kNegativeSeekError = 131;  // platform::io::kNegativeSeek

@@ -12,6 +12,7 @@ void CloseArchiveRecord(TGTA3Archive& archive) {
   archive.IMGFile.clear();
   archive.DIRFile.clear();
   archive.Paths = {};
+  archive.DIRLength = archive.IMGLength = 0;
   archive.EntryCount = 0;
   archive.Entries.clear();
   archive.Entries.shrink_to_fit();
@@ -45,7 +46,10 @@ TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool
     missing.Result = TOpenResult::kDirMissing;
     return missing;
   }
-  archive.Entries = ReadDirFile(archive.DIRFile);
+  // The IMG's length before the DIR is read: a command that finds both as they were
+  // then acts on these records.
+  archive.IMGLength = platform::FileSizeOf(archive.Paths.RealIMG());
+  archive.Entries = ReadDirFile(archive.DIRFile, &archive.DIRLength);
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
   return {};

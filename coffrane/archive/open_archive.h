@@ -23,9 +23,10 @@ struct TOpenOutcome : platform::Outcome {
 
 // Closes the record, sets IMGFile, DIRFile and Paths, finishes what an interrupted
 // command left behind (when there is anything and no other program holds the archive's
-// lock; while one does, the archive is read as it stands), then reads the DIR. Returns
-// kDirMissing, refused with DirMissingText (the record stays closed, with its paths
-// set), when no DIR file exists.
+// lock; while one does, the archive is read as it stands), then reads the DIR, recording
+// its length and the IMG's beside Entries (what the commands compare under the lock,
+// TWriteGuard). Returns kDirMissing, refused with DirMissingText (the record stays
+// closed, with its paths set), when no DIR file exists.
 // File failures, of the recovery too, raise platform::InOutError and leave the record
 // closed; a DIR too long for the 32-bit entry count raises platform::RangeError. An IMG
 // and DIR that are one file raise io::kSameFile, a DIR that is no regular file (a FIFO,

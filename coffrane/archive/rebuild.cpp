@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "coffrane/archive/archive_lock.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/archive/rebuild_journal.h"
-#include "platform/archive/recovery.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -30,11 +29,9 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
 
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
   // Another program working on the archive has the IMG in use.
-  const platform::ArchiveLock lock = platform::TryLockArchive(archive.Paths);
-  if (!lock.held()) return CommandResult::Refused(kImgFileError);
-  // Written through symlinks: the files they point at are replaced, the links stay.
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  const TWriteGuard guard(archive, {.inUseRefusal = kImgFileError});
+  if (!guard) return guard.Refusal();
+  const platform::ArchivePaths& files = guard.Files();
   const std::string& img = files.RealIMG();
   const std::string& dir = files.RealDIR();
   const std::string tempPath = platform::RebuildTempPath(img, tempNumber);
@@ -61,6 +58,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     return CommandResult::Refused(kImgFileError);
   }
 
+  std::int64_t rebuiltLength = 0;
   try {
     platform::FlushFolder(platform::ExtractFilePath(img));
     {
@@ -82,6 +80,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
           writtenBack = out.Position();
         }
       }
+      rebuiltLength = out.Position();
       out.Flush();
       out.Close();
       in.Close();
@@ -97,6 +96,8 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   // The new DIR is in place: the rebuild has taken effect.
   archive.Entries = rebuilt;
   archive.EntryCount = static_cast<std::int32_t>(rebuilt.size());
+  archive.DIRLength = static_cast<std::int64_t>(rebuilt.size() * kDirRecordSize);
+  archive.IMGLength = rebuiltLength;
   try {
     platform::FlushFolder(platform::ExtractFilePath(img));
   } catch (...) {

@@ -26,7 +26,8 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
 
 // Rebuilds the archive through the temporary file numbered tempNumber (0 to 9998),
 // calling progress(i, n) before the i-th entry is copied. Refuses with kImgFileError
-// when the IMG cannot be moved aside (in use, or the temporary name taken); nothing is
+// when the IMG cannot be moved aside (in use, or the temporary name taken), and with
+// kArchiveChangedText when the archive changed on disk since it was read; nothing is
 // changed then. On success archive.Entries holds the new records.
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress = {});
 

@@ -1,16 +1,15 @@
 #include "coffrane/archive/rename.h"
 
-#include "coffrane/archive/archive_lock.h"
-#include "platform/archive/recovery.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace coffrane {
 
-void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
-  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+CommandResult DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
+  const TWriteGuard guard(archive);
+  if (!guard) return guard.Refusal();
+  const platform::ArchivePaths& files = guard.Files();
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);
@@ -42,12 +41,12 @@ void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
     throw;
   }
   archive.Entries[static_cast<std::size_t>(k)] = renamed;
+  return CommandResult::Done();
 }
 
 CommandResult RenameEntry(TGTA3Archive& archive, int k, const std::string& name) {
   if (name.size() > kNameSize) return CommandResult::Refused(kNameTooLong);
-  DoRenameFile(archive, k, name);
-  return CommandResult::Done();
+  return DoRenameFile(archive, k, name);
 }
 
 }  // namespace coffrane

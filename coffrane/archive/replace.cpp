@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "coffrane/archive/archive_lock.h"
+#include "coffrane/archive/write_guard.h"
 #include "platform/archive/in_place_write.h"
 #include "platform/archive/recovery.h"
 #include "platform/core/atomic_save.h"
@@ -15,6 +15,26 @@ namespace {
 
 std::string TooBigText(const TDirEntry& entry) { return "File is too big to replace '" + entry.Name() + "'"; }
 
+// The first other entry whose sectors meet entry index's, or -1: one pass over the
+// records. Writing the entry would change that entry's bytes too.
+int SharingEntry(const std::vector<TDirEntry>& entries, int index) {
+  const TDirEntry& entry = entries[static_cast<std::size_t>(index)];
+  const std::int64_t begin = entry.BytePosition(), end = begin + entry.DataLength();
+  if (begin == end) return -1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TDirEntry& other = entries[i];
+    if (static_cast<int>(i) == index || other.DataLength() == 0) continue;
+    if (other.BytePosition() < end && begin < other.BytePosition() + other.DataLength()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string SharedSectorsText(const TGTA3Archive& archive, int index, int other) {
+  return "'" + archive.Entries[static_cast<std::size_t>(index)].Name() + "' shares sectors with entry #" +
+         std::to_string(other) + " '" + archive.Entries[static_cast<std::size_t>(other)].Name() +
+         "': replacing it would overwrite that entry too";
+}
+
 }  // namespace
 
 CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std::string& path) {
@@ -24,9 +44,9 @@ CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std
 }
 
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
-  const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
-  const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  const TWriteGuard guard(archive);
+  if (!guard) return guard.Refusal();
+  const platform::ArchivePaths& files = guard.Files();
   const std::string& imgPath = files.RealIMG();
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::int64_t position = entry.BytePosition();
@@ -35,7 +55,12 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   platform::File img(imgPath, platform::OpenMode::kReadWrite);
   platform::CheckWritable(imgPath);
   platform::File source(path, platform::OpenMode::kRead);
-  if (span > 0 && position < 0) throw platform::InOutError(kNegativeSeekError, imgPath);
+  // The entry's sectors lie inside the IMG and are its own, before anything is saved or
+  // written: a record past the IMG's end would make the write grow the IMG without
+  // bound, one that shares sectors would overwrite another entry.
+  CheckEntryData(entry, img.Size(), imgPath);
+  if (const int other = SharingEntry(archive.Entries, index); other >= 0)
+    return CommandResult::Refused(SharedSectorsText(archive, index, other));
   // Writing back never cuts the IMG below what the DIR references.
   const std::int64_t keep = platform::ReferencedEndOfDir(files.RealDIR());
   CopyBuffer buffer;

@@ -21,7 +21,11 @@ namespace coffrane {
 CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std::string& path);
 
 // Overwrites entry index with the file. A file that grew past the entry's sectors since
-// the size test is refused then, with the entry's old bytes back in place.
+// the size test is refused then, with the entry's old bytes back in place. Before
+// anything is written, sectors past the IMG's end raise "Read beyond end of file" (a
+// negative offset kNegativeSeekError), an entry whose sectors meet another entry's is
+// refused with a text that names that entry, and so is an archive that changed on disk
+// since it was read (kArchiveChangedText).
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path);
 
 // The size test, then DoReplaceFile.

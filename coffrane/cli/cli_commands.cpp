@@ -51,7 +51,8 @@ bool Open(const std::string& path, TGTA3Archive& archive) {
 // text changes and at most about ten times a second.
 class ProgressLine {
  public:
-  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
+  explicit ProgressLine(const char* what, bool percent)
+      : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
   ~ProgressLine() { Finish(); }
   // Ends the line, so that what follows on stderr starts on a line of its own.
   void Finish() {
@@ -116,8 +117,9 @@ int RunAdd(const Args& args) {
   const Args files(args.begin() + 1, args.end());
   const std::vector<TAddedName> names = AddedNames(archive, files);
   ProgressLine line("Adding...", false);
-  AddFiles(archive, files, line.callback());
+  const CommandResult result = AddFiles(archive, files, line.callback());
   line.Finish();
+  if (!result) return Refuse(result.refusal);
   // Every name that is not the file's own is told, above all a cut that made two equal.
   for (const TAddedName& n : names)
     if (n.changed()) std::fprintf(stderr, "%s\n", NameChangeText(n).c_str());
@@ -144,8 +146,9 @@ int RunExtract(const Args& args) {
                     "': " + platform::InOutErrorText(platform::io::kPathNotFound));
   }
   ProgressLine line("Extracting...", true);
-  ExtractEntries(archive, indexes, folder, line.callback());
-  return 0;
+  const CommandResult result = ExtractEntries(archive, indexes, folder, line.callback());
+  line.Finish();
+  return result ? 0 : Refuse(result.refusal);
 }
 
 int RunReplace(const Args& args) {
@@ -187,8 +190,7 @@ int RunFind(const Args& args) {
   const std::vector<int> hits = FindAll(archive, platform::AnsiFromLocal(args[1]));
   if (hits.empty()) return Refuse("No matches found.");
   std::string out;
-  for (int index : hits)
-    AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
+  for (int index : hits) AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
   return WriteOut(out) ? 0 : 1;
 }
 

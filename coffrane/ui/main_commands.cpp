@@ -12,6 +12,7 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
+#include "coffrane/archive/write_guard.h"
 #include "coffrane/ui/archive_list.h"
 #include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
@@ -49,6 +50,17 @@ QString Stopped(const char* what, const QString& at) {
 
 }  // namespace
 
+void TfmMain::CommandRefused(const platform::Outcome& result, const QString& text) {
+  if (!coffrane::ArchiveChanged(result)) {
+    ErrorBox(text);
+    return;
+  }
+  // The records the window holds are no longer the archive's: the list shows the
+  // archive as it is now before the user is told.
+  DoOpenArchive(Archive.IMGFile);
+  ErrorBox(QString(kReadAgain));
+}
+
 QString TfmMain::EntryName(std::int32_t index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= Archive.Entries.size()) return {};
   return AnsiToQString(Archive.Entries[static_cast<std::size_t>(index)].Name());
@@ -75,8 +87,9 @@ void TfmMain::AddFiles() {
   QString sameNames;
   for (const coffrane::TAddedName& n : coffrane::AddedNames(Archive, paths))
     if (n.sameAsAnother) sameNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
+  coffrane::CommandResult result;
   try {
-    coffrane::AddFiles(Archive, paths, [&](int i, int n) {
+    result = coffrane::AddFiles(Archive, paths, [&](int i, int n) {
       current = chosen->at(i - 1);
       Status(Counted("Adding...", i, n));
       ProcessPendingMessages();
@@ -86,6 +99,11 @@ void TfmMain::AddFiles() {
     UpdateDisplay();
     Status(Stopped("Adding", QFileInfo(current).fileName()));
     platform::RethrowNamed(current);
+  }
+  if (!result) {
+    CommandRefused(result, FromLocalPath(result.refusal));
+    Status(Stopped("Adding", QString()));
+    return;
   }
   DoOpenArchive(Archive.IMGFile);
   // The last row becomes current and scrolls into view; the selection stays on the
@@ -98,13 +116,16 @@ void TfmMain::AddFiles() {
     lbDisplay->scrollTo(last);
   }
   if (!sameNames.isEmpty())
-    platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
-                             QString(coffrane::kNameTooLong) + ". Cut, these names are the same as another entry's:\n" +
-                                 sameNames);
+    platform::dialogs().Show(
+        this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
+        QString(coffrane::kNameTooLong) + ". Cut, these names are the same as another entry's:\n" + sameNames);
   Status("File(s) added.");
 }
 
-void TfmMain::DoAddFile(const std::string& path) { coffrane::DoAddFile(Archive, path); }
+void TfmMain::DoAddFile(const std::string& path) {
+  if (const coffrane::CommandResult result = coffrane::DoAddFile(Archive, path); !result)
+    CommandRefused(result, FromLocalPath(result.refusal));
+}
 
 void TfmMain::RebuildArchive() {
   const platform::MsgResult answer =
@@ -131,8 +152,8 @@ void TfmMain::DoRebuildArchive() {
     platform::RethrowNamed(current.isEmpty() ? QString() : platform::EntrySubject(current));
   }
   if (!result) {
+    CommandRefused(result, QString::fromStdString(result.refusal));
     Status(Stopped("Rebuilding", QString()));
-    ErrorBox(result.refusal);
     return;
   }
   DoOpenArchive(Archive.IMGFile);
@@ -165,8 +186,9 @@ void TfmMain::ExtractFiles() {
   std::vector<int> indexes;
   for (int row : SelectedRows()) indexes.push_back(GetFileIndex(row));
   QString current;
+  coffrane::CommandResult result;
   try {
-    coffrane::ExtractEntries(Archive, indexes, folder, [&](int n, int m) {
+    result = coffrane::ExtractEntries(Archive, indexes, folder, [&](int n, int m) {
       current = EntryName(indexes[static_cast<std::size_t>(n - 1)]);
       Status(CountedPercent("Extracting...", n, m));
       ProcessPendingMessages();
@@ -175,11 +197,19 @@ void TfmMain::ExtractFiles() {
     Status(Stopped("Extracting", current));
     platform::RethrowNamed(current.isEmpty() ? QString() : platform::EntrySubject(current));
   }
+  if (!result) {
+    CommandRefused(result, FromLocalPath(result.refusal));
+    Status(Stopped("Extracting", QString()));
+    return;
+  }
   Status("File(s) extracted.");
 }
 
 void TfmMain::DoExtractFile(std::int32_t index, const std::string& folder) {
-  coffrane::ExtractEntries(Archive, {index}, folder);
+  if (const coffrane::CommandResult result = coffrane::ExtractEntries(Archive, {index}, folder); !result) {
+    CommandRefused(result, FromLocalPath(result.refusal));
+    return;
+  }
   Status("File(s) extracted.");
 }
 
@@ -214,7 +244,7 @@ void TfmMain::DoReplaceFile(std::int32_t index, const std::string& path) {
   platform::NameFailures(platform::EntrySubject(EntryName(index)),
                          [&] { result = coffrane::DoReplaceFile(Archive, index, path); });
   if (!result) {
-    ErrorBox(AnsiToQString(result.refusal));
+    CommandRefused(result, AnsiToQString(result.refusal));
     return;
   }
   Status("File replaced.");
@@ -246,7 +276,7 @@ void TfmMain::DeleteFiles() {
     platform::RethrowNamed(dirFile);
   }
   if (!result) {
-    ErrorBox(result.refusal);
+    CommandRefused(result, QString::fromStdString(result.refusal));
     UpdateDisplay();
     Status(Stopped("Deleting", QString()));
     return;
@@ -278,7 +308,10 @@ void TfmMain::RenameFile() {
 
 void TfmMain::DoRenameFile(std::int32_t index, const std::string& name) {
   TWorkingGuard busy(*this);
-  coffrane::DoRenameFile(Archive, index, name);
+  if (const coffrane::CommandResult result = coffrane::DoRenameFile(Archive, index, name); !result) {
+    CommandRefused(result, AnsiToQString(result.refusal));
+    return;
+  }
   UpdateDisplay();
   Status("File renamed.");
 }
@@ -297,11 +330,8 @@ void TfmMain::Find(QObject* sender) {
       dialog->show();
       break;
     }
-    case 2:
-      DoFind(true, Options.LastFindStr);
-      break;
-    default:
-      break;
+    case 2: DoFind(true, Options.LastFindStr); break;
+    default: break;
   }
 }
 
@@ -333,8 +363,7 @@ void TfmMain::DoFind(bool continueSearch, const std::string& text) {
   lbDisplay->clearSelection();
   quietSelection_ = false;
   const int hit = coffrane::FindRow(
-      start, rows,
-      [this](int row) { return Archive.Entries[static_cast<std::size_t>(GetFileIndex(row))].NameView(); },
+      start, rows, [this](int row) { return Archive.Entries[static_cast<std::size_t>(GetFileIndex(row))].NameView(); },
       text);
   if (hit < 0) {
     Status("No matches found.");

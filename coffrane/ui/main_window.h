@@ -19,6 +19,7 @@
 
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/row_text.h"
+#include "platform/core/outcome.h"
 #include "platform/qt/local_path.h"
 
 class QAction;
@@ -74,6 +75,11 @@ class TfmMain : public QMainWindow {
  public:
   static constexpr const char* kCaption = "Coffrane - Brindlecot";
   static constexpr const char* kReady = "Coffrane 1.3 ready.";
+  // Shown when a command found the archive changed on disk by another program since the
+  // window read it: the window reads it again first.
+  static constexpr const char* kReadAgain =
+      "The archive has changed on disk since it was opened.\n\nIt has been read again as it is now and nothing was "
+      "changed: check the list and try again.";
   // Designed sizes: the outer window is 350 x 254 with a client area of 342 x 208 below
   // the menu; the outer frame adds 8 to the width and 46 to the height.
   static constexpr int kClientWidth = 342;
@@ -191,6 +197,10 @@ class TfmMain : public QMainWindow {
   bool DoDeleteFile(std::int32_t index);
   void RenameFile();
   void DoRenameFile(std::int32_t index, const std::string& name);
+  // Shows a command's refusal (text, the refusal as the window words it); when the
+  // refusal is that the archive changed on disk, the archive is read again first and
+  // kReadAgain is shown instead.
+  void CommandRefused(const platform::Outcome& result, const QString& text);
   void Find(QObject* sender);
   void DoFind(bool continueSearch, const std::string& text);
   void DlgFind(QObject* sender);

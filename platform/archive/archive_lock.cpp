@@ -7,16 +7,19 @@ namespace platform {
 
 bool ArchiveLock::TryChangeMode(Mode mode) {
   if (!folder_.held()) return false;
-  if (folder_.TryLock({}, mode)) return true;
+  if (folder_.TryLock({}, mode) && file_.TryLock({}, mode)) return true;
   Unlock();
   return false;
 }
 
-void ArchiveLock::Unlock() { folder_.Unlock(); }
+void ArchiveLock::Unlock() {
+  file_.Unlock();
+  folder_.Unlock();
+}
 
 ArchiveLock TryLockArchive(const ArchivePaths& paths, ArchiveLock::Mode mode) {
   ArchiveLock lock;
-  lock.folder_.TryLock(paths.Folder(), mode);
+  if (lock.folder_.TryLock(paths.Folder(), mode) && !lock.file_.TryLock(paths.RealIMG(), mode)) lock.Unlock();
   return lock;
 }
 

@@ -3,8 +3,11 @@
 // on one archive at once. It is the lock of the IMG's real folder (its symlinks
 // resolved, so that every path to one archive takes the same lock), because the IMG and
 // the DIR are replaced by rename and the side files live there too; so archives that
-// share a folder share the lock. A dictionary file outside an archive is locked the same
-// way, by its folder.
+// share a folder share the lock. Beside it the IMG file itself is locked (when it
+// exists), so that two folders holding hard links of one IMG are one archive to the
+// lock as well. A dictionary file outside an archive is locked the same way, by its
+// folder and itself. The folder is taken first, then the file; a lock is held only with
+// both.
 //
 // Every command that writes holds it exclusively for the whole command, and the
 // recovery of an interrupted change holds it too; an extract holds it shared. Opening
@@ -31,8 +34,8 @@ class ArchiveLock {
   // program holds it).
   bool held() const { return folder_.held(); }
 
-  // Changes the mode of the lock held, without waiting; false, holding nothing, when
-  // another program holds it in a conflicting mode.
+  // Changes the mode of the lock held (the folder's and the file's), without waiting;
+  // false, holding nothing, when another program holds it in a conflicting mode.
   bool TryChangeMode(Mode mode);
 
   void Unlock();
@@ -40,6 +43,7 @@ class ArchiveLock {
  private:
   friend ArchiveLock TryLockArchive(const ArchivePaths& paths, Mode mode);
   FolderLock folder_;
+  FileLock file_;
 };
 
 // TryLockArchive takes the lock without waiting; the lock returned is not held when

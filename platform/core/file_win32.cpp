@@ -6,6 +6,7 @@
 #ifdef _WIN32
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -317,6 +318,43 @@ bool WithRetry(Action action) {
     ::SetLastError(err);
   }
 }
+// MoveFileExW refuses to replace a target that a handle holds open, even one that shares
+// deletion, as the archive lock's handle on an IMG does (FileLock). The system's POSIX
+// rename (Windows 10 1607 and later, on NTFS) replaces it: the open handles stay valid on
+// the replaced file. It is not written through; NTFS journals it as it does every change
+// of a folder. False, with the error of the first attempt kept, where the system or the
+// file system does not have it.
+bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+  const DWORD refused = ::GetLastError();
+  // FILE_RENAME_INFO with its flags member (the union of ReplaceIfExists and Flags), as
+  // the headers declare it for Windows 10; defined here for every SDK.
+  struct RenameInfo {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+    WCHAR fileName[1];
+  };
+  constexpr int kFileRenameInfoEx = 22;  // FILE_INFO_BY_HANDLE_CLASS
+  constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+  UniqueHandle source(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  bool renamed = false;
+  if (source.valid()) {
+    const std::size_t nameBytes = to.size() * sizeof(WCHAR);
+    std::vector<unsigned char> buffer(offsetof(RenameInfo, fileName) + nameBytes + sizeof(WCHAR), 0);
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = kReplaceIfExists | kPosixSemantics;
+    info->rootDirectory = nullptr;
+    info->fileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(to.begin(), to.end(), info->fileName);
+    renamed = ::SetFileInformationByHandle(source.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx),
+                                           info, static_cast<DWORD>(buffer.size())) != 0;
+  }
+  if (!renamed) ::SetLastError(refused);
+  return renamed;
+}
+
 }  // namespace
 
 void RenameFile(const std::string& from, const std::string& to) {
@@ -325,7 +363,8 @@ void RenameFile(const std::string& from, const std::string& to) {
   // Replaces the target in one step, as rename does on POSIX systems; written through,
   // so that the rename is on disk when this returns.
   if (!WithRetry([&] {
-        return ::MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        return ::MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+               (::GetLastError() == ERROR_ACCESS_DENIED && ReplaceOpenTarget(wfrom, wto));
       }))
     Fail(::GetLastError(), from);
 }

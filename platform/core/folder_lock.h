@@ -18,7 +18,8 @@
 // only read, which nobody can change through this program either) or the file system
 // has no range locks, the lock is taken without one, as on POSIX systems.
 //
-// Two named locks are built on it: the archive lock (platform/archive/archive_lock.h),
+// Two named locks are built on it: the archive lock (platform/archive/archive_lock.h,
+// which also locks the IMG file itself with FileLock below),
 // and the registry store's lock (LockRegistryStore in registry.h), which the desktop
 // integration takes too.
 #pragma once
@@ -60,6 +61,45 @@ class FolderLock {
   void* handle_ = nullptr;  // the lock file's HANDLE
   bool locked_ = false;     // a range of it is locked through handle_
   std::string folderLock_;  // the hidden lock file of a folder, removed by its last holder
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+// The same advisory lock on one regular file, beside its folder's: two folders that
+// hold hard links of one file share it. It never creates the file, never follows into
+// a FIFO or a device, and leaves the file to every other handle (reading, writing,
+// renaming and replacing it). On POSIX it is flock on a descriptor of the file opened
+// for reading; on Windows a byte-range lock (LockFileEx) of one byte at 2^62, far past
+// any data, on a handle that shares everything (a file that a handle holds open is
+// replaced there by the system's POSIX rename, see RenameFile).
+class FileLock {
+ public:
+  using Mode = FolderLock::Mode;
+
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+
+  // Takes the lock of the file at path in the mode asked, without waiting; on a lock
+  // already held it changes the mode (path is not looked at again). Returns false,
+  // holding nothing, when another program holds it in a conflicting mode. A file that
+  // does not exist, cannot be opened or is no regular file, and a file system without
+  // such locks, give true without a lock: there is nothing the lock could share then.
+  bool TryLock(const std::string& path, Mode mode);
+
+  void Unlock();
+
+  bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the file's HANDLE
+  bool locked_ = false;     // the byte at 2^62 is locked through handle_
 #else
   int fd_ = -1;
 #endif

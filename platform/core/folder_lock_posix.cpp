@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,62 @@ void FolderLock::LockFile(const std::string& path) {
 void FolderLock::Unlock() {
   held_ = false;
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // closing the last descriptor releases the lock
+}
+
+FileLock::~FileLock() { Unlock(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), held_(std::exchange(other.held_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    fd_ = std::exchange(other.fd_, -1);
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
+
+bool FileLock::TryLock(const std::string& path, Mode mode) {
+  if (held_ && fd_ < 0) return true;  // held without a lock: nothing to change
+  if (fd_ < 0) {
+    // Never created here; O_NONBLOCK so that a FIFO does not wait for a writer, and
+    // only a regular file is locked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      held_ = true;
+      return true;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      held_ = true;
+      return true;
+    }
+    fd_ = fd;
+  }
+  const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int rc;
+  do {
+    rc = ::flock(fd_, operation);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    held_ = true;
+    return true;
+  }
+  if (errno == EWOULDBLOCK) {
+    Unlock();
+    return false;
+  }
+  // No locks on this file system: go on without, as the folder's lock does.
+  ::close(std::exchange(fd_, -1));
+  held_ = true;
+  return true;
+}
+
+void FileLock::Unlock() {
+  held_ = false;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 }  // namespace platform

@@ -165,6 +165,92 @@ void FolderLock::Unlock() {
   ::CloseHandle(h);  // closing the handle releases its range lock
 }
 
+namespace {
+
+// The one byte a file's lock covers: far past any data, so that no read or write of the
+// file ever meets it.
+constexpr DWORD kFileLockOffsetHigh = DWORD{1} << 30;  // 2^62
+
+bool LockFileByte(HANDLE h, DWORD flags) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kFileLockOffsetHigh;
+  return ::LockFileEx(h, flags, 0, 1, 0, &at) != 0;
+}
+
+void UnlockFileByte(HANDLE h) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kFileLockOffsetHigh;
+  ::UnlockFileEx(h, 0, 1, 0, &at);
+}
+
+}  // namespace
+
+FileLock::~FileLock() { Unlock(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      locked_(std::exchange(other.locked_, false)),
+      held_(std::exchange(other.held_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    handle_ = std::exchange(other.handle_, nullptr);
+    locked_ = std::exchange(other.locked_, false);
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
+
+bool FileLock::TryLock(const std::string& path, Mode mode) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (handle_ == nullptr) {
+    if (held_) return true;  // held without a lock: nothing to change
+    // Read access is all LockFileEx needs; the sharing leaves the file to every other
+    // handle, which may read, write, rename, replace and delete it meanwhile.
+    HANDLE h = ::CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      held_ = true;
+      return true;
+    }
+    FILE_STANDARD_INFO info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) || info.Directory) {
+      ::CloseHandle(h);
+      held_ = true;
+      return true;
+    }
+    handle_ = h;
+  } else if (locked_) {
+    // A change of mode: let go and take it again, as flock does.
+    UnlockFileByte(Native(handle_));
+    locked_ = false;
+  }
+  if (LockFileByte(Native(handle_), flags)) {
+    locked_ = held_ = true;
+    return true;
+  }
+  const DWORD err = ::GetLastError();
+  if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+    Unlock();
+    return false;
+  }
+  // No range locks on this file system: held without.
+  ::CloseHandle(Native(std::exchange(handle_, nullptr)));
+  held_ = true;
+  return true;
+}
+
+void FileLock::Unlock() {
+  held_ = false;
+  if (handle_ == nullptr) return;
+  HANDLE h = Native(std::exchange(handle_, nullptr));
+  if (locked_) UnlockFileByte(h);
+  locked_ = false;
+  ::CloseHandle(h);  // closing the handle releases its range lock
+}
+
 }  // namespace platform
 
 #endif  // _WIN32

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/file.h"
+
 namespace coffrane::testing {
 
 Bytes SectorBytes(std::int32_t sector) {
@@ -77,6 +79,8 @@ TGTA3Archive BuildArchive(const TempFolder& folder, const std::vector<EntrySpec>
   WriteBytes(archive.DIRFile, DirBytes(archive.Entries));
   archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
   archive.Loaded = true;
+  archive.DIRLength = platform::FileSizeOf(archive.DIRFile);
+  archive.IMGLength = platform::FileSizeOf(archive.IMGFile);
   return archive;
 }
 

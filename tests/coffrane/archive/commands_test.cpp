@@ -9,6 +9,7 @@
 #include "coffrane/archive/entry_ref.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/find.h"
+#include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
@@ -117,8 +118,9 @@ TEST(Add, AnImgThatEndsInsideASectorGetsTheDataAtTheNextBoundary) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}}, 1);
   WriteBytes(archive.IMGFile, ReadBytes(archive.IMGFile) + "tail");
+  ASSERT_EQ(LoadArchive(std::string(archive.IMGFile), archive), TOpenResult::kOpened);  // as it is now
   WriteBytes(folder / "new.dat", "payload");
-  AddFiles(archive, {folder / "new.dat"});
+  ASSERT_TRUE(AddFiles(archive, {folder / "new.dat"}));
   ASSERT_EQ(archive.Entries.size(), 2u);
   EXPECT_EQ(archive.Entries[1].Offset, 2);
   EXPECT_EQ(ReadBytes(archive.IMGFile).substr(4096, 7), "payload");
@@ -127,9 +129,10 @@ TEST(Add, AnImgThatEndsInsideASectorGetsTheDataAtTheNextBoundary) {
 TEST(Add, ADirWithBytesAfterItsLastRecordGetsTheNewRecordInItsPlace) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 1}, {"b", 1, 1}, {"c", 2, 1}}, 3);
-  WriteBytes(archive.DIRFile, ReadBytes(archive.DIRFile) + "junk");  // 100 bytes: 3 records
+  WriteBytes(archive.DIRFile, ReadBytes(archive.DIRFile) + "junk");                     // 100 bytes: 3 records
+  ASSERT_EQ(LoadArchive(std::string(archive.IMGFile), archive), TOpenResult::kOpened);  // as it is now
   WriteBytes(folder / "d.dat", "d");
-  AddFiles(archive, {folder / "d.dat"});
+  ASSERT_TRUE(AddFiles(archive, {folder / "d.dat"}));
   const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
   EXPECT_EQ(platform::FileSizeOf(archive.DIRFile), 128);
   ASSERT_EQ(dir.size(), 4u);

@@ -114,13 +114,9 @@ std::vector<Scenario> Scenarios() {
                     return Gapped(f);
                   },
                   [](TGTA3Archive& a, const TempFolder& f) {
-                    AddFiles(a, {f / "in/new.txd", f / "in/second.dff"});
-                    return true;
+                    return AddFiles(a, {f / "in/new.txd", f / "in/second.dff"}).ok;
                   },
-                  {[](TGTA3Archive& a, const TempFolder& f) {
-                    AddFiles(a, {f / "in/new.txd"});
-                    return true;
-                  }},
+                  {[](TGTA3Archive& a, const TempFolder& f) { return AddFiles(a, {f / "in/new.txd"}).ok; }},
                   // A crash between the data and the records leaves nothing behind once
                   // the archive is opened again: the add's journal cuts the data off.
                   false,
@@ -131,12 +127,14 @@ std::vector<Scenario> Scenarios() {
                   {},
                   false,
                   {}});
+  // Entry 0, whose sectors are its own: b.dff shares its sectors with b-copy, and a
+  // replace of it is refused.
   list.push_back({"replace",
                   [](const TempFolder& f) {
                     WriteInput(f, "r.bin", 3000, 'r');
                     return Gapped(f);
                   },
-                  [](TGTA3Archive& a, const TempFolder& f) { return ReplaceEntry(a, 1, f / "in/r.bin").ok; },
+                  [](TGTA3Archive& a, const TempFolder& f) { return ReplaceEntry(a, 0, f / "in/r.bin").ok; },
                   {},
                   false,
                   {}});
@@ -160,8 +158,7 @@ std::vector<Scenario> Scenarios() {
                     return Gapped(f);
                   },
                   [](TGTA3Archive& a, const TempFolder& f) {
-                    ExtractEntries(a, {0, 1, 2, 3}, f / "out/");
-                    return true;
+                    return ExtractEntries(a, {0, 1, 2, 3}, f / "out/").ok;
                   },
                   {},
                   false,

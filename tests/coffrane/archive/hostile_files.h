@@ -36,12 +36,13 @@ struct WritingCommand {
 // Every command that writes an archive, each on entry 1 of a BuildNumbered archive.
 inline std::vector<WritingCommand> WritingCommands() {
   return {
-      {"add", [](TGTA3Archive& a, const TempFolder& f) {
+      {"add",
+       [](TGTA3Archive& a, const TempFolder& f) {
          WriteBytes(f / "new.txd", Bytes(3000, 'n'));
-         AddFiles(a, {f / "new.txd"});
-         return true;
+         return AddFiles(a, {f / "new.txd"}).ok;
        }},
-      {"replace", [](TGTA3Archive& a, const TempFolder& f) {
+      {"replace",
+       [](TGTA3Archive& a, const TempFolder& f) {
          WriteBytes(f / "r.bin", Bytes(100, 'r'));
          return ReplaceEntry(a, 1, f / "r.bin").ok;
        }},
@@ -54,9 +55,8 @@ inline std::vector<WritingCommand> WritingCommands() {
 // The DIR given as the IMG (given names the DIR, directly or through a link; dir is the
 // DIR's real file): open refuses it, and so does every command run on a record that
 // names it as both, without writing either file.
-inline void ExpectTheDirAsTheImgRefused(const TempFolder& folder, const TGTA3Archive& archive,
-                                        const std::string& given, const std::string& dir,
-                                        const ArchiveBytes& before) {
+inline void ExpectTheDirAsTheImgRefused(const TempFolder& folder, const TGTA3Archive& archive, const std::string& given,
+                                        const std::string& dir, const ArchiveBytes& before) {
   TGTA3Archive opened;
   EXPECT_EQ(CodeOf([&] { return LoadArchive(given, opened) == TOpenResult::kOpened; }), platform::io::kSameFile);
   EXPECT_FALSE(opened.Loaded);

@@ -144,6 +144,52 @@ TEST(HostileFiles, AReplaceWhoseUndoMeetsAFullDiskSaysSoAndKeepsTheData) {
   EXPECT_EQ(Snapshot(archive), before);
 }
 
+// DIR records that no write may follow: sectors that reach past the IMG's end (a write
+// there would grow the IMG without bound), that lie wholly past it, or that another
+// entry's sectors share. A replace of such an entry is refused before anything is saved
+// or written: the IMG keeps its length and bytes, and no side file is left.
+TEST(HostileFiles, AReplaceOfARecordOutsideTheImgOrSharingSectorsWritesNothing) {
+  const struct {
+    const char* what;
+    std::vector<EntrySpec> records;  // in an IMG of 4 sectors; the replace is of entry 1
+    int code;                        // the failure raised; 0 for a refusal
+    const char* refusal;
+  } cases[] = {
+      {"reaching past the end", {{"a", 0, 2}, {"long", 3, 0x7fffffff}}, platform::io::kReadBeyondEnd, ""},
+      {"wholly past the end", {{"a", 0, 2}, {"far", 0x7ffffff0, 1}}, platform::io::kReadBeyondEnd, ""},
+      {"at a negative offset", {{"a", 0, 2}, {"neg", -5, 1}}, platform::io::kNegativeSeek, ""},
+      {"sharing a's last sector",
+       {{"a", 0, 2}, {"b", 1, 2}},
+       0,
+       "'b' shares sectors with entry #0 'a': replacing it would overwrite that entry too"},
+      {"inside c, after an empty record",
+       {{"a", 0, 1}, {"b", 2, 1}, {"empty", 2, 0}, {"c", 1, 3}},
+       0,
+       "'b' shares sectors with entry #3 'c': replacing it would overwrite that entry too"},
+      {"a record of the same sectors",
+       {{"a", 0, 2}, {"a-copy", 0, 2}},
+       0,
+       "'a-copy' shares sectors with entry #0 'a': replacing it would overwrite that entry too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder, sources;
+    TGTA3Archive archive = BuildArchive(folder, c.records, 4);
+    const ArchiveBytes before = Snapshot(archive);
+    WriteBytes(sources / "r.bin", Bytes(100, 'r'));
+    std::string refusal;
+    const int code = CodeOf([&] {
+      const CommandResult result = DoReplaceFile(archive, 1, sources / "r.bin");
+      refusal = result.refusal;
+      return result.ok;
+    });
+    EXPECT_EQ(code, c.code == 0 ? -1 : c.code);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(Snapshot(archive), before);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
+  }
+}
+
 TEST(HostileFiles, MessagesNameTheFileAndThePosition) {
   TempFolder folder;
   TGTA3Archive archive = BuildArchive(folder, {{"neg", -1, 1}}, 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
+#include "platform/archive/archive_lock.h"
 #include "platform/archive/recovery.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -23,6 +25,7 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/child_process.h"
 
+namespace fs = std::filesystem;
 using namespace coffrane;
 using namespace coffrane::testing;
 using Mode = platform::FolderLock::Mode;
@@ -127,6 +130,86 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
       EXPECT_EQ(c.run(archive), "");
     }
   }
+}
+
+// Two folders holding hard links of one IMG/DIR pair (as link-based mod deployment
+// makes them) are one archive to the lock: while a command of one folder holds it,
+// every command of the other refuses as it does for another program, and its files keep
+// their bytes.
+TEST(ArchiveLock, TwoFoldersOfHardLinksToOneArchiveShareTheLock) {
+  TempFolder sources;
+  WriteBytes(sources / "new.dat", Bytes(3000, 'n'));
+  WriteBytes(sources / "small.dat", Bytes(100, 's'));
+  const struct {
+    const char* what;
+    Command run;
+    const char* refusal;
+  } cases[] = {
+      {"add", [&](TGTA3Archive& a) { return Outcome([&] { return AddFiles(a, {sources / "new.dat"}); }); }, kInUse},
+      {"replace", [&](TGTA3Archive& a) { return Outcome([&] { return ReplaceEntry(a, 1, sources / "small.dat"); }); },
+       kInUse},
+      {"rename", [&](TGTA3Archive& a) { return Outcome([&] { return RenameEntry(a, 0, "renamed.dat"); }); }, kInUse},
+      {"delete", [&](TGTA3Archive& a) { return Outcome([&] {
+                                          return DeleteEntries(a, {0, 2});
+                                        }); }, kDirFileError},
+      {"rebuild", [&](TGTA3Archive& a) { return Outcome([&] { return DoRebuildArchive(a, 7); }); }, kImgFileError},
+      {"extract", [&](TGTA3Archive& a) { return Outcome([&] {
+                                           return ExtractEntries(a, {0, 1}, sources / "");
+                                         }); },
+       kInUse},
+  };
+  for (const Mode held : {Mode::kExclusive, Mode::kShared}) {
+    for (const auto& c : cases) {
+      const bool sharedAllows = held == Mode::kShared && std::string(c.what) == "extract";
+      SCOPED_TRACE(std::string(c.what) + (held == Mode::kShared ? ", shared holder" : ", exclusive holder"));
+      TempFolder folder;
+      fs::create_directories(folder.path() / "one");
+      fs::create_directories(folder.path() / "two");
+      const TGTA3Archive built = BuildNumbered(folder, 4, "one/gta3");
+      fs::create_hard_link(built.IMGFile, folder / "two/gta3.img");
+      fs::create_hard_link(built.DIRFile, folder / "two/gta3.dir");
+      TGTA3Archive two;
+      ASSERT_EQ(LoadArchive(folder / "two/gta3.img", two), TOpenResult::kOpened);
+      const ArchiveBytes before = Snapshot(built);
+      const platform::ArchiveLock lock = platform::TryLockArchive(built.Paths, held);
+      ASSERT_TRUE(lock.held());
+      // The folders are not one: only the IMG file's own lock holds the other back.
+      ASSERT_TRUE(platform::FolderLock().TryLock(folder / "two", Mode::kExclusive));
+      if (sharedAllows) {
+        EXPECT_EQ(c.run(two), "");
+        continue;
+      }
+      EXPECT_EQ(c.run(two), c.refusal);
+      EXPECT_EQ(Snapshot(built), before);
+      EXPECT_EQ(ReadBytes(folder / "two/gta3.img"), before.img);
+    }
+  }
+}
+
+// The lock of one folder's IMG is let go with the lock: the other folder's commands work
+// again, and a lock of the other folder holds the first one back in turn.
+TEST(ArchiveLock, TheImgFilesLockGoesWithTheLock) {
+  TempFolder folder;
+  fs::create_directories(folder.path() / "one");
+  fs::create_directories(folder.path() / "two");
+  const TGTA3Archive built = BuildNumbered(folder, 3, "one/gta3");
+  fs::create_hard_link(built.IMGFile, folder / "two/gta3.img");
+  fs::create_hard_link(built.DIRFile, folder / "two/gta3.dir");
+  const platform::ArchivePaths two(folder / "two/gta3.img", folder / "two/gta3.dir");
+  {
+    platform::ArchiveLock first = platform::TryLockArchive(built.Paths, Mode::kShared);
+    ASSERT_TRUE(first.held());
+    EXPECT_TRUE(platform::TryLockArchive(two, Mode::kShared).held());
+    EXPECT_FALSE(platform::TryLockArchive(two, Mode::kExclusive).held());
+    // A change of mode changes the file's lock too.
+    ASSERT_TRUE(first.TryChangeMode(Mode::kExclusive));
+    EXPECT_FALSE(platform::TryLockArchive(two, Mode::kShared).held());
+  }
+  platform::ArchiveLock second = platform::TryLockArchive(two, Mode::kExclusive);
+  ASSERT_TRUE(second.held());
+  EXPECT_FALSE(platform::TryLockArchive(built.Paths, Mode::kShared).held());
+  second.Unlock();
+  EXPECT_TRUE(platform::TryLockArchive(built.Paths, Mode::kExclusive).held());
 }
 
 // A crash in the middle of a rebuild: after the new IMG is written, before it is made

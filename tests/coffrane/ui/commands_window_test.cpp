@@ -13,8 +13,11 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/ui/find_dialog.h"
@@ -468,6 +471,91 @@ TEST_F(CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
   EXPECT_EQ(ReadAll(dir), before);
   EXPECT_EQ(fm->Archive.EntryCount, 4);
   EXPECT_EQ(fm->RowCount(), 4);
+}
+
+// Another program adds to the archive while the window has it open (as coffrane-cli add
+// would): the window's delete finds the DIR changed under the lock, deletes nothing,
+// reads the archive again and says so; the added entry is in the list and on disk.
+TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndTheListReadAgain) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 4);
+  auto fm = OpenedWindow(img);
+  WriteAll(b.Path("added.txd"), std::string(3000, 'a'));
+  coffrane::TGTA3Archive tool;
+  ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
+  ASSERT_TRUE(coffrane::AddFiles(tool, {b.Path("added.txd")}));
+  const std::string imgAfterAdd = ReadAll(img), dirAfterAdd = ReadAll(fm->Archive.DIRFile);
+
+  SelectRows(*fm, {0});
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  const StatusLog log = Run(*fm, fm->miDelete);
+
+  ASSERT_EQ(dialogs_.messages().size(), 2u);
+  EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
+  EXPECT_EQ(dialogs_.messages()[1].text, TfmMain::kReadAgain);
+  EXPECT_EQ(ReadAll(img), imgAfterAdd);
+  EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfterAdd);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "file2.dat", "file3.dat", "added.txd"}));
+  EXPECT_EQ(fm->RowCount(), 5);
+  EXPECT_EQ(Panel(*fm, 1), "5 files");
+  EXPECT_TRUE(log.texts.contains("Archive loaded."));
+  EXPECT_EQ(Panel(*fm, 0), "Deleting stopped.");
+
+  // The list read again is the archive's: the same delete now works.
+  SelectRows(*fm, {0});
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  Run(*fm, fm->miDelete);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file1.dat", "file2.dat", "file3.dat", "added.txd"}));
+  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
+}
+
+// Each command of the window on an archive that another program changed since the
+// window read it: the command writes nothing, the list is read again, and the user is
+// told so.
+TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAgain) {
+  const struct {
+    const char* what;
+    QAction* TfmMain::*item;
+    std::function<void(ScriptedDialogs&, const ArchiveBuilder&)> answer;
+  } cases[] = {
+      {"add", &TfmMain::miAdd,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerOpen(QStringList{Q(b.Path("mine.txd"))}); }},
+      {"rebuild", &TfmMain::miRebuild,
+       [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerMessage(MsgResult::kYes); }},
+      {"extract", &TfmMain::miExtract,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerFolder(Q(b.Path("out"))); }},
+      {"replace", &TfmMain::miReplace,
+       [](ScriptedDialogs& d, const ArchiveBuilder& b) { d.AnswerOpen(Q(b.Path("mine.txd"))); }},
+      {"delete", &TfmMain::miDelete,
+       [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerMessage(MsgResult::kYes); }},
+      {"rename", &TfmMain::miRename, [](ScriptedDialogs& d, const ArchiveBuilder&) { d.AnswerInput("mine.dat"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveBuilder b;
+    b.Add("a.dat", 1).Gap(1).Add("b.dat", 2);
+    const std::string img = b.Write();
+    fs::create_directories(b.Path("out"));
+    WriteAll(b.Path("mine.txd"), "mine");
+    auto fm = OpenedWindow(img);
+    // Another program deletes entry a meanwhile, as coffrane-cli delete would.
+    coffrane::TGTA3Archive tool;
+    ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
+    ASSERT_TRUE(coffrane::DeleteEntries(tool, {0}));
+    const std::string imgAfter = ReadAll(img), dirAfter = ReadAll(fm->Archive.DIRFile);
+
+    SelectRows(*fm, {0});
+    c.answer(dialogs_, b);
+    Run(*fm, (*fm).*c.item);
+
+    EXPECT_EQ(dialogs_.lastMessage(), TfmMain::kReadAgain);
+    EXPECT_EQ(ReadAll(img), imgAfter);
+    EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfter);
+    EXPECT_TRUE(fs::is_empty(b.Path("out")));
+    EXPECT_EQ(Names(*fm), std::vector<std::string>{"b.dat"});
+    EXPECT_EQ(fm->RowCount(), 1);
+    dialogs_.clear();
+  }
 }
 
 TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {

@@ -250,6 +250,46 @@ TEST_F(FileTest, LockFileIsMadeAndReleased) {
   EXPECT_EQ(CodeOf([&] { platform::FolderLock().LockFile(Path("missing/store.lock")); }), platform::io::kFileNotFound);
 }
 
+// The lock of one file: shared holders coexist and an exclusive one excludes, also
+// through a hard link of the file; the file stays every other handle's to write and to
+// replace; a file that is missing or no regular file is held without a lock and never
+// made, and nothing waits for a FIFO.
+TEST_F(FileTest, FileLockLocksTheFileItselfAndLeavesItToOthers) {
+  using Mode = platform::FileLock::Mode;
+  Write("gta3.img", "data");
+  fs::create_hard_link(dir_ / "gta3.img", dir_ / "linked.img");
+  platform::FileLock first;
+  ASSERT_TRUE(first.TryLock(Path("gta3.img"), Mode::kShared));
+  EXPECT_TRUE(platform::FileLock().TryLock(Path("linked.img"), Mode::kShared));
+  EXPECT_FALSE(platform::FileLock().TryLock(Path("linked.img"), Mode::kExclusive));
+  ASSERT_TRUE(first.TryLock({}, Mode::kExclusive));  // a change of mode
+  platform::FileLock refused;
+  EXPECT_FALSE(refused.TryLock(Path("gta3.img"), Mode::kShared));
+  EXPECT_FALSE(refused.held());
+  // Locked, the file is still written, and replaced by rename.
+  {
+    File file(Path("gta3.img"), OpenMode::kReadWrite);
+    file.Seek(4);
+    file.Write("more", 4);
+    file.Close();
+  }
+  EXPECT_EQ(test_support::ReadFileBytes(dir_ / "gta3.img"), "datamore");
+  Write("new.img", "new");
+  platform::RenameFile(Path("new.img"), Path("gta3.img"));
+  EXPECT_EQ(test_support::ReadFileBytes(dir_ / "gta3.img"), "new");
+  first.Unlock();
+  EXPECT_TRUE(platform::FileLock().TryLock(Path("linked.img"), Mode::kExclusive));
+
+  platform::FileLock missing;
+  EXPECT_TRUE(missing.TryLock(Path("missing.img"), Mode::kExclusive));
+  EXPECT_FALSE(fs::exists(dir_ / "missing.img"));
+  EXPECT_TRUE(platform::FileLock().TryLock(dir_.string(), Mode::kExclusive));  // a folder
+#ifndef _WIN32
+  ASSERT_TRUE(test_support::posix::MakeFifo(Path("fifo.img")));
+  EXPECT_TRUE(platform::FileLock().TryLock(Path("fifo.img"), Mode::kExclusive));
+#endif
+}
+
 TEST_F(FileTest, FoldersAreMadeAndListed) {
   platform::MakeFolders(Path("a/b/c"), true);
   EXPECT_TRUE(platform::DirectoryExists(Path("a/b/c")));
