@@ -71,9 +71,10 @@ class FolderLock {
 // hold hard links of one file share it. It never creates the file, never follows into
 // a FIFO or a device, and leaves the file to every other handle (reading, writing,
 // renaming and replacing it). On POSIX it is flock on a descriptor of the file opened
-// for reading; on Windows a byte-range lock (LockFileEx) of one byte at 2^62, far past
-// any data, on a handle that shares everything (a file that a handle holds open is
-// replaced there by the system's POSIX rename, see RenameFile).
+// for reading. On Windows it is a byte-range lock (LockFileEx) on a lock file of its own
+// in the user's temporary folder, named after the file's volume and file index (what
+// every link of the file shares), so that the file itself is not held open: Windows
+// refuses to delete a file that a handle holds, or to rename another over it.
 class FileLock {
  public:
   using Mode = FolderLock::Mode;
@@ -98,8 +99,8 @@ class FileLock {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;  // the file's HANDLE
-  bool locked_ = false;     // the byte at 2^62 is locked through handle_
+  void* handle_ = nullptr;  // the lock file's HANDLE
+  bool locked_ = false;     // its first byte is locked through handle_
 #else
   int fd_ = -1;
 #endif

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 
+#include <cwchar>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -167,9 +168,8 @@ void FolderLock::Unlock() {
 
 namespace {
 
-// The one byte a file's lock covers: far past any data, so that no read or write of the
-// file ever meets it.
-constexpr DWORD kFileLockOffsetHigh = DWORD{1} << 30;  // 2^62
+// The one byte of the lock file that a file's lock covers.
+constexpr DWORD kFileLockOffsetHigh = 0;
 
 bool LockFileByte(HANDLE h, DWORD flags) {
   OVERLAPPED at{};
@@ -202,22 +202,46 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// The lock file that stands for the file at path: one per file on disk, named after its
+// volume and file index, in the user's temporary folder, so that every link of the file
+// meets the same lock and the file itself is never held open (Windows would then refuse
+// to rename another file over it or to delete it). Empty when the file cannot be looked
+// at or is no regular file.
+std::wstring LockFileFor(const std::string& path) {
+  HANDLE h = ::CreateFileW(win32::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  ::CloseHandle(h);
+  if (!regular) return {};
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring folder = std::wstring(temp, n) + L"brindlecot-file-locks";
+  ::CreateDirectoryW(folder.c_str(), nullptr);  // there already, or made now
+  wchar_t name[64] = {};
+  ::swprintf(name, 64, L"\\%08lx-%08lx%08lx.lock", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+             static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  return folder + name;
+}
+
+}  // namespace
+
 bool FileLock::TryLock(const std::string& path, Mode mode) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (handle_ == nullptr) {
     if (held_) return true;  // held without a lock: nothing to change
-    // Read access is all LockFileEx needs; the sharing leaves the file to every other
-    // handle, which may read, write, rename, replace and delete it meanwhile.
-    HANDLE h = ::CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring lockFile = LockFileFor(path);
+    HANDLE h = lockFile.empty() ? INVALID_HANDLE_VALUE
+                                : ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      held_ = true;
-      return true;
-    }
-    FILE_STANDARD_INFO info{};
-    if (::GetFileType(h) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) || info.Directory) {
-      ::CloseHandle(h);
+      // Nothing to lock it by (a missing file, a FIFO, a temporary folder that cannot be
+      // written): held without.
       held_ = true;
       return true;
     }
