@@ -48,9 +48,15 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     if (!platform::IsRegularFile(path)) throw platform::InOutError(platform::io::kNotRegularFile, path);
     platform::CheckWritable(path);
   }
-  platform::RebuildJournal journal;
-  if (!platform::MakeRebuildJournal(files, tempPath, journal)) return CommandResult::Refused(kImgFileError);
   const std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength);
+  // The new DIR and the new IMG's length are known before anything is moved: the
+  // journal binds the recovery to them.
+  const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
+  std::int64_t newLength = 0;
+  for (const TDirEntry& e : archive.Entries) newLength += e.DataLength();
+  platform::RebuildJournal journal;
+  if (!platform::MakeRebuildJournal(files, tempPath, dirBytes, newLength, journal))
+    return CommandResult::Refused(kImgFileError);
 
   // From here until the new DIR is in place a recovery undoes.
   platform::BeginRebuildJournal(files, journal);
@@ -86,7 +92,6 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       out.Close();
       in.Close();
     }
-    const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
     platform::WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), dir);
     platform::RenameFile(dirReplacement, dir);
   } catch (...) {

@@ -222,10 +222,11 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   const platform::ArchivePaths paths = place && place->Archive.IMG() == dictionaryFile ? place->Archive
                                        : regionEnd >= 0 ? DictionaryFilePaths(dictionaryFile)
                                                         : platform::ArchivePaths(dictionaryFile, {});
-  // Inside an archive the import holds the archive's lock, which Coffrane's commands
-  // take too: no rebuild can move the entry, and no other program write it, meanwhile.
-  // Under it, the archive must still place the dictionary where it was read.
-  const TImportGuard guard(paths, regionEnd >= 0);
+  // The import holds the archive's lock, which Coffrane's commands take too (a
+  // dictionary file outside an archive is locked the same way): no rebuild can move the
+  // entry, and no other program write it, meanwhile. Under it, the archive must still
+  // place the dictionary where it was read.
+  const TImportGuard guard(paths);
   if (place && !PlaceUnchanged(*place, dictionaryFile))
     return TransferOutcome(TransferResult::kDictionaryChanged, texture);
   Picture24 picture = ReadBmpFile(request.BmpPath);
@@ -241,6 +242,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, {alpha, {}, regionEnd, paths.RealIMG()}, notice);
   CloseAfterImport(file);
+  // What the recovery before the import finished is news to the user too.
+  if (notice && guard.recovery().recovered)
+    *notice = RecoveredImportText(dictionaryFile) + (notice->empty() ? "" : "\n\n") + *notice;
   return TransferOutcome(result, texture);
 }
 

@@ -226,9 +226,13 @@ TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   const std::string img = Numbered(b, 2);
   const std::string before = ReadAll(img);
   {
-    // A replace of the first entry that stopped half-way.
+    // A replace of the first entry that stopped half-way: its first bytes are in.
+    std::string fresh = before.substr(0, 2048);
+    fresh.replace(0, 4, "torn");
+    platform::InPlaceChecksums newBytes(0);
+    newBytes.Add(fresh.data(), fresh.size());
     platform::File file(img, platform::OpenMode::kReadWrite);
-    platform::SaveInPlaceUndo(file, platform::RealPath(img), 0, 2048);
+    platform::SaveInPlaceUndo(file, platform::RealPath(img), newBytes);
     file.Seek(0);
     file.Write("torn", 4);
   }
