@@ -128,7 +128,7 @@ void AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, cons
   if (paths.empty()) return;
   const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  RecoverLockedArchive(files, lock).RefuseWritesIfKept();
   platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
   platform::CheckWritable(files.RealIMG());
   platform::CheckWritable(files.RealDIR());

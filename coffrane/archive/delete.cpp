@@ -32,7 +32,7 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   if (!lock.held()) return CommandResult::Refused(kDirFileError);
   // Written through symlinks: the DIR a link points at is replaced, the link stays.
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  RecoverLockedArchive(files, lock).RefuseWritesIfKept();
   const int count = static_cast<int>(archive.Entries.size());
   for (int k : indexes)
     if (k < 0 || k >= count) throw platform::RangeError();

@@ -34,7 +34,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   if (!lock.held()) return CommandResult::Refused(kImgFileError);
   // Written through symlinks: the files they point at are replaced, the links stay.
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  RecoverLockedArchive(files, lock).RefuseWritesIfKept();
   const std::string& img = files.RealIMG();
   const std::string& dir = files.RealDIR();
   const std::string tempPath = platform::RebuildTempPath(img, tempNumber);
@@ -49,13 +49,14 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     platform::CheckWritable(path);
   }
   const std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength);
-  // The new DIR and the new IMG's length are known before anything is moved: the
-  // journal binds the recovery to them.
+  // The new DIR and the new IMG (the entries' data in order) are known before anything
+  // is moved: the journal binds the recovery to them.
   const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
-  std::int64_t newLength = 0;
-  for (const TDirEntry& e : archive.Entries) newLength += e.DataLength();
+  std::vector<platform::ImgSpan> layout;
+  layout.reserve(archive.Entries.size());
+  for (const TDirEntry& e : archive.Entries) layout.push_back({e.BytePosition(), e.DataLength()});
   platform::RebuildJournal journal;
-  if (!platform::MakeRebuildJournal(files, tempPath, dirBytes, newLength, journal))
+  if (!platform::MakeRebuildJournal(files, tempPath, dirBytes, layout, journal))
     return CommandResult::Refused(kImgFileError);
 
   // From here until the new DIR is in place a recovery undoes.

@@ -10,7 +10,7 @@ namespace coffrane {
 void DoRenameFile(TGTA3Archive& archive, int k, const std::string& name) {
   const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  RecoverLockedArchive(files, lock).RefuseWritesIfKept();
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);

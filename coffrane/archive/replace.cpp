@@ -26,7 +26,7 @@ CommandResult CheckReplaceFits(const TGTA3Archive& archive, int index, const std
 CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::string& path) {
   const platform::ArchiveLock lock = platform::LockArchive(archive.Paths);
   const platform::ArchivePaths& files = ArchiveFilesOf(archive);
-  RecoverLockedArchive(files, lock);
+  RecoverLockedArchive(files, lock).RefuseWritesIfKept();
   const std::string& imgPath = files.RealIMG();
   const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
   const std::int64_t position = entry.BytePosition();

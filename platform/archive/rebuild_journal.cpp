@@ -1,5 +1,6 @@
 #include "platform/archive/rebuild_journal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,17 +15,17 @@ namespace {
 
 constexpr const char* kTempPrefix = "TMPI";
 constexpr const char* kJournalMark = "rebuild";
-constexpr std::size_t kNumbers = 8;
+constexpr std::size_t kNumbers = 10;
 
 // The journal's text, one item a line: the mark, the temporary file's name, then the
 // numbers: the old IMG's length and checksums, the old DIR's and the new DIR's lengths
-// and checksums, and the new IMG's length.
+// and checksums, and the new IMG's length and checksums.
 std::string JournalText(const RebuildJournal& j) {
   std::string text = std::string(kJournalMark) + "\n" + j.tempName + "\n";
   for (std::uint64_t n :
        {static_cast<std::uint64_t>(j.oldImg.length), j.oldImg.head, j.oldImg.tail,
         static_cast<std::uint64_t>(j.oldDir.length), j.oldDir.sum, static_cast<std::uint64_t>(j.newDir.length),
-        j.newDir.sum, static_cast<std::uint64_t>(j.newImgLength)})
+        j.newDir.sum, static_cast<std::uint64_t>(j.newImg.length), j.newImg.head, j.newImg.tail})
     text += std::to_string(n) + "\n";
   return text;
 }
@@ -77,7 +78,33 @@ bool ReadJournal(const std::string& journalPath, RebuildJournal& out) {
   return ParseLength(lines[2], out.oldImg.length) && ParseNumber(lines[3], out.oldImg.head) &&
          ParseNumber(lines[4], out.oldImg.tail) && ParseLength(lines[5], out.oldDir.length) &&
          ParseNumber(lines[6], out.oldDir.sum) && ParseLength(lines[7], out.newDir.length) &&
-         ParseNumber(lines[8], out.newDir.sum) && ParseLength(lines[9], out.newImgLength);
+         ParseNumber(lines[8], out.newDir.sum) && ParseLength(lines[9], out.newImg.length) &&
+         ParseNumber(lines[10], out.newImg.head) && ParseNumber(lines[11], out.newImg.tail);
+}
+
+// The checksum of count bytes from `from` on of the spans of img laid end to end.
+std::uint64_t ChecksumOfSpans(File& img, const std::vector<ImgSpan>& spans, std::int64_t from, std::int64_t count) {
+  Checksum sum;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(std::min(count, kBindingSpan), 1)));
+  std::int64_t at = 0;  // where the span starts in the new file
+  for (const ImgSpan& span : spans) {
+    if (count <= 0) break;
+    const std::int64_t end = at + span.length;
+    if (end > from) {
+      std::int64_t take = std::min(end - from, count);
+      img.Seek(span.position + (from - at));
+      while (take > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(take, static_cast<std::int64_t>(buffer.size())));
+        img.Read(buffer.data(), n);
+        sum.Add(buffer.data(), n);
+        take -= static_cast<std::int64_t>(n);
+        count -= static_cast<std::int64_t>(n);
+        from += static_cast<std::int64_t>(n);
+      }
+    }
+    at = end;
+  }
+  return sum.Value();
 }
 
 std::string TempPathOf(const ArchivePaths& paths, const RebuildJournal& journal) {
@@ -91,13 +118,23 @@ std::string RebuildTempPath(const std::string& imgPath, int number) {
 }
 
 bool MakeRebuildJournal(const ArchivePaths& paths, const std::string& tempPath,
-                        const std::vector<unsigned char>& newDirBytes, std::int64_t newImgLength, RebuildJournal& out) {
+                        const std::vector<unsigned char>& newDirBytes, const std::vector<ImgSpan>& newImg,
+                        RebuildJournal& out) {
   out.tempName = ExtractFileName(tempPath);
   out.oldImg = BindingOf(paths.RealIMG());
   out.oldDir = ContentOf(paths.RealDIR());
   out.newDir = ContentOf(newDirBytes.data(), newDirBytes.size());
-  out.newImgLength = newImgLength;
-  return out.oldImg.length >= 0 && out.oldDir.length >= 0;
+  if (out.oldImg.length < 0 || out.oldDir.length < 0) return false;
+  std::int64_t length = 0;
+  for (const ImgSpan& span : newImg) length += span.length;
+  const std::int64_t bound = std::min(length, kBindingSpan);
+  try {
+    File img(paths.RealIMG(), OpenMode::kRead);
+    out.newImg = {length, ChecksumOfSpans(img, newImg, 0, bound), ChecksumOfSpans(img, newImg, length - bound, bound)};
+  } catch (const InOutError&) {
+    return false;
+  }
+  return true;
 }
 
 void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journal) {
@@ -159,7 +196,7 @@ bool RecoverRebuild(const ArchivePaths& paths, std::vector<std::string>& kept) {
   const bool dirIsOld = dir == journal.oldDir;
   const bool dirIsNew = dir == journal.newDir;
   const bool imgIsOld = !tempExists && dirIsOld && BindingOf(paths.RealIMG()) == journal.oldImg;
-  const bool imgIsNew = dirIsNew && FileSizeOf(paths.RealIMG()) == journal.newImgLength;
+  const bool imgIsNew = dirIsNew && BindingOf(paths.RealIMG()) == journal.newImg;
   if (FileExists(dirReplacement)) {
     // The new DIR never went in: the DIR is still the old one, and the old IMG is the
     // temporary file (put back), or the IMG itself when nothing was moved yet.

@@ -20,8 +20,8 @@ class ArchivePaths;
 std::string RebuildTempPath(const std::string& imgPath, int number);
 
 // What a rebuild's journal holds: the temporary file's name; the old IMG (which the
-// temporary file is while the rebuild runs) by its length and the checksums of its first
-// and last bytes; the DIR's bytes before and after, and the new IMG's length. A file of
+// temporary file is while the rebuild runs) and the new IMG, each by its length and the
+// checksums of its first and last bytes; the DIR's bytes before and after. A file of
 // the temporary name that is not the old IMG (an extracted entry, the user's own, a
 // copy that was changed since) is never taken for it, and a recovery acts only on an
 // archive whose files are those the journal names.
@@ -30,14 +30,22 @@ struct RebuildJournal {
   FileBinding oldImg;
   ContentBinding oldDir;
   ContentBinding newDir;
-  std::int64_t newImgLength = 0;
+  FileBinding newImg;
+};
+
+// A span of bytes of the old IMG.
+struct ImgSpan {
+  std::int64_t position = 0;
+  std::int64_t length = 0;
 };
 
 // The journal for a rebuild of paths through the temporary file at tempPath, with the
-// old IMG and DIR as they are now and the new DIR's bytes and the new IMG's length;
+// old IMG and DIR as they are now, the new DIR's bytes, and the new IMG as the spans of
+// the old one that it is made of, in order (read here for its first and last bytes);
 // false when the IMG or the DIR cannot be read.
 bool MakeRebuildJournal(const ArchivePaths& paths, const std::string& tempPath,
-                        const std::vector<unsigned char>& newDirBytes, std::int64_t newImgLength, RebuildJournal& out);
+                        const std::vector<unsigned char>& newDirBytes, const std::vector<ImgSpan>& newImg,
+                        RebuildJournal& out);
 
 // Writes the journal durably: first the DIR's replacement (empty for now, with the
 // permissions of the DIR), then the journal, then flushes the folders. From here until
