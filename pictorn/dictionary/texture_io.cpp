@@ -229,6 +229,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   const TImportGuard guard(paths);
   if (place && !PlaceUnchanged(*place, dictionaryFile))
     return TransferOutcome(TransferResult::kDictionaryChanged, texture);
+  // The recovery under the lock may have put another file at the path (a rebuild's old
+  // IMG back in place): the import writes the file that is there now.
+  file.Open(dictionaryFile, platform::OpenMode::kReadWrite);
   Picture24 picture = ReadBmpFile(request.BmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.

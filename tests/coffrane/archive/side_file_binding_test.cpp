@@ -76,25 +76,28 @@ std::vector<Command> Commands(const TempFolder& inputs) {
   std::vector<Command> list;
   // A replace stopped between its two writes into the entry: its first blocks new, the
   // rest old.
-  list.push_back({"in-place undo of a replace", [](const TempFolder& f) { return BuildNumbered(f, 4); },
+  list.push_back({"in-place undo of a replace",
+                  [](const TempFolder& f) { return BuildNumbered(f, 4); },
                   [&inputs](TGTA3Archive& a) { ReplaceEntry(a, 2, inputs / "r.bin"); },
-                  [](const TGTA3Archive& a) { return NthOn(FileOp::kWrite, a.Paths.RealIMG(), 2); }, {}, img});
+                  [](const TGTA3Archive& a) { return NthOn(FileOp::kWrite, a.Paths.RealIMG(), 2); },
+                  {},
+                  img});
   // A rebuild stopped with the new IMG complete and the new DIR about to go in: read
   // with the old DIR, the new IMG gives most entries other entries' bytes. Before the
   // restore it is stopped once the new DIR is in, while the old IMG is being removed.
-  list.push_back({"rebuild journal", [](const TempFolder& f) { return BuildNumbered(f, 6); },
-                  [](TGTA3Archive& a) { DoRebuildArchive(a, 4711); },
-                  [](const TGTA3Archive& a) {
-                    return NthOn(FileOp::kRename, platform::DirReplacementPath(a.Paths));
-                  },
-                  [](const TGTA3Archive& a) {
-                    return NthOn(FileOp::kDelete, platform::RebuildTempPath(a.Paths.RealIMG(), 4711));
-                  },
-                  img});
+  list.push_back(
+      {"rebuild journal", [](const TempFolder& f) { return BuildNumbered(f, 6); },
+       [](TGTA3Archive& a) { DoRebuildArchive(a, 4711); },
+       [](const TGTA3Archive& a) { return NthOn(FileOp::kRename, platform::DirReplacementPath(a.Paths)); },
+       [](const TGTA3Archive& a) { return NthOn(FileOp::kDelete, platform::RebuildTempPath(a.Paths.RealIMG(), 4711)); },
+       img});
   // An add stopped with its data appended and its records not yet in the DIR.
-  list.push_back({"add journal", [](const TempFolder& f) { return BuildNumbered(f, 3); },
+  list.push_back({"add journal",
+                  [](const TempFolder& f) { return BuildNumbered(f, 3); },
                   [&inputs](TGTA3Archive& a) { AddFiles(a, {inputs / "r.bin"}); },
-                  [](const TGTA3Archive& a) { return NthOn(FileOp::kWrite, a.Paths.RealDIR()); }, {}, img});
+                  [](const TGTA3Archive& a) { return NthOn(FileOp::kWrite, a.Paths.RealDIR()); },
+                  {},
+                  img});
   return list;
 }
 
