@@ -65,8 +65,7 @@ inline std::uint32_t Grey(std::uint32_t v) { return (v >> 24) * 0x010101u; }
 void ConvertPalette(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context) {
   const auto* lut = static_cast<const std::uint32_t*>(context);  // 256 words 0x00BBGGRR
   std::size_t x = 0;
-  for (; x + 4 <= pixels; x += 4, dst += 12)
-    Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
+  for (; x + 4 <= pixels; x += 4, dst += 12) Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
   for (; x < pixels; ++x, dst += 3) Store1(dst, lut[src[x]]);
 }
 
@@ -100,7 +99,7 @@ void ConvertPalettePairs(const std::uint8_t* src, std::uint8_t* dst, std::size_t
 // four bytes are rewritten by the next one).
 template <bool kAlpha>
 __attribute__((target("ssse3"))) void Convert32Ssse3(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels,
-                                                     const void*) {
+                                                      const void*) {
   const __m128i order = kAlpha ? _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1)
                                : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   std::size_t x = 0;
@@ -224,9 +223,8 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
 // Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
 // alpha view is white for a DXT1 texture that holds no alpha.
 void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
-  const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
-                    : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                  : squish::kDxt5;
+  const int flags = kind == TRasterKind::rkDxt1 ? squish::kDxt1 : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                                                                               : squish::kDxt5;
   const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
   const bool white = alpha && kind == TRasterKind::rkDxt1 && !has_alpha;
   const int width = picture.Width, height = picture.Height;
@@ -299,9 +297,15 @@ void Decode16(std::uint16_t v, TPixel16 layout, bool alpha, std::uint8_t rgb[3])
   }
   switch (layout) {
     case TPixel16::k1555:
-    case TPixel16::k555: SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31)); return;
-    case TPixel16::k565: SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31)); return;
-    case TPixel16::k4444: SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15)); return;
+    case TPixel16::k555:
+      SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
+      return;
+    case TPixel16::k565:
+      SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
+      return;
+    case TPixel16::k4444:
+      SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15));
+      return;
     case TPixel16::kOther: break;
   }
   const auto grey = static_cast<std::uint8_t>(v >> 8);
@@ -357,7 +361,8 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
       break;
     }
     case TRasterKind::rk32Bit:
-      if (width > 0) DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
+      if (width > 0)
+        DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
       break;
     case TRasterKind::rk16Bit: {
       if (width == 0) break;
@@ -379,7 +384,9 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
     case TRasterKind::rkDxt5:
       if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha, texture.HasAlpha);
       break;
-    case TRasterKind::rkUnknown: std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0); break;
+    case TRasterKind::rkUnknown:
+      std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
+      break;
   }
 }
 

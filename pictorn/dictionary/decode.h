@@ -41,8 +41,8 @@ void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete
 // raster stays well inside it (a palette raster is a third of its picture, a 32-bit one
-// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its
-// file holds is refused before the picture is sized, also inside a large archive.
+// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its file
+// holds is refused before the picture is sized, also inside a large archive.
 constexpr std::int64_t kPictureSizeFactor = 8;
 constexpr std::int64_t kPictureSlackBytes = 64 * 1024;
 

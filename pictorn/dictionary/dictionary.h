@@ -42,7 +42,7 @@ struct TDictionary {
   // First byte after the dictionary's region inside FileName (the end of its archive
   // entry); -1 when the dictionary runs to the end of the file. Imports never write past it.
   std::int64_t EndOffset = -1;
-  std::string Title;  // name shown in captions
+  std::string Title;            // name shown in captions
   bool FromArchive = false;
 };
 

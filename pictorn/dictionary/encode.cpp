@@ -60,8 +60,7 @@ std::vector<std::uint8_t> CompressDxt(std::vector<std::uint8_t> rgba, int width,
   }
   std::vector<std::thread> workers;
   const int per = (bands + threads - 1) / threads;
-  for (int first = 0; first < bands; first += per)
-    workers.emplace_back(compressBands, first, std::min(bands, first + per));
+  for (int first = 0; first < bands; first += per) workers.emplace_back(compressBands, first, std::min(bands, first + per));
   for (std::thread& worker : workers) worker.join();
   return blocks;
 }

@@ -38,8 +38,8 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 struct TEncodedRaster {
   std::vector<std::uint8_t> Palette;
   std::vector<std::vector<std::uint8_t>> Levels;
-  int Colours = 0;       // palette kinds: entries in use
-  bool Reduced = false;  // palette kinds: the picture had more colours than the palette holds
+  int Colours = 0;        // palette kinds: entries in use
+  bool Reduced = false;   // palette kinds: the picture had more colours than the palette holds
 };
 
 // Encodes the levels (of the sizes the texture's layout gives them, as MipChain makes

@@ -24,8 +24,8 @@ inline std::uint8_t GreyValue(const std::uint8_t* rgb) {
 
 struct RebuiltPalette {
   std::array<std::uint8_t, kPaletteBytes> Palette{};  // R, G, B, A per slot; unused slots zero
-  int Count = 0;                                      // slots in use
-  std::vector<std::uint8_t> Indices;                  // one per pixel, rows from the top
+  int Count = 0;                                       // slots in use
+  std::vector<std::uint8_t> Indices;                   // one per pixel, rows from the top
 };
 
 // Builds the new palette and indices from the old palette (256 entries of R, G, B, A),

@@ -63,7 +63,7 @@ inline TRasterKind Classify(platform::ByteReader& record) {
     // otherwise read as the 256-entry palette its depth has always meant.
     case 8:
       return (format & raster_format::kPixelMask) == raster_format::kLum8 ? TRasterKind::rkLum8
-                                                                          : TRasterKind::rkPalette8;
+                                                                           : TRasterKind::rkPalette8;
     case 16: return TRasterKind::rk16Bit;
     case 32: return TRasterKind::rk32Bit;
     default: return TRasterKind::rkUnknown;

@@ -173,7 +173,8 @@ TxdTexture Lum8Texture(std::string name, int width, int height, std::vector<std:
   return t;
 }
 
-TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks, bool alpha) {
+TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks,
+                      bool alpha) {
   TxdTexture t;
   t.name = std::move(name);
   t.width = static_cast<std::uint16_t>(width);

@@ -17,7 +17,7 @@ namespace pictorn {
 
 struct TxdTexture {
   std::uint32_t platform = kPlatformD3D8;
-  std::string name;      // up to 32 bytes; exactly 32 leaves the field without a NUL
+  std::string name;  // up to 32 bytes; exactly 32 leaves the field without a NUL
   std::string nameTail;  // bytes written after the name's NUL, inside the 32-byte field
   std::uint16_t width = 0;
   std::uint16_t height = 0;

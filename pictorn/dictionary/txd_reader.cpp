@@ -88,7 +88,9 @@ void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
   dictionary.FromArchive = true;
 }
 
-bool IsArchivePath(const std::string& path) { return platform::AsciiLower(platform::ExtractFileExt(path)) == ".img"; }
+bool IsArchivePath(const std::string& path) {
+  return platform::AsciiLower(platform::ExtractFileExt(path)) == ".img";
+}
 
 std::string TextureDescription(const TTexture& texture) {
   return "Name: " + texture.Name + "\nType: " + TextureKindText(texture) + "\nWidth: " + std::to_string(texture.Width) +
