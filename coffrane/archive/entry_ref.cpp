@@ -4,7 +4,9 @@
 
 namespace coffrane {
 
-bool SameNameAZ(std::string_view a, std::string_view b) { return a.size() == b.size() && UpperAZ(a) == UpperAZ(b); }
+bool SameNameAZ(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperAZ(a) == UpperAZ(b);
+}
 
 namespace {
 

@@ -13,8 +13,8 @@ namespace {
 // Appends the offset field; returns nothing, writes at most 18 characters.
 void AppendOffset(std::string& out, std::int64_t bytePosition) {
   const bool negative = bytePosition < 0;
-  std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(bytePosition) : static_cast<std::uint64_t>(bytePosition);
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(bytePosition)
+                                     : static_cast<std::uint64_t>(bytePosition);
   char digits[16];
   int n = 0;
   do {
