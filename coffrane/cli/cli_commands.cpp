@@ -41,7 +41,8 @@ int RefuseAnsi(const std::string& text) { return Refuse(platform::LocalFromAnsi(
 bool Open(const std::string& path, TGTA3Archive& archive) {
   platform::RecoveryOutcome recovery;
   const TOpenOutcome opened = LoadArchive(path, archive, &recovery);
-  if (const std::string text = RecoveryReport(path, recovery); !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+  if (const std::string text = RecoveryReport(path, recovery); !text.empty())
+    std::fprintf(stderr, "%s\n", text.c_str());
   if (opened) return true;
   Refuse(opened.refusal);
   return false;
@@ -51,7 +52,8 @@ bool Open(const std::string& path, TGTA3Archive& archive) {
 // text changes and at most about ten times a second.
 class ProgressLine {
  public:
-  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
+  explicit ProgressLine(const char* what, bool percent)
+      : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
   ~ProgressLine() { Finish(); }
   // Ends the line, so that what follows on stderr starts on a line of its own.
   void Finish() {
@@ -187,8 +189,7 @@ int RunFind(const Args& args) {
   const std::vector<int> hits = FindAll(archive, platform::AnsiFromLocal(args[1]));
   if (hits.empty()) return Refuse("No matches found.");
   std::string out;
-  for (int index : hits)
-    AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
+  for (int index : hits) AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
   return WriteOut(out) ? 0 : 1;
 }
 
