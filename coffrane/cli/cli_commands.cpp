@@ -52,8 +52,7 @@ bool Open(const std::string& path, TGTA3Archive& archive) {
 // text changes and at most about ten times a second.
 class ProgressLine {
  public:
-  explicit ProgressLine(const char* what, bool percent)
-      : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
+  explicit ProgressLine(const char* what, bool percent) : what_(what), percent_(percent), shown_(platform::StandardErrorIsTerminal()) {}
   ~ProgressLine() { Finish(); }
   // Ends the line, so that what follows on stderr starts on a line of its own.
   void Finish() {
@@ -189,7 +188,8 @@ int RunFind(const Args& args) {
   const std::vector<int> hits = FindAll(archive, platform::AnsiFromLocal(args[1]));
   if (hits.empty()) return Refuse("No matches found.");
   std::string out;
-  for (int index : hits) AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
+  for (int index : hits)
+    AppendListLine(out, RowText(index, archive.Entries[static_cast<std::size_t>(index)]));
   return WriteOut(out) ? 0 : 1;
 }
 

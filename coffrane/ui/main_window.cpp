@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,7 +45,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
 
 QString TStatusBar::PanelText(int panel) const { return panels_[panel]->text(); }
 void TStatusBar::SetPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
-int TStatusBar::PanelWidth(int panel) const { return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width(); }
+int TStatusBar::PanelWidth(int panel) const {
+  return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width();
+}
 void TStatusBar::SetPanel0Width(int width) { panels_[0]->setFixedWidth(std::max(width, 0)); }
 
 TClientArea::TClientArea(TfmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
@@ -277,7 +279,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return QMainWindow::eventFilter(watched, event);
@@ -416,7 +419,9 @@ int TfmMain::SelectedCount() const {
   return count;
 }
 
-bool TfmMain::RowSelected(int row) const { return lbDisplay->selectionModel()->isRowSelected(row, QModelIndex()); }
+bool TfmMain::RowSelected(int row) const {
+  return lbDisplay->selectionModel()->isRowSelected(row, QModelIndex());
+}
 
 int TfmMain::CurrentRow() const {
   const QModelIndex current = lbDisplay->currentIndex();
@@ -435,7 +440,9 @@ void TfmMain::SelectOnly(int row) {
   lbDisplay->scrollTo(index);
 }
 
-QString TfmMain::SelectionText() const { return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount()); }
+QString TfmMain::SelectionText() const {
+  return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
+}
 
 void TfmMain::SetSelectionText() { sbStatusBar->SetPanelText(1, SelectionText()); }
 
@@ -588,13 +595,26 @@ void TfmMain::miExitClick(QObject*) {
 void TfmMain::CommandSelect(QObject* sender) {
   if (!qobject_cast<QAction*>(sender)) return;
   switch (TagOf(sender)) {
-    case 1: AddFiles(); break;
-    case 2: RebuildArchive(); break;
-    case 3: ExtractFiles(); break;
-    case 4: ReplaceFile(); break;
-    case 5: DeleteFiles(); break;
-    case 6: RenameFile(); break;
-    default: break;
+    case 1:
+      AddFiles();
+      break;
+    case 2:
+      RebuildArchive();
+      break;
+    case 3:
+      ExtractFiles();
+      break;
+    case 4:
+      ReplaceFile();
+      break;
+    case 5:
+      DeleteFiles();
+      break;
+    case 6:
+      RenameFile();
+      break;
+    default:
+      break;
   }
 }
 
