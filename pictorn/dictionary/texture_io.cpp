@@ -11,6 +11,7 @@
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 
@@ -217,11 +218,18 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   const std::int64_t regionEnd = dictionary.EndOffset;
   const bool alpha = request.Alpha;
   const TArchivePlace* place = request.Place;
-  platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   // The file's paths as the archive was read with them, or found now.
   const platform::ArchivePaths paths = place && place->Archive.IMG() == dictionaryFile ? place->Archive
                                        : regionEnd >= 0 ? DictionaryFilePaths(dictionaryFile)
                                                         : platform::ArchivePaths(dictionaryFile, {});
+  platform::File file;
+  try {
+    file.Open(dictionaryFile, platform::OpenMode::kReadWrite);
+  } catch (const platform::InOutError&) {
+    // A rebuild stopped part-way may have left the IMG aside: the recovery under the
+    // lock puts it back, and the file is opened again below.
+    if (!platform::RecoveryPending(paths)) throw;
+  }
   // The import holds the archive's lock, which Coffrane's commands take too (a
   // dictionary file outside an archive is locked the same way): no rebuild can move the
   // entry, and no other program write it, meanwhile. Under it, the archive must still
