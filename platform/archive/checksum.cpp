@@ -1,6 +1,7 @@
 #include "platform/archive/checksum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -17,18 +18,26 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
 std::uint64_t RotateLeft(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
 // Eight bytes as a little-endian number, the same on every machine (the side files
-// travel with the archive); compilers make one load of it.
+// travel with the archive).
 std::uint64_t LoadWord(const unsigned char* p) {
   std::uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&w, p, sizeof w);
+  } else {
+    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+  }
   return w;
 }
 
 constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 
+std::uint64_t Round(std::uint64_t lane, std::uint64_t word) { return RotateLeft(lane + word * kPrime2, 31) * kPrime1; }
+
 }  // namespace
 
-void Checksum::Word(std::uint64_t word) { state_ = RotateLeft(state_ ^ (word * kPrime2), 31) * kPrime1; }
+void Checksum::Stripe(const unsigned char* p) {
+  for (int i = 0; i < 4; ++i) lanes_[i] = Round(lanes_[i], LoadWord(p + 8 * i));
+}
 
 void Checksum::Add(const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -40,18 +49,34 @@ void Checksum::Add(const void* data, std::size_t size) {
     p += n;
     size -= n;
     if (pendingSize_ < sizeof pending_) return;
-    Word(LoadWord(pending_));
+    Stripe(pending_);
     pendingSize_ = 0;
   }
-  for (; size >= 8; p += 8, size -= 8) Word(LoadWord(p));
-  std::memcpy(pending_, p, size);
+  // The lanes in locals: the bytes could alias the members, which would make every
+  // round wait for the store of the one before.
+  std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  for (; size >= sizeof pending_; p += sizeof pending_, size -= sizeof pending_) {
+    a = Round(a, LoadWord(p));
+    b = Round(b, LoadWord(p + 8));
+    c = Round(c, LoadWord(p + 16));
+    d = Round(d, LoadWord(p + 24));
+  }
+  lanes_[0] = a;
+  lanes_[1] = b;
+  lanes_[2] = c;
+  lanes_[3] = d;
+  if (size > 0) std::memcpy(pending_, p, size);
   pendingSize_ = size;
 }
 
 std::uint64_t Checksum::Value() const {
-  std::uint64_t h = state_;
-  // The bytes of a last, partial word, then the length: "ab" and "ab\0" differ.
-  for (std::size_t i = 0; i < pendingSize_; ++i) h = RotateLeft(h ^ (pending_[i] * kPrime3), 11) * kPrime1;
+  std::uint64_t h =
+      RotateLeft(lanes_[0], 1) + RotateLeft(lanes_[1], 7) + RotateLeft(lanes_[2], 12) + RotateLeft(lanes_[3], 18);
+  // The last, partial stripe: whole words, then bytes; then the length, so that "ab"
+  // and "ab\0" differ.
+  std::size_t i = 0;
+  for (; i + 8 <= pendingSize_; i += 8) h = RotateLeft(h ^ Round(0, LoadWord(pending_ + i)), 27) * kPrime1 + kPrime3;
+  for (; i < pendingSize_; ++i) h = RotateLeft(h ^ (pending_[i] * kPrime3), 11) * kPrime1;
   h ^= length_ * kPrime2;
   h ^= h >> 33;
   h *= kPrime2;

@@ -1,6 +1,6 @@
 // The checksum that binds a side file to the bytes it protects: 64 bits over the
-// bytes, eight at a time, so that hashing what a change touches costs little beside
-// reading it. It is no defence against a forger, only against the wrong bytes: a file
+// bytes, 32 at a time in four lanes, so that hashing what a change touches costs little
+// beside reading it. It is no defence against a forger, only against the wrong bytes: a file
 // restored from a backup, another archive's copy, a region another tool wrote.
 #pragma once
 
@@ -20,10 +20,13 @@ class Checksum {
   std::uint64_t Value() const;
 
  private:
-  void Word(std::uint64_t word);
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+  // Four lanes of eight bytes each, so that the multiplications of one stripe of 32
+  // bytes do not wait for each other.
+  void Stripe(const unsigned char* p);
+  std::uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                             0x85EBCA77C2B2AE63ull};
   std::uint64_t length_ = 0;
-  unsigned char pending_[8] = {};
+  unsigned char pending_[32] = {};
   std::size_t pendingSize_ = 0;
 };
 
