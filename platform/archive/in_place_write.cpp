@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
