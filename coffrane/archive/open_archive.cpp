@@ -19,7 +19,14 @@ void CloseArchiveRecord(TGTA3Archive& archive) {
 }
 
 TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered) {
-  if (recovered) *recovered = false;
+  platform::RecoveryOutcome recovery;
+  TOpenOutcome outcome = LoadArchive(imgPath, archive, &recovery);
+  if (recovered) *recovered = recovery.recovered;
+  return outcome;
+}
+
+TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, platform::RecoveryOutcome* recovery) {
+  if (recovery) *recovery = {};
   CloseArchiveRecord(archive);
   // The paths are resolved here, once; every command of the open archive uses them.
   platform::ArchivePaths paths(imgPath, DirPathFor(imgPath));
@@ -38,7 +45,10 @@ TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool
     } catch (const platform::InOutError&) {
       // A folder that cannot be opened cannot have its files renamed either.
     }
-    if (lock.held() && RecoverLockedArchive(archive.Paths, lock) && recovered) *recovered = true;
+    if (lock.held()) {
+      platform::RecoveryOutcome done = RecoverLockedArchive(archive.Paths, lock);
+      if (recovery) *recovery = std::move(done);
+    }
   }
   if (!platform::FileExists(archive.DIRFile)) {
     TOpenOutcome missing;
@@ -59,6 +69,13 @@ std::string RecoveredText(const std::string& imgPath) {
   return "An interrupted change to " + imgPath +
          " (an add, replace, rebuild or import stopped part-way) was finished or undone before the archive was "
          "opened: the archive is as it was before or after that change.";
+}
+
+std::string RecoveryReport(const std::string& imgPath, const platform::RecoveryOutcome& recovery) {
+  std::string text;
+  if (recovery.recovered) text = RecoveredText(imgPath);
+  if (!recovery.kept.empty()) text += (text.empty() ? "" : "\n\n") + recovery.KeptText();
+  return text;
 }
 
 std::string DirMissingText(const std::string& dirPath) { return "Unable to find DIR file!\n\n[" + dirPath + "]"; }

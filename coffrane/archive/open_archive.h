@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coffrane/archive/img_format.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/outcome.h"
 
 namespace coffrane {
@@ -31,11 +32,18 @@ struct TOpenOutcome : platform::Outcome {
 // closed; a DIR too long for the 32-bit entry count raises platform::RangeError. An IMG
 // and DIR that are one file raise io::kSameFile, a DIR that is no regular file (a FIFO,
 // a device) io::kNotRegularFile. When recovered is given it tells whether something was
-// finished, so that the caller can say so (RecoveredText).
+// finished, so that the caller can say so (RecoveredText). The second form tells all
+// the recovery did: what it finished and the side files it kept (which the caller shows,
+// RecoveryReport; the archive is read as it stands then, and no command writes it).
 TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool* recovered = nullptr);
+TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, platform::RecoveryOutcome* recovery);
 
 // What the user is told when opening finished an interrupted change.
 std::string RecoveredText(const std::string& imgPath);
+
+// What the user is told of the recovery at an opening: RecoveredText when it finished
+// something, then the text that names the side files it kept; empty when it did neither.
+std::string RecoveryReport(const std::string& imgPath, const platform::RecoveryOutcome& recovery);
 
 // The refusal shown when the DIR file is missing.
 std::string DirMissingText(const std::string& dirPath);

@@ -45,9 +45,16 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
     if (!platform::IsRegularFile(path)) throw platform::InOutError(platform::io::kNotRegularFile, path);
     platform::CheckWritable(path);
   }
-  platform::RebuildJournal journal;
-  if (!platform::MakeRebuildJournal(files, tempPath, journal)) return CommandResult::Refused(kImgFileError);
   const std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength);
+  // The new DIR and the new IMG (the entries' data in order) are known before anything
+  // is moved: the journal binds the recovery to them.
+  const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
+  std::vector<platform::ImgSpan> layout;
+  layout.reserve(archive.Entries.size());
+  for (const TDirEntry& e : archive.Entries) layout.push_back({e.BytePosition(), e.DataLength()});
+  platform::RebuildJournal journal;
+  if (!platform::MakeRebuildJournal(files, tempPath, dirBytes, layout, journal))
+    return CommandResult::Refused(kImgFileError);
 
   // From here until the new DIR is in place a recovery undoes.
   platform::BeginRebuildJournal(files, journal);
@@ -85,7 +92,6 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       out.Close();
       in.Close();
     }
-    const std::vector<unsigned char> dirBytes = EncodeDir(rebuilt);
     platform::WriteDurably(dirReplacement, dirBytes.data(), dirBytes.size(), dir);
     platform::RenameFile(dirReplacement, dir);
   } catch (...) {

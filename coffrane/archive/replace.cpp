@@ -64,7 +64,26 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   // Writing back never cuts the IMG below what the DIR references.
   const std::int64_t keep = platform::ReferencedEndOfDir(files.RealDIR());
   CopyBuffer buffer;
-  platform::SaveInPlaceUndo(img, imgPath, position, span);
+  // The undo is bound to the new bytes, so they are read once before they are written:
+  // the source and then the zeros that fill the entry's sectors. A source that changes
+  // between the two readings only makes a crash's undo match neither state, which the
+  // recovery then keeps rather than acts on.
+  platform::InPlaceChecksums newBytes(position);
+  {
+    std::int64_t read = 0;
+    for (;;) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), span - read));
+      const std::size_t n = want > 0 ? source.ReadSome(buffer.data(), want) : 0;
+      if (n == 0) break;
+      newBytes.Add(buffer.data(), n);
+      read += static_cast<std::int64_t>(n);
+    }
+    char probe;
+    if (source.ReadSome(&probe, 1) > 0) return CommandResult::Refused(TooBigText(entry));
+    newBytes.AddZeros(span - read);
+    source.Seek(0);
+  }
+  platform::SaveInPlaceUndo(img, imgPath, newBytes);
 
   bool tooBig = false;
   try {
@@ -74,8 +93,19 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), span - written));
       const std::size_t n = want > 0 ? source.ReadSome(buffer.data(), want) : 0;
       if (n == 0) break;
-      img.Write(buffer.data(), n);
-      written += static_cast<std::int64_t>(n);
+      // Every write ends where a block of the undo's checksums ends (or at the
+      // entry's end), so that no crash between two writes leaves a block half old and
+      // half new, which the undo could not tell from another program's bytes: the
+      // source's last bytes go out with the zeros that fill their block.
+      std::size_t out = n;
+      if (n < want) {
+        constexpr auto kBlock = static_cast<std::size_t>(platform::kUndoBlock);
+        out = std::min(want, (n + kBlock - 1) / kBlock * kBlock);
+        std::memset(buffer.data() + n, 0, out - n);
+      }
+      img.Write(buffer.data(), out);
+      written += static_cast<std::int64_t>(out);
+      if (n < want) break;
     }
     // Never past the entry's sectors: a file that grew since the size test would
     // overwrite the next entry.
@@ -92,7 +122,7 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
     throw;
   }
   if (tooBig) {
-    platform::RecoverInPlaceWrite(imgPath, keep);
+    platform::RollBackInPlaceWrite(imgPath, keep);
     return CommandResult::Refused(TooBigText(entry));
   }
   // The new bytes are durable: the saved ones are no longer needed. A saved file left

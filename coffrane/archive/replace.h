@@ -3,9 +3,10 @@
 // and its name; the DIR is not touched.
 //
 // Before the IMG is written, the entry's old sectors are saved beside it
-// (platform::SaveInPlaceUndo, the same undo file as Pictorn's import); a failure, or
-// RecoverArchive after a crash, writes them back, so the entry holds either its old
-// bytes or the new ones.
+// (platform::SaveInPlaceUndo, the same undo file as Pictorn's import, bound to the new
+// bytes by their checksums, so the source is read once before it is written); a
+// failure, or RecoverArchive after a crash, writes them back, so the entry holds either
+// its old bytes or the new ones.
 #pragma once
 
 #include <string>

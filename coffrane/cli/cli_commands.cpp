@@ -39,9 +39,10 @@ int RefuseAnsi(const std::string& text) { return Refuse(platform::LocalFromAnsi(
 
 // Opens the archive; false (with the refusal printed) when its DIR is missing.
 bool Open(const std::string& path, TGTA3Archive& archive) {
-  bool recovered = false;
-  const TOpenOutcome opened = LoadArchive(path, archive, &recovered);
-  if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
+  platform::RecoveryOutcome recovery;
+  const TOpenOutcome opened = LoadArchive(path, archive, &recovery);
+  if (const std::string text = RecoveryReport(path, recovery); !text.empty())
+    std::fprintf(stderr, "%s\n", text.c_str());
   if (opened) return true;
   Refuse(opened.refusal);
   return false;

@@ -43,9 +43,10 @@ int RunList(const Args& args) {
   }
   if (path.empty()) return Usage("list");
   TGTA3Archive archive;
-  bool recovered = false;
-  const TOpenOutcome opened = LoadArchive(path, archive, &recovered);
-  if (recovered) std::fprintf(stderr, "%s\n", RecoveredText(path).c_str());
+  platform::RecoveryOutcome recovery;
+  const TOpenOutcome opened = LoadArchive(path, archive, &recovery);
+  if (const std::string text = RecoveryReport(path, recovery); !text.empty())
+    std::fprintf(stderr, "%s\n", text.c_str());
   if (!opened) {
     std::fprintf(stderr, "%s\n", opened.refusal.c_str());
     return 1;

@@ -490,9 +490,9 @@ void TfmMain::DoOpenArchive(std::string path) {
   TWorkingGuard busy(*this);
   CloseArchive();
   coffrane::TOpenOutcome result;
-  bool recovered = false;
+  platform::RecoveryOutcome recovery;
   try {
-    result = coffrane::LoadArchive(path, Archive, &recovered);
+    result = coffrane::LoadArchive(path, Archive, &recovery);
   } catch (...) {
     const QString dirFile = FromLocalPath(Archive.DIRFile);
     coffrane::CloseArchiveRecord(Archive);
@@ -506,10 +506,11 @@ void TfmMain::DoOpenArchive(std::string path) {
   UpdateDisplay();
   setWindowTitle(QString("Coffrane - %1 - Brindlecot").arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile))));
   Status("Archive loaded.");
-  // Opening changed the archive: the user is told.
-  if (recovered)
-    platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
-                             FromLocalPath(coffrane::RecoveredText(Archive.IMGFile)));
+  // Opening changed the archive, or found side files it kept: the user is told.
+  if (const std::string text = coffrane::RecoveryReport(Archive.IMGFile, recovery); !text.empty())
+    platform::dialogs().Show(this,
+                             recovery.kept.empty() ? platform::MsgType::kInformation : platform::MsgType::kWarning,
+                             platform::MsgButtons::kOk, FromLocalPath(text));
 }
 
 void TfmMain::OpenArchive() {

@@ -85,7 +85,7 @@ void ReadInArchive(TDictionary& dictionary, const platform::ArchivePaths& archiv
 
 bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
                     std::ostream& err, TArchivePlace* place) {
-  if (RecoverInterruptedImport(file)) err << RecoveredImportText(file) << "\n";
+  if (const std::string text = RecoveryText(file, RecoverInterruptedImport(file)); !text.empty()) err << text << "\n";
   if (!IsArchivePath(file)) {
     if (entryName) {
       err << "--entry chooses a dictionary inside an .img archive; " << file << " is read as a dictionary\n";

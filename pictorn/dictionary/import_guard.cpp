@@ -1,32 +1,10 @@
 #include "pictorn/dictionary/import_guard.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
 
 namespace pictorn {
-namespace {
-
-// The end that an archive's directory references: a recovery never cuts the IMG below
-// it. A .txd file gives no bound of its own; a DIR that cannot be read (or is missing)
-// keeps everything.
-std::int64_t KeepAtLeast(const platform::ArchivePaths& paths) {
-  if (paths.DIR().empty()) return 0;
-  try {
-    std::int64_t end = 0;
-    for (const TArcFileInfo& e : ReadArcEntries(paths.DIR()))
-      if (e.Size > 0) end = std::max(end, e.EndPosition());
-    return end;
-  } catch (...) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-}
-
-}  // namespace
-
 TArchivePlace PlaceOf(const TArcInfo& archive, int index) {
   TArchivePlace place;
   if (index < 0 || static_cast<std::size_t>(index) >= archive.Entries.size()) return place;
@@ -54,11 +32,16 @@ bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath) {
   }
 }
 
-TImportGuard::TImportGuard(const platform::ArchivePaths& paths, bool inArchive) {
-  if (inArchive && !(lock_ = platform::TryLockArchive(paths)).held())
+TImportGuard::TImportGuard(const platform::ArchivePaths& paths) {
+  // A dictionary file outside an archive is locked as an archive is: two imports into
+  // one file must not share its undo file.
+  if (!(lock_ = platform::TryLockArchive(paths)).held())
     throw platform::InOutError(platform::io::kArchiveInUse, paths.IMG());
   platform::CheckWritable(paths.RealIMG());
-  platform::RecoverInPlaceWrite(paths.RealIMG(), KeepAtLeast(paths));
+  // The one recovery of both programs: an interrupted rebuild, add or replace of
+  // Coffrane's is finished before the import writes, as an interrupted import is.
+  recovery_ = platform::RecoverLockedArchive(paths, lock_);
+  recovery_.RefuseWritesIfKept();
 }
 
 void WriteImportBlock(platform::File& file, const std::string& target, std::int64_t position, const std::uint8_t* data,
@@ -73,24 +56,33 @@ void CloseAfterImport(platform::File& file) {
   }
 }
 
-bool RecoverInterruptedImport(const std::string& path) {
-  if (path.empty()) return false;
-  const platform::ArchivePaths file(path, {});
-  if (!platform::InPlaceUndoPending(file.RealIMG())) return false;
-  // Something to finish: the DIR bounds what may be cut.
+platform::RecoveryOutcome RecoverInterruptedImport(const std::string& path) {
+  if (path.empty()) return {};
   const platform::ArchivePaths paths = DictionaryFilePaths(path);
+  if (!platform::RecoveryPending(paths)) return {};
   platform::ArchiveLock lock;
   try {
-    if (!(lock = platform::TryLockArchive(paths)).held()) return false;
+    if (!(lock = platform::TryLockArchive(paths)).held()) return {};
   } catch (const platform::InOutError&) {
-    return false;
+    return {};
   }
-  return platform::RecoverInPlaceWrite(paths.RealIMG(), KeepAtLeast(paths));
+  return platform::RecoverLockedArchive(paths, lock);
 }
 
 std::string RecoveredImportText(const std::string& path) {
+  if (IsArchivePath(path))
+    return "An interrupted change to " + path +
+           " (an add, replace, rebuild or import stopped part-way) was finished or undone: the archive is as it was "
+           "before or after that change.";
   return "An interrupted change to " + path +
          " (an import or a replace that stopped part-way) was undone: the file holds its bytes from before it.";
+}
+
+std::string RecoveryText(const std::string& path, const platform::RecoveryOutcome& outcome) {
+  std::string text;
+  if (outcome.recovered) text = RecoveredImportText(path);
+  if (!outcome.kept.empty()) text += (text.empty() ? "" : "\n\n") + outcome.KeptText();
+  return text;
 }
 
 }  // namespace pictorn

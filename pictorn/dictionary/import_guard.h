@@ -10,6 +10,7 @@
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "platform/archive/archive_lock.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
@@ -32,17 +33,24 @@ TArchivePlace PlaceOf(const TArcInfo& archive, int index);
 // when the DIR can no longer be read.
 bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath);
 
-// Held for the whole of an import into the dictionary file paths.IMG(). Inside an
-// archive it takes the lock of the archive's real folder (the one Coffrane's commands
-// hold), raising "Archive in use by another program" while another program holds it. It
-// refuses a read-only dictionary file ("File access denied", by its permission bits,
-// whoever runs the program), and first finishes an interrupted import into the file.
+// Held for the whole of an import into the dictionary file paths.IMG(), inside an
+// archive or not: it takes the archive lock (the lock of the file's real folder, the one
+// Coffrane's commands hold), raising "Archive in use by another program" while another
+// program holds it. It refuses a read-only dictionary file ("File access denied", by its
+// permission bits, whoever runs the program), and first runs the one recovery of both
+// programs over the file's side files (an interrupted import, and inside an archive an
+// interrupted rebuild, add or replace of Coffrane's too). Side files that recovery kept,
+// because they are not bound to the files as they are now, refuse the import with the
+// text that names them.
 class TImportGuard {
  public:
-  TImportGuard(const platform::ArchivePaths& paths, bool inArchive);
+  explicit TImportGuard(const platform::ArchivePaths& paths);
+  // What the recovery before the import did.
+  const platform::RecoveryOutcome& recovery() const { return recovery_; }
 
  private:
   platform::ArchiveLock lock_;
+  platform::RecoveryOutcome recovery_;
 };
 
 // Writes an import's raster block into file (target: its real path, where the undo file
@@ -55,13 +63,18 @@ void WriteImportBlock(platform::File& file, const std::string& target, std::int6
 // then, so a failing close changes nothing and is not reported as the import failing.
 void CloseAfterImport(platform::File& file);
 
-// Finishes an interrupted import (or Coffrane replace) into path on its opening: the
-// saved bytes go back. Takes the lock of the file's real folder for it, and does
-// nothing while another program holds that lock. Returns whether something was
-// restored, which the caller tells the user; raises when it cannot be restored.
-bool RecoverInterruptedImport(const std::string& path);
+// Finishes what an interrupted change left beside path on its opening (an import or a
+// replace; inside an archive also a rebuild or an add): the one recovery of both
+// programs. Takes the archive lock for it, and does nothing while another program holds
+// that lock. Returns what was done and what was kept, which the caller tells the user
+// (RecoveryText); raises when saved bytes cannot be written back.
+platform::RecoveryOutcome RecoverInterruptedImport(const std::string& path);
 
-// What the user is told when opening a file finished an interrupted import.
+// What the user is told when opening a file finished an interrupted change.
 std::string RecoveredImportText(const std::string& path);
+
+// What the user is told of a recovery at the opening of path: what it finished, and the
+// side files it kept (empty when it did neither).
+std::string RecoveryText(const std::string& path, const platform::RecoveryOutcome& outcome);
 
 }  // namespace pictorn

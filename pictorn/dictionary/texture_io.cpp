@@ -11,6 +11,7 @@
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/archive/recovery.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
 
@@ -217,17 +218,28 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   const std::int64_t regionEnd = dictionary.EndOffset;
   const bool alpha = request.Alpha;
   const TArchivePlace* place = request.Place;
-  platform::File file(dictionaryFile, platform::OpenMode::kReadWrite);
   // The file's paths as the archive was read with them, or found now.
   const platform::ArchivePaths paths = place && place->Archive.IMG() == dictionaryFile ? place->Archive
                                        : regionEnd >= 0 ? DictionaryFilePaths(dictionaryFile)
                                                         : platform::ArchivePaths(dictionaryFile, {});
-  // Inside an archive the import holds the archive's lock, which Coffrane's commands
-  // take too: no rebuild can move the entry, and no other program write it, meanwhile.
-  // Under it, the archive must still place the dictionary where it was read.
-  const TImportGuard guard(paths, regionEnd >= 0);
+  platform::File file;
+  try {
+    file.Open(dictionaryFile, platform::OpenMode::kReadWrite);
+  } catch (const platform::InOutError&) {
+    // A rebuild stopped part-way may have left the IMG aside: the recovery under the
+    // lock puts it back, and the file is opened again below.
+    if (!platform::RecoveryPending(paths)) throw;
+  }
+  // The import holds the archive's lock, which Coffrane's commands take too (a
+  // dictionary file outside an archive is locked the same way): no rebuild can move the
+  // entry, and no other program write it, meanwhile. Under it, the archive must still
+  // place the dictionary where it was read.
+  const TImportGuard guard(paths);
   if (place && !PlaceUnchanged(*place, dictionaryFile))
     return TransferOutcome(TransferResult::kDictionaryChanged, texture);
+  // The recovery under the lock may have put another file at the path (a rebuild's old
+  // IMG back in place): the import writes the file that is there now.
+  file.Open(dictionaryFile, platform::OpenMode::kReadWrite);
   Picture24 picture = ReadBmpFile(request.BmpPath);
   // A picture without pixels has nothing to stretch onto a texture that has some: the
   // texture would come out black.
@@ -241,6 +253,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
   TransferResult result = ImportPicture(file, texture, picture, {alpha, {}, regionEnd, paths.RealIMG()}, notice);
   CloseAfterImport(file);
+  // What the recovery before the import finished is news to the user too.
+  if (notice && guard.recovery().recovered)
+    *notice = RecoveredImportText(dictionaryFile) + (notice->empty() ? "" : "\n\n") + *notice;
   return TransferOutcome(result, texture);
 }
 

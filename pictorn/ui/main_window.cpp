@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <functional>
@@ -242,7 +242,8 @@ void TfmMain::BuildMenus() {
 }
 
 void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
-  connect(action, &QAction::triggered, this, [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }, this); });
+  connect(action, &QAction::triggered, this,
+          [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }, this); });
 }
 
 void TfmMain::ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)()) {
@@ -318,10 +319,13 @@ void TfmMain::miExitClick() { close(); }
 
 void TfmMain::LoadFile(const QString& path) {
   ResetDict();
-  // An import that stopped part-way is undone first, and the user is told.
-  if (RecoverInterruptedImport(platform::LocalPath(path)))
-    platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
-                             platform::FromLocalPath(RecoveredImportText(platform::LocalPath(path))));
+  // A change that stopped part-way is finished or undone first, and the user is told,
+  // also of the side files that were kept because they no longer match the file.
+  const platform::RecoveryOutcome recovery = RecoverInterruptedImport(platform::LocalPath(path));
+  if (const std::string text = RecoveryText(platform::LocalPath(path), recovery); !text.empty())
+    platform::dialogs().Show(this,
+                             recovery.kept.empty() ? platform::MsgType::kInformation : platform::MsgType::kWarning,
+                             platform::MsgButtons::kOk, platform::FromLocalPath(text));
   SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
   lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);

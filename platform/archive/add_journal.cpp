@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/archive/archive_paths.h"
+#include "platform/archive/checksum.h"
 #include "platform/archive/recovery.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
@@ -15,53 +17,82 @@
 namespace platform {
 namespace {
 
-// The journal of an add, written durably before the first byte is appended: the IMG's
-// identity on disk and its length, and the DIR's length, before the add, one number a
-// line. Until the records are in the DIR, a recovery cuts the IMG back to that length.
+constexpr std::int64_t kRecordSize = 32;
+
+// The journal of an add, written durably before the first byte is appended, one number
+// a line after its mark: the IMG's length before the add and the checksum of its last
+// kBindingSpan bytes before it; the DIR's length, the checksum of its whole records and
+// the checksum of all its bytes (the add writes its records where the next whole record
+// starts, over any bytes after the last one).
 struct AddJournal {
-  FileIdentity img;
   std::int64_t imgLength = 0;
+  std::uint64_t imgTail = 0;
   std::int64_t dirLength = 0;
+  std::uint64_t dirRecords = 0;
+  std::uint64_t dirAll = 0;
 };
+constexpr std::size_t kNumbers = 5;
+
+std::int64_t WholeRecords(std::int64_t dirLength) { return dirLength / kRecordSize * kRecordSize; }
 
 std::string AddJournalText(const AddJournal& j) {
-  return "add\n" + std::to_string(j.img.device) + "\n" + std::to_string(j.img.inode) + "\n" +
-         std::to_string(j.imgLength) + "\n" + std::to_string(j.dirLength) + "\n";
+  std::string text = "add\n";
+  for (std::uint64_t n : {static_cast<std::uint64_t>(j.imgLength), j.imgTail, static_cast<std::uint64_t>(j.dirLength),
+                          j.dirRecords, j.dirAll})
+    text += std::to_string(n) + "\n";
+  return text;
 }
 
+// False when the journal is not one of ours or was cut short while it was written; a
+// journal that cannot be read raises.
 bool ReadAddJournal(const std::string& path, AddJournal& out) {
-  try {
-    File file(path, OpenMode::kRead);
-    const std::int64_t size = file.Size();
-    if (size > 128) return false;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0) file.Read(text.data(), text.size());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(text.substr(start, nl - start));
-    if (start != text.size() || lines.size() != 5 || lines[0] != "add") return false;
-    std::uint64_t numbers[4];
-    for (int i = 0; i < 4; ++i) {
-      const std::string& t = lines[static_cast<std::size_t>(i) + 1];
-      if (t.empty() || t.size() > 19 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+  File file(path, OpenMode::kRead);
+  const std::int64_t size = file.Size();
+  if (size > 256) return false;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (size > 0) file.Read(text.data(), text.size());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start != text.size() || lines.size() != kNumbers + 1 || lines[0] != "add") return false;
+  std::uint64_t numbers[kNumbers];
+  for (std::size_t i = 0; i < kNumbers; ++i) {
+    const std::string& t = lines[i + 1];
+    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    try {
       numbers[i] = std::stoull(t);
+    } catch (const std::out_of_range&) {
+      return false;
     }
-    out = {{numbers[0], numbers[1]}, static_cast<std::int64_t>(numbers[2]), static_cast<std::int64_t>(numbers[3])};
-    return true;
-  } catch (...) {
-    return false;
   }
+  constexpr std::uint64_t kLargest = std::uint64_t{1} << 62;
+  if (numbers[0] > kLargest || numbers[2] > kLargest) return false;
+  out = {static_cast<std::int64_t>(numbers[0]), numbers[1], static_cast<std::int64_t>(numbers[2]), numbers[3],
+         numbers[4]};
+  return true;
+}
+
+// The checksum of the last kBindingSpan bytes (or fewer) before length.
+std::uint64_t TailBefore(File& file, std::int64_t length) {
+  const std::int64_t span = std::min(length, kBindingSpan);
+  return ChecksumOfRange(file, length - span, span);
 }
 
 }  // namespace
 
 void BeginAddJournal(const ArchivePaths& paths, const File& img) {
   AddJournal journal;
-  journal.img = IdentityOf(img);
   journal.imgLength = img.Size();
-  journal.dirLength = FileSizeOf(paths.RealDIR());
-  if (journal.dirLength < 0) throw InOutError(io::kFileNotFound, paths.RealDIR());
+  {
+    File bytes(paths.RealIMG(), OpenMode::kRead);
+    journal.imgTail = TailBefore(bytes, journal.imgLength);
+    File dir(paths.RealDIR(), OpenMode::kRead);
+    journal.dirLength = dir.Size();
+    journal.dirRecords = ChecksumOfRange(dir, 0, WholeRecords(journal.dirLength));
+    journal.dirAll = journal.dirLength == WholeRecords(journal.dirLength) ? journal.dirRecords
+                                                                          : ChecksumOfRange(dir, 0, journal.dirLength);
+  }
   const std::string journalPath = AddJournalPath(paths);
   const std::string text = AddJournalText(journal);
   try {
@@ -79,15 +110,40 @@ void DropAddJournal(const ArchivePaths& paths) {
   FlushFolderQuietly(journalPath);
 }
 
-bool RecoverAdd(const ArchivePaths& paths) {
+bool RecoverAdd(const ArchivePaths& paths, std::vector<std::string>& kept) {
   const std::string& imgPath = paths.RealIMG();
   const std::string& dirPath = paths.RealDIR();
   const std::string journalPath = AddJournalPath(paths);
   if (!FileExists(journalPath)) return false;
   AddJournal journal;
-  FileIdentity current;
-  if (ReadAddJournal(journalPath, journal) && IdentityOf(imgPath, current) && current == journal.img &&
-      FileSizeOf(dirPath) == journal.dirLength) {
+  if (!ReadAddJournal(journalPath, journal)) {
+    // Cut short while it was written, before anything was appended.
+    DeleteFile(journalPath);
+    FlushFolderQuietly(journalPath);
+    return true;
+  }
+  enum { kNotOurs, kRecordsOut, kRecordsIn } state = kNotOurs;
+  {
+    const std::int64_t imgLength = FileSizeOf(imgPath);
+    const std::int64_t dirLength = FileSizeOf(dirPath);
+    const std::int64_t recordsEnd = WholeRecords(journal.dirLength);
+    if (imgLength >= journal.imgLength && dirLength >= recordsEnd) {
+      File img(imgPath, OpenMode::kRead);
+      File dir(dirPath, OpenMode::kRead);
+      if (TailBefore(img, journal.imgLength) == journal.imgTail) {
+        if (dirLength == journal.dirLength && ChecksumOfRange(dir, 0, dirLength) == journal.dirAll)
+          state = kRecordsOut;
+        else if (dirLength > recordsEnd && (dirLength - recordsEnd) % kRecordSize == 0 &&
+                 ChecksumOfRange(dir, 0, recordsEnd) == journal.dirRecords)
+          state = kRecordsIn;
+      }
+    }
+  }
+  if (state == kNotOurs) {
+    kept.push_back(journalPath);
+    return false;
+  }
+  if (state == kRecordsOut) {
     // The records never reached the DIR: what the add appended is nobody's data.
     const std::int64_t keep = std::max(journal.imgLength, ReferencedEndOfDir(dirPath));
     File img(imgPath, OpenMode::kReadWrite);
@@ -97,8 +153,7 @@ bool RecoverAdd(const ArchivePaths& paths) {
     }
     img.Close();
   }
-  // Else the records are in (the add took effect), the journal was cut short before
-  // anything was appended, or it is not this archive's: nothing to cut.
+  // Else the records are in: the add took effect.
   DeleteFile(journalPath);
   FlushFolderQuietly(journalPath);
   return true;

@@ -1,7 +1,12 @@
 // The journal of an add, which Coffrane writes before the first byte is appended to the
 // IMG and the one recovery of both programs reads: until the add's records are in the
-// DIR, a recovery cuts off what the add appended.
+// DIR, a recovery cuts off what the add appended. It is bound to the archive by content:
+// the IMG's length before the add and a checksum of its last bytes before that length,
+// the DIR's length and a checksum of its bytes.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,12 +19,17 @@ class File;
 void BeginAddJournal(const ArchivePaths& paths, const File& img);
 
 // Removes the journal once the records are in the DIR or the data is cut off again, best
-// effort: a journal left behind makes the next recovery find nothing to cut.
+// effort: a journal left behind makes the next recovery find the records in, or nothing
+// to cut.
 void DropAddJournal(const ArchivePaths& paths);
 
-// Undoes an add that stopped before its records reached the DIR: the data it appended
-// is cut off again. True when there was an add to finish. The caller holds the archive's
-// lock.
-bool RecoverAdd(const ArchivePaths& paths);
+// Undoes an add that stopped before its records reached the DIR: while the DIR holds
+// its bytes from before the add and the IMG its bytes before its old length, the data
+// the add appended is cut off again; a DIR that holds those bytes followed by whole
+// records took the add in, and the journal just goes. True when there was an add to
+// finish. In any other state (the archive restored from a backup, another archive's
+// copy of the journal) nothing is cut: the journal is kept and its path added to kept.
+// The caller holds the archive's lock.
+bool RecoverAdd(const ArchivePaths& paths, std::vector<std::string>& kept);
 
 }  // namespace platform

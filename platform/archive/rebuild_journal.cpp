@@ -1,5 +1,6 @@
 #include "platform/archive/rebuild_journal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -7,16 +8,26 @@
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
+#include "platform/core/file.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kTempPrefix = "TMPI";
+constexpr const char* kJournalMark = "rebuild";
+constexpr std::size_t kNumbers = 10;
 
-// The journal's text: the temporary file's name, then the old IMG's identity on disk
-// (which the rename keeps), one line each.
+// The journal's text, one item a line: the mark, the temporary file's name, then the
+// numbers: the old IMG's length and checksums, the old DIR's and the new DIR's lengths
+// and checksums, and the new IMG's length and checksums.
 std::string JournalText(const RebuildJournal& j) {
-  return j.tempName + "\n" + std::to_string(j.oldImg.device) + "\n" + std::to_string(j.oldImg.inode) + "\n";
+  std::string text = std::string(kJournalMark) + "\n" + j.tempName + "\n";
+  for (std::uint64_t n :
+       {static_cast<std::uint64_t>(j.oldImg.length), j.oldImg.head, j.oldImg.tail,
+        static_cast<std::uint64_t>(j.oldDir.length), j.oldDir.sum, static_cast<std::uint64_t>(j.newDir.length),
+        j.newDir.sum, static_cast<std::uint64_t>(j.newImg.length), j.newImg.head, j.newImg.tail})
+    text += std::to_string(n) + "\n";
+  return text;
 }
 
 bool IsTempName(const std::string& name) {
@@ -33,35 +44,67 @@ bool ParseNumber(const std::string& text, std::uint64_t& out) {
   out = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (out > (UINT64_MAX - digit) / 10) return false;
+    out = out * 10 + digit;
   }
   return true;
 }
 
-// The journal's contents; false when the journal is not one of ours or is incomplete.
-bool ReadJournal(const std::string& journalPath, RebuildJournal& out) {
-  try {
-    File journal(journalPath, OpenMode::kRead);
-    const std::int64_t size = journal.Size();
-    if (size < 6 || size > 64) return false;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    journal.Read(text.data(), text.size());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(text.substr(start, nl - start));
-    if (start != text.size() || lines.size() != 3 || !IsTempName(lines[0])) return false;
-    out.tempName = lines[0];
-    return ParseNumber(lines[1], out.oldImg.device) && ParseNumber(lines[2], out.oldImg.inode);
-  } catch (const InOutError&) {
-    return false;
-  }
+// Lengths are written as they were read: never above 2^62.
+bool ParseLength(const std::string& text, std::int64_t& out) {
+  std::uint64_t n = 0;
+  if (!ParseNumber(text, n) || n > (std::uint64_t{1} << 62)) return false;
+  out = static_cast<std::int64_t>(n);
+  return true;
 }
 
-// Whether the file at path is the old IMG the journal names.
-bool IsOldImg(const std::string& path, const RebuildJournal& journal) {
-  FileIdentity id;
-  return IdentityOf(path, id) && id == journal.oldImg;
+// The journal's contents; false when it is not one of ours or is incomplete (it was cut
+// short while it was written). A journal that cannot be read raises: that is no proof
+// that it was never relied on.
+bool ReadJournal(const std::string& journalPath, RebuildJournal& out) {
+  File journal(journalPath, OpenMode::kRead);
+  const std::int64_t size = journal.Size();
+  if (size < 6 || size > 512) return false;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  journal.Read(text.data(), text.size());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start != text.size() || lines.size() != 2 + kNumbers || lines[0] != kJournalMark || !IsTempName(lines[1]))
+    return false;
+  out.tempName = lines[1];
+  return ParseLength(lines[2], out.oldImg.length) && ParseNumber(lines[3], out.oldImg.head) &&
+         ParseNumber(lines[4], out.oldImg.tail) && ParseLength(lines[5], out.oldDir.length) &&
+         ParseNumber(lines[6], out.oldDir.sum) && ParseLength(lines[7], out.newDir.length) &&
+         ParseNumber(lines[8], out.newDir.sum) && ParseLength(lines[9], out.newImg.length) &&
+         ParseNumber(lines[10], out.newImg.head) && ParseNumber(lines[11], out.newImg.tail);
+}
+
+// The checksum of count bytes from `from` on of the spans of img laid end to end.
+std::uint64_t ChecksumOfSpans(File& img, const std::vector<ImgSpan>& spans, std::int64_t from, std::int64_t count) {
+  Checksum sum;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(std::min(count, kBindingSpan), 1)));
+  std::int64_t at = 0;  // where the span starts in the new file
+  for (const ImgSpan& span : spans) {
+    if (count <= 0) break;
+    const std::int64_t end = at + span.length;
+    if (end > from) {
+      std::int64_t take = std::min(end - from, count);
+      img.Seek(span.position + (from - at));
+      while (take > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(take, static_cast<std::int64_t>(buffer.size())));
+        img.Read(buffer.data(), n);
+        sum.Add(buffer.data(), n);
+        take -= static_cast<std::int64_t>(n);
+        count -= static_cast<std::int64_t>(n);
+        from += static_cast<std::int64_t>(n);
+      }
+    }
+    at = end;
+  }
+  return sum.Value();
 }
 
 std::string TempPathOf(const ArchivePaths& paths, const RebuildJournal& journal) {
@@ -74,9 +117,24 @@ std::string RebuildTempPath(const std::string& imgPath, int number) {
   return ExtractFilePath(imgPath) + kTempPrefix + std::to_string(number);
 }
 
-bool MakeRebuildJournal(const ArchivePaths& paths, const std::string& tempPath, RebuildJournal& out) {
+bool MakeRebuildJournal(const ArchivePaths& paths, const std::string& tempPath,
+                        const std::vector<unsigned char>& newDirBytes, const std::vector<ImgSpan>& newImg,
+                        RebuildJournal& out) {
   out.tempName = ExtractFileName(tempPath);
-  return IdentityOf(paths.RealIMG(), out.oldImg);
+  out.oldImg = BindingOf(paths.RealIMG());
+  out.oldDir = ContentOf(paths.RealDIR());
+  out.newDir = ContentOf(newDirBytes.data(), newDirBytes.size());
+  if (out.oldImg.length < 0 || out.oldDir.length < 0) return false;
+  std::int64_t length = 0;
+  for (const ImgSpan& span : newImg) length += span.length;
+  const std::int64_t bound = std::min(length, kBindingSpan);
+  try {
+    File img(paths.RealIMG(), OpenMode::kRead);
+    out.newImg = {length, ChecksumOfSpans(img, newImg, 0, bound), ChecksumOfSpans(img, newImg, length - bound, bound)};
+  } catch (const InOutError&) {
+    return false;
+  }
+  return true;
 }
 
 void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journal) {
@@ -102,7 +160,7 @@ void DropUndoneRebuild(const ArchivePaths& paths) {
 void RollBackRebuild(const ArchivePaths& paths, const RebuildJournal& journal) {
   const std::string tempPath = TempPathOf(paths, journal);
   try {
-    if (IsOldImg(tempPath, journal)) RenameFile(tempPath, paths.RealIMG());
+    if (FileExists(tempPath)) RenameFile(tempPath, paths.RealIMG());
     FlushFolder(ExtractFilePath(paths.RealIMG()));
   } catch (...) {
     return;
@@ -111,28 +169,58 @@ void RollBackRebuild(const ArchivePaths& paths, const RebuildJournal& journal) {
 }
 
 void DropRebuildOldData(const ArchivePaths& paths, const RebuildJournal& journal) {
-  const std::string tempPath = TempPathOf(paths, journal);
-  if (!IsOldImg(tempPath, journal) || RemoveQuietly(tempPath)) RemoveQuietly(RebuildJournalPath(paths));
+  if (RemoveQuietly(TempPathOf(paths, journal))) RemoveQuietly(RebuildJournalPath(paths));
   FlushFolderQuietly(paths.RealIMG());
 }
 
-bool RecoverRebuild(const ArchivePaths& paths) {
+bool RecoverRebuild(const ArchivePaths& paths, std::vector<std::string>& kept) {
   const std::string journalPath = RebuildJournalPath(paths);
   if (!FileExists(journalPath)) return false;
+  const std::string dirReplacement = DirReplacementPath(paths);
   RebuildJournal journal;
   if (!ReadJournal(journalPath, journal)) {
     // A journal cut short was being written before anything was moved: the IMG is the
     // old one.
-    DropUndoneRebuild(paths);
+    if (FileExists(paths.RealIMG())) {
+      DropUndoneRebuild(paths);
+      return true;
+    }
+    kept.push_back(journalPath);
+    if (FileExists(dirReplacement)) kept.push_back(dirReplacement);
+    return false;
+  }
+  const std::string tempPath = TempPathOf(paths, journal);
+  const bool tempExists = FileExists(tempPath);
+  const bool tempIsOldImg = tempExists && BindingOf(tempPath) == journal.oldImg;
+  const ContentBinding dir = ContentOf(paths.RealDIR());
+  const bool dirIsOld = dir == journal.oldDir;
+  const bool dirIsNew = dir == journal.newDir;
+  const bool imgIsOld = !tempExists && dirIsOld && BindingOf(paths.RealIMG()) == journal.oldImg;
+  const bool imgIsNew = dirIsNew && BindingOf(paths.RealIMG()) == journal.newImg;
+  if (FileExists(dirReplacement)) {
+    // The new DIR never went in: the DIR is still the old one, and the old IMG is the
+    // temporary file (put back), or the IMG itself when nothing was moved yet.
+    if (dirIsOld && tempIsOldImg) {
+      RollBackRebuild(paths, journal);
+      return true;
+    }
+    if (imgIsOld) {
+      DropUndoneRebuild(paths);
+      return true;
+    }
+  } else if (tempExists ? tempIsOldImg && imgIsNew : imgIsNew || imgIsOld) {
+    // The new DIR is in place and the new IMG complete: the old data can go. Without the
+    // temporary file, an earlier recovery or the rebuild itself finished all but the
+    // journal's removal.
+    DropRebuildOldData(paths, journal);
     return true;
   }
-  if (FileExists(DirReplacementPath(paths))) {
-    RollBackRebuild(paths, journal);
-  } else {
-    // The new DIR is in place, so the new IMG is complete: the old data can go.
-    DropRebuildOldData(paths, journal);
-  }
-  return true;
+  // Not the archive the journal was written for (a copy changed since, a backup
+  // restored over one of its files): nothing is moved nor deleted.
+  kept.push_back(journalPath);
+  if (FileExists(dirReplacement)) kept.push_back(dirReplacement);
+  if (tempExists) kept.push_back(tempPath);
+  return false;
 }
 
 }  // namespace platform

@@ -27,8 +27,9 @@ bool RecoveryPending(const ArchivePaths& paths) {
 
 std::string RecoveryOutcome::KeptText() const {
   if (kept.empty()) return {};
-  std::string text = "An interrupted change left files that do not match the archive as it is now, so they were "
-                     "neither used nor deleted:";
+  std::string text =
+      "An interrupted change left files that do not match the archive as it is now, so they were "
+      "neither used nor deleted:";
   for (const std::string& path : kept) text += "\n" + path;
   return text + "\nMove them away once you have checked the archive.";
 }
@@ -82,7 +83,7 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
   if (!paths.DIR().empty()) {
     // An IMG given where its DIR belongs is nobody's archive: nothing to finish.
     if (SameFile(paths.RealIMG(), paths.RealDIR())) return outcome;
-    recovered = RecoverRebuild(paths);
+    recovered = RecoverRebuild(paths, outcome.kept);
     // Without a rebuild journal, a DIR replacement is one whose rename never happened:
     // the DIR itself is still the whole old one.
     const std::string dirReplacement = DirReplacementPath(paths);
@@ -91,9 +92,14 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
       FlushFolderQuietly(paths.RealDIR());
       recovered = true;
     }
-    recovered = RecoverAdd(paths) || recovered;
+    recovered = RecoverAdd(paths, outcome.kept) || recovered;
   }
-  recovered = RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfDir(paths.RealDIR())) || recovered;
+  switch (RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfDir(paths.RealDIR()))) {
+    case UndoOutcome::kRestored: recovered = true; break;
+    case UndoOutcome::kForeign: outcome.kept.push_back(paths.InPlaceUndo()); break;
+    case UndoOutcome::kNone:
+    case UndoOutcome::kFailed: break;
+  }
   outcome.recovered = recovered;
   return outcome;
 }

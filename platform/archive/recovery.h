@@ -6,8 +6,10 @@
 // Coffrane's, an import of Pictorn's) that stopped part-way gets its old bytes back, an
 // add that stopped before its records were written loses the data it appended, and a DIR
 // replacement that never got renamed is removed. It never changes the DIR's records,
-// never cuts the IMG below the end the DIR references, and acts only on side files bound
-// to the archive's own files.
+// never cuts the IMG below the end the DIR references, and acts only on side files whose
+// binding (the lengths and checksums of the bytes they protect) matches the files as
+// they are now; any other side file is kept, untouched, and named in the outcome, and
+// no command writes the archive while one is kept.
 //
 // The DIR is read here only for the end its records reference (each record starts with
 // its first sector and its length in 2048-byte sectors); the programs keep their own

@@ -15,6 +15,8 @@ enum class OpenMode {
   kRead,       // existing file, reading only
   kReadWrite,  // existing file, reading and writing
   kCreate,     // create, or truncate an existing file; reading and writing
+  kCreateNew,  // create a file that does not exist yet, reading and writing; a name that
+               // exists (also as a symlink, dangling or not) raises io::kFileExists
 };
 
 // Every mode opens regular files only: a FIFO, a device or a socket is refused with

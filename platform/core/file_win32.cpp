@@ -127,6 +127,11 @@ void File::Open(const std::string& path, OpenMode mode) {
       access |= GENERIC_WRITE;
       disposition = OPEN_ALWAYS;  // truncated below, once it is known to be a file
       break;
+    case OpenMode::kCreateNew:
+      // Fails with ERROR_FILE_EXISTS on any existing name, a link's too.
+      access |= GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
   }
   HANDLE h =
       ::CreateFileW(SystemPath(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

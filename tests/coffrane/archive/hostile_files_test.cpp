@@ -90,7 +90,9 @@ TEST(HostileFiles, RecoveryNeverCutsTheImgBelowTheEndItsDirReferences) {
   TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 2}, {"b", 2, 8}}, 3);
   {
     platform::File img(archive.IMGFile, platform::OpenMode::kReadWrite);
-    platform::SaveInPlaceUndo(img, archive.Paths.RealIMG(), 2 * 2048, 8 * 2048);
+    platform::InPlaceChecksums newBytes(2 * 2048);
+    newBytes.AddZeros(8 * 2048);
+    platform::SaveInPlaceUndo(img, archive.Paths.RealIMG(), newBytes);
   }
   const Bytes old = ReadBytes(archive.IMGFile);
   fs::resize_file(archive.IMGFile, 10 * 2048);

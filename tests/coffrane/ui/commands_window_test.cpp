@@ -229,9 +229,13 @@ TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   const std::string img = Numbered(b, 2);
   const std::string before = ReadAll(img);
   {
-    // A replace of the first entry that stopped half-way.
+    // A replace of the first entry that stopped half-way: its first bytes are in.
+    std::string fresh = before.substr(0, 2048);
+    fresh.replace(0, 4, "torn");
+    platform::InPlaceChecksums newBytes(0);
+    newBytes.Add(fresh.data(), fresh.size());
     platform::File file(img, platform::OpenMode::kReadWrite);
-    platform::SaveInPlaceUndo(file, platform::RealPath(img), 0, 2048);
+    platform::SaveInPlaceUndo(file, platform::RealPath(img), newBytes);
     file.Seek(0);
     file.Write("torn", 4);
   }
@@ -241,6 +245,33 @@ TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(dialogs_.lastMessage(), Q(coffrane::RecoveredText(img)));
   EXPECT_EQ(ReadAll(img), before);
+}
+
+TEST_F(CommandsWindowTest, OpeningThatFindsASideFileItCannotTrustNamesIt) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 2);
+  const std::string undo = platform::InPlaceUndoPath(platform::RealPath(img));
+  {
+    // A replace of the first entry that stopped half-way, and then a backup of the IMG
+    // restored over it: the entry holds neither its old bytes nor the new ones.
+    const std::string fresh(2048, 'n');
+    platform::InPlaceChecksums newBytes(0);
+    newBytes.Add(fresh.data(), fresh.size());
+    platform::File file(img, platform::OpenMode::kReadWrite);
+    platform::SaveInPlaceUndo(file, platform::RealPath(img), newBytes);
+    file.Seek(0);
+    file.Write("restored", 8);
+  }
+  const std::string left = ReadAll(img);
+  auto fm = std::make_unique<TfmMain>(QStringList{"coffrane"});
+  dialogs_.AnswerOpen(Q(img));
+  fm->miOpen->trigger();
+  EXPECT_TRUE(fm->Archive.Loaded);
+  ASSERT_FALSE(dialogs_.messages().empty());
+  EXPECT_EQ(dialogs_.messages().back().type, MsgType::kWarning);
+  EXPECT_NE(dialogs_.lastMessage().indexOf(Q(undo)), -1) << dialogs_.lastMessage().toStdString();
+  EXPECT_EQ(ReadAll(img), left);
+  EXPECT_TRUE(platform::FileExists(undo));
 }
 
 // --- rebuild ---------------------------------------------------------------------------

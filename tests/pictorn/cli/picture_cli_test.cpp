@@ -6,11 +6,14 @@
 #include "pictorn/cli/cli.h"
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
-#include "tests/support/txd_fixture.h"
+#include "platform/archive/in_place_write.h"
+#include "platform/core/file.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
 
 namespace picture_test {
 namespace {
@@ -204,6 +207,59 @@ TEST_F(PictureCliTest, EntryChoosesTheDictionaryInsideAnArchive) {
   r = Cli({"export", img_, "one", dir_.File("one.bmp")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadAll(dir_.File("one.bmp")), pictorn::EncodeBmp24(Decoded(img_, 2048, 0, false)));
+}
+
+}  // namespace
+}  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+// The tool's opening runs the one recovery and says what it did: a write into the
+// archive stopped part-way is undone and said so; one whose bytes were restored over
+// since is kept, named, and stops every import until it is moved away.
+TEST_F(PictureCliTest, OpeningSaysWhatAnInterruptedChangeLeftAndKeptSideFilesStopImports) {
+  const Bytes before = ReadAll(img_);
+  const std::string undo = platform::InPlaceUndoPath(platform::RealPath(img_));
+  pictorn::WriteBmpFile(dir_.File("two.bmp"), NoisePicture(2, 2, 4));
+  for (const bool restoredOver : {false, true}) {
+    SCOPED_TRACE(restoredOver ? "the first dictionary restored over since" : "as the stopped write left it");
+    WriteAll(img_, before);
+    {
+      // A write of a new first dictionary that stopped after its first block.
+      const Bytes fresh(2048, 0x44);
+      platform::InPlaceChecksums sums(2048);
+      sums.Add(fresh.data(), fresh.size());
+      platform::File file(img_, platform::OpenMode::kReadWrite);
+      platform::SaveInPlaceUndo(file, platform::RealPath(img_), sums);
+      file.Seek(2048);
+      file.Write(fresh.data(), 512);
+      if (restoredOver) {
+        const Bytes backup(2048, 0x99);
+        file.Seek(2048);
+        file.Write(backup.data(), backup.size());
+      }
+    }
+    const Bytes left = ReadAll(img_);
+    CliRun r = Cli({"list", img_, "--entry", "second.txd"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (!restoredOver) {
+      EXPECT_EQ(r.err, pictorn::RecoveredImportText(img_) + "\n");
+      EXPECT_EQ(ReadAll(img_), before);
+      EXPECT_FALSE(platform::FileExists(undo));
+      continue;
+    }
+    EXPECT_NE(r.err.find(undo), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(img_), left);
+    EXPECT_TRUE(platform::FileExists(undo));
+    // An import into the other dictionary, which the kept file does not cover, refuses
+    // too: nobody can tell what else the archive lost.
+    r = Cli({"import", img_, "two", dir_.File("two.bmp"), "--entry", "second.txd"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("Move them away once you have checked the archive."), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(img_), left);
+    EXPECT_TRUE(platform::FileExists(undo));
+  }
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
+#include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
 #include "tests/support/picture_fixtures.h"
 
@@ -55,7 +58,7 @@ class TextureIo : public testing::Test {
     Bytes all = ReadAll(dict_);
     const TTexture& t = textures_[static_cast<std::size_t>(index)];
     std::size_t size = t.Kind == pictorn::TRasterKind::rkPalette8 ? 1028u + std::size_t(t.Width * t.Height)
-                                                                    : 4u + 4u * std::size_t(t.Width * t.Height);
+                                                                  : 4u + 4u * std::size_t(t.Width * t.Height);
     return Bytes(all.begin() + t.RasterOffset, all.begin() + t.RasterOffset + static_cast<std::ptrdiff_t>(size));
   }
 
@@ -222,7 +225,8 @@ TEST_F(TextureIo, PaletteImportIsDeterministic) {
 TEST_F(TextureIo, TextureImportThatStillOverflowsAfterTheReductionIsRefused) {
   // Two alpha levels in a checkerboard: the reduced colours appear at both levels.
   TextureSpec spec = PaletteTexture("p", 64, 64);
-  for (int i = 0; i < 256; ++i) spec.raster[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
+  for (int i = 0; i < 256; ++i)
+    spec.raster[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
   for (std::size_t p = 0; p < 64 * 64; ++p) spec.raster[1028 + p] = static_cast<std::uint8_t>((p + p / 64) % 2);
   Write({spec});
   const Bytes before = ReadAll(dict_);
@@ -270,7 +274,8 @@ TEST_F(TextureIo, AlphaImportOf400CombinationsIsRefusedWithoutReduction) {
 }
 
 TEST_F(TextureIo, AlphaImportOfAUniformGreyGivesEachOldColourWithThatAlpha) {
-  Write({{"p", 4, 1, kPalette8, Palette8Raster(PaletteOf({{1, 1, 1, 0}, {2, 2, 2, 50}, {1, 1, 1, 99}}), {0, 1, 2, 1})}});
+  Write(
+      {{"p", 4, 1, kPalette8, Palette8Raster(PaletteOf({{1, 1, 1, 0}, {2, 2, 2, 50}, {1, 1, 1, 99}}), {0, 1, 2, 1})}});
   ASSERT_EQ(Import(0, MakePicture(4, 1, std::vector<std::uint32_t>(4, Rgb(30, 60, 90))), true), TransferResult::kDone);
   Bytes palette = PaletteOf({{1, 1, 1, 60}, {2, 2, 2, 60}});
   palette.resize(1024, 0);
@@ -403,6 +408,11 @@ TEST_F(TextureIo, ImportWritesTheRasterBlockInOnePiece) {
     EXPECT_THROW(Import(0, NoisePicture(8, 8, 2), false), platform::InOutError);
     platform::SetFileFaultHook(nullptr);
     EXPECT_EQ(ReadAll(dict_), before);
+    // The disk stayed full for the write-back too, so the saved bytes are still beside
+    // the file; its next opening finds the file as they protect it and removes them.
+    EXPECT_TRUE(pictorn::RecoverInterruptedImport(dict_).recovered);
+    EXPECT_FALSE(platform::InPlaceUndoPending(platform::RealPath(dict_)));
+    EXPECT_EQ(ReadAll(dict_), before);
     // Only the raster block changed, the size field kept.
     ASSERT_EQ(imported.size(), before.size());
     const auto offset = static_cast<std::size_t>(textures_[0].RasterOffset);
@@ -430,8 +440,11 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
   otherName.Name = "wallx";
   otherSize.Width = 2, otherSize.Height = 8;
   before.RasterOffset = 100;
-  const Case cases[] = {{"moved", indexed[0]}, {"moved", indexed[1]}, {"name", otherName},
-                        {"size", otherSize}, {"before any record", before}};
+  const Case cases[] = {{"moved", indexed[0]},
+                        {"moved", indexed[1]},
+                        {"name", otherName},
+                        {"size", otherSize},
+                        {"before any record", before}};
   const Bytes bytes = ReadAll(dict_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,7 +453,8 @@ TEST_F(TextureIo, ImportRefusesATextureWhoseRecordChangedSinceIndexing) {
               TransferResult::kDictionaryChanged);
     EXPECT_EQ(ReadAll(dict_), bytes);
   }
-  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged, textures_[0])), pictorn::kDictionaryChangedText);
+  EXPECT_EQ(std::string(pictorn::RefusalText(TransferResult::kDictionaryChanged, textures_[0])),
+            pictorn::kDictionaryChangedText);
   EXPECT_EQ(Import(0, NoisePicture(4, 4, 3), false), TransferResult::kDone);  // as indexed now
 }
 
@@ -528,7 +542,8 @@ TEST_F(TextureIo, ImportNeverWritesPastTheEndOfTheArchiveEntry) {
 TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhileItWorks) {
   // The archive's lock held elsewhere (a lock of its own open folder counts as another
   // program's): the import fails before reading the picture and writes nothing. A plain
-  // dictionary file takes no lock.
+  // dictionary file in that folder is locked the same way, since two imports into one
+  // file would share its undo file.
   const std::int64_t base = 2048;
   BuiltDictionary built = BuildDictionary({Texture32("b", 8, 4, 9)}, base);
   Bytes img(static_cast<std::size_t>(base) + 2 * 2048, 0x5A);
@@ -549,8 +564,16 @@ TEST_F(TextureIo, ImportIntoAnArchiveWaitsForNoOtherProgramAndChangesNothingWhil
     }
     EXPECT_EQ(ReadAll(imgPath), img);
     Write({Texture32("t", 4, 4, 1)});
-    EXPECT_EQ(Import(0, NoisePicture(4, 4, 2), false), TransferResult::kDone);
+    const Bytes dictionary = ReadAll(dict_);
+    try {
+      Import(0, NoisePicture(4, 4, 2), false);
+      FAIL() << "imported into a dictionary file while its folder was locked";
+    } catch (const platform::InOutError& e) {
+      EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
+    }
+    EXPECT_EQ(ReadAll(dict_), dictionary);
   }
+  EXPECT_EQ(Import(0, NoisePicture(4, 4, 2), false), TransferResult::kDone);
   EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = imgPath, .EndOffset = static_cast<std::int64_t>(img.size())},
                           t, {.BmpPath = bmp}),
             TransferResult::kDone);

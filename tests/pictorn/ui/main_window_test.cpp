@@ -17,10 +17,12 @@
 #include <QHelpEvent>
 
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
@@ -224,6 +226,43 @@ TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
     QApplication::sendEvent(w.lbTextures->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), w.lbTextures->toolTip());
     QToolTip::hideText();
+  }
+}
+
+// Opening a dictionary finishes what an interrupted write into it left: the user is told
+// it was undone, or, when the file no longer holds what the saved bytes protect (a
+// backup restored over it), that the side file was kept, by its name.
+TEST_F(MainWindowTest, OpeningSaysWhatTheRecoveryDidAndNamesWhatItKept) {
+  const std::string path = path_;
+  const std::string undo = platform::InPlaceUndoPath(platform::RealPath(path));
+  const std::string before = test_support::ReadFileBytes(path);
+  for (const bool restoredOver : {false, true}) {
+    SCOPED_TRACE(restoredOver ? "restored over" : "as the write left it");
+    test_support::WriteFileBytes(path, before);
+    {
+      const std::string fresh(512, 'n');
+      platform::InPlaceChecksums sums(0);
+      sums.Add(fresh.data(), fresh.size());
+      platform::File file(path, platform::OpenMode::kReadWrite);
+      platform::SaveInPlaceUndo(file, platform::RealPath(path), sums);
+      file.Seek(0);
+      file.Write(restoredOver ? "restored" : fresh.data(), restoredOver ? 8 : fresh.size());
+    }
+    Start();
+    const std::size_t seen = dialogs_.messages().size();
+    OpenThroughMenu(QString::fromStdString(path));
+    ASSERT_GT(dialogs_.messages().size(), seen);
+    const auto shown = dialogs_.messages()[seen];
+    if (!restoredOver) {
+      EXPECT_EQ(shown.type, MsgType::kInformation);
+      EXPECT_EQ(shown.text, QString::fromStdString(RecoveredImportText(path)));
+      EXPECT_EQ(test_support::ReadFileBytes(path), before);
+    } else {
+      EXPECT_EQ(shown.type, MsgType::kWarning);
+      EXPECT_NE(shown.text.indexOf(QString::fromStdString(undo)), -1) << shown.text.toStdString();
+      EXPECT_TRUE(platform::FileExists(undo));
+    }
+    window_.reset();
   }
 }
 

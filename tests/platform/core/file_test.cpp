@@ -76,6 +76,27 @@ TEST_F(FileTest, OpenFailuresCarryRunTimeCodes) {
   }
 }
 
+// A file opened as new is made, or the open fails with "exists" and leaves whatever is
+// at the name alone: a file, or a link (to a file or to nothing), which it never follows.
+TEST_F(FileTest, CreateNewNeverOpensWhatIsThere) {
+  {
+    File fresh(Path("fresh"), OpenMode::kCreateNew);
+    fresh.Write("new", 3);
+  }
+  EXPECT_EQ(test_support::ReadFileBytes(Path("fresh")), "new");
+  EXPECT_EQ(CodeOf([&] { File f(Path("fresh"), OpenMode::kCreateNew); }), platform::io::kFileExists);
+  EXPECT_EQ(test_support::ReadFileBytes(Path("fresh")), "new");
+#ifndef _WIN32
+  Write("target", "theirs");
+  fs::create_symlink(Path("target"), Path("link"));
+  fs::create_symlink(Path("nothing"), Path("dangling"));
+  EXPECT_EQ(CodeOf([&] { File f(Path("link"), OpenMode::kCreateNew); }), platform::io::kFileExists);
+  EXPECT_EQ(CodeOf([&] { File f(Path("dangling"), OpenMode::kCreateNew); }), platform::io::kFileExists);
+  EXPECT_EQ(test_support::ReadFileBytes(Path("target")), "theirs");
+  EXPECT_FALSE(fs::exists(Path("nothing")));
+#endif
+}
+
 std::string TextOf(const std::function<void()>& action) { return test_support::RaisedText<InOutError>(action); }
 
 // Every failure of a file operation starts with its code's text and names the file.
