@@ -230,6 +230,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
     // lock puts it back, and the file is opened again below.
     if (!platform::RecoveryPending(paths)) throw;
   }
+  // Opened only to fail first on a file that cannot be written; held open, it would keep
+  // the recovery from renaming a rebuild's old IMG back over it on Windows.
+  if (file.IsOpen()) file.Close();
   // The import holds the archive's lock, which Coffrane's commands take too (a
   // dictionary file outside an archive is locked the same way): no rebuild can move the
   // entry, and no other program write it, meanwhile. Under it, the archive must still
