@@ -42,6 +42,8 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;  // shown as "Invalid filename"
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
+// A file that was to be created exists already (EEXIST), shown as "I/O error 17".
+constexpr int kFileExists = 17;
 constexpr int kReadBeyondEnd = 100;
 constexpr int kDiskFull = 101;
 constexpr int kInvalidNumericInput = 106;

@@ -15,11 +15,13 @@ enum class OpenMode {
   kRead,       // existing file, reading only
   kReadWrite,  // existing file, reading and writing
   kCreate,     // create, or truncate an existing file; reading and writing
+  kCreateNew,  // create a file that does not exist yet, never through a link; reading and writing
 };
 
 // Every mode opens regular files only: a FIFO, a device or a socket is refused with
 // io::kNotRegularFile (naming the path) without waiting for another program, and
-// nothing is truncated or created then.
+// nothing is truncated or created then. kCreateNew fails with io::kFileExists when
+// anything, a link included, already has the name.
 
 struct FileIdentity;
 

@@ -58,6 +58,7 @@ void File::Open(const std::string& path, OpenMode mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   if (path.empty()) throw InOutError(io::kFileNotFound);
   int fd = ::open(path.c_str(), flags, 0666);
@@ -126,8 +127,7 @@ void File::Write(const void* buffer, std::size_t size) {
   position_ += static_cast<std::int64_t>(done);
 }
 
-void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer,
-                    std::size_t bufferSize) {
+void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
   while (length > 0) {
     // The kernel copies without the buffer, so it takes bigger steps.
@@ -257,7 +257,6 @@ void FlushFolder(const std::string& folder) {
   // Some file systems cannot sync a folder; that is not a failure of the operation.
   if (rc != 0 && err != EINVAL && err != EROFS) throw InOutError(FlushErrorCode(err), folder);
 }
-
 
 void CopyPermissions(File& file, const std::string& modelPath) {
   struct stat model {};

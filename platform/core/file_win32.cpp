@@ -126,6 +126,10 @@ void File::Open(const std::string& path, OpenMode mode) {
       access |= GENERIC_WRITE;
       disposition = OPEN_ALWAYS;  // truncated below, once it is known to be a file
       break;
+    case OpenMode::kCreateNew:
+      access |= GENERIC_WRITE;
+      disposition = CREATE_NEW;  // fails on any name that exists, a link's too
+      break;
   }
   HANDLE h =
       ::CreateFileW(SystemPath(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
