@@ -98,7 +98,9 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   archive.Entries = rebuilt;
   archive.EntryCount = static_cast<std::int32_t>(rebuilt.size());
   try {
-    platform::FlushFolder(platform::ExtractFilePath(img));
+    // The new IMG's name and the new DIR's are durable before the old data goes: both
+    // folders, when the DIR lies in another folder than the IMG.
+    platform::FlushFoldersOf({img, dir});
   } catch (...) {
     // The rename may not be durable yet: keep the old data and the journal; the next
     // recovery finishes (or undoes) the rebuild by what it finds.

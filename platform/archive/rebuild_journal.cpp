@@ -86,7 +86,9 @@ void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journa
     WriteDurably(dirReplacement, nullptr, 0, paths.RealDIR());
     const std::string text = JournalText(journal);
     WriteDurably(journalPath, text.data(), text.size());
-    FlushFolder(ExtractFilePath(paths.RealIMG()));
+    // The DIR's replacement lies beside the DIR, which may be in another folder than
+    // the journal: a journal that outlived it would read as a rebuild that took effect.
+    FlushFoldersOf({paths.RealIMG(), paths.RealDIR()});
   } catch (...) {
     RemoveQuietly(journalPath);
     RemoveQuietly(dirReplacement);
@@ -96,7 +98,7 @@ void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journa
 
 void DropUndoneRebuild(const ArchivePaths& paths) {
   if (RemoveQuietly(DirReplacementPath(paths))) RemoveQuietly(RebuildJournalPath(paths));
-  FlushFolderQuietly(paths.RealIMG());
+  FlushFoldersOfQuietly({paths.RealIMG(), paths.RealDIR()});
 }
 
 void RollBackRebuild(const ArchivePaths& paths, const RebuildJournal& journal) {
