@@ -68,16 +68,17 @@ namespace {
 // extract into the same folder, or was left by an extract that was killed.
 constexpr int kTemporaryNameTries = 100;
 
-// Creates the file an entry is written to before it takes the output's name, and
-// returns its path: beside the output, hidden and longer than any entry's name (as the
-// side files are), so that no entry is ever extracted to it, and created exclusively,
-// so that it is never a file or a link that was there before.
-std::string CreateTemporaryOutput(const std::string& outPath, platform::File& out) {
+// Gives the file an entry is written to a temporary name beside the output, through
+// take (which raises io::kFileExists for a name that is taken), and returns it: hidden
+// and longer than any entry's name (as the side files are), so that no entry is ever
+// extracted to it, and new, so that it is never a file or a link that was there before.
+template <typename Take>
+std::string TakeTemporaryName(const std::string& outPath, Take take) {
   for (int n = 1;; ++n) {
     const std::string role = n == 1 ? "extracting" : "extracting-" + std::to_string(n);
     const std::string path = platform::SideFilePath(outPath, role);
     try {
-      out.Open(path, platform::OpenMode::kCreateNew);
+      take(path);
       return path;
     } catch (const platform::InOutError& e) {
       if (e.code() != platform::io::kFileExists || n == kTemporaryNameTries) throw;
@@ -85,14 +86,18 @@ std::string CreateTemporaryOutput(const std::string& outPath, platform::File& ou
   }
 }
 
-// What stands at the output name is replaced only where writing the file would have
-// overwritten it: a folder is "File access denied", a device or a FIFO (also through a
-// link) "Not a regular file", and a read-only file is left as it is.
-void CheckReplaceable(const std::string& outPath) {
-  if (platform::DirectoryExists(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
-  if (platform::FileExists(outPath) && !platform::IsRegularFile(outPath))
-    throw platform::InOutError(platform::io::kNotRegularFile, outPath);
+// Whether a file stands at the output name (also through a link) that the entry is to
+// replace. What writing the file would not have overwritten is refused: a folder is
+// "File access denied", a device or a FIFO "Not a regular file", and a read-only file is
+// left as it is.
+bool CheckReplaceable(const std::string& outPath) {
+  if (!platform::FileExists(outPath)) {
+    if (platform::DirectoryExists(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
+    return false;
+  }
+  if (!platform::IsRegularFile(outPath)) throw platform::InOutError(platform::io::kNotRegularFile, outPath);
   platform::CheckWritable(outPath);
+  return true;
 }
 
 }  // namespace
@@ -109,27 +114,45 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
   const std::string outPath = folder + name;
   // Extracting into the archive's own folder must not overwrite the archive itself.
   if (run.guard.Reaches(outPath)) throw platform::InOutError(platform::io::kAccessDenied, outPath);
-  CheckReplaceable(outPath);
+  const bool replaces = CheckReplaceable(outPath);
   // The entry goes to a file of its own first and takes the output's name only when it
   // is whole, so that neither a failure nor a kill leaves a short file where the user's
-  // file was, and a link at the output name is replaced, never written through. Nothing
-  // is flushed, as a copy of files is not: the archive still holds the entry.
+  // file was, and a link at the output name is replaced, never written through. Where the
+  // system can, the file has no name while it is written and takes a free output name
+  // at once; a taken one is replaced by a rename. Nothing is flushed, as a copy of files
+  // is not: the archive still holds the entry.
   platform::File out;
-  const std::string tempPath = CreateTemporaryOutput(outPath, out);
-  try {
-    // The output keeps the permission bits of the file it replaces.
-    platform::CopyPermissions(out, outPath);
-    CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), run.buffer);
-    out.Close();
-    try {
-      platform::RenameFile(tempPath, outPath);
-    } catch (const platform::InOutError& e) {
-      // The failure is the output's: the temporary file is gone again below.
-      throw platform::InOutError(e.code(), outPath);
-    }
-  } catch (...) {
+  std::string named;  // the file's name; empty while it has none
+  // On failure the file goes: closed, which is the end of a file without a name, and
+  // removed once it has one.
+  const auto discard = [&out, &named] {
     out = platform::File();
-    platform::RemoveQuietly(tempPath);
+    if (!named.empty()) platform::RemoveQuietly(named);
+  };
+  try {
+    if (!out.OpenUnnamed(outPath))
+      named = TakeTemporaryName(outPath, [&out](const std::string& p) { out.Open(p, platform::OpenMode::kCreateNew); });
+    // The output keeps the permission bits of the file it replaces.
+    if (replaces) platform::CopyPermissions(out, outPath);
+    CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), run.buffer);
+    if (named.empty()) {
+      try {
+        out.LinkAs(outPath);
+        named = outPath;
+      } catch (const platform::InOutError& e) {
+        if (e.code() != platform::io::kFileExists) throw;
+        named = TakeTemporaryName(outPath, [&out](const std::string& p) { out.LinkAs(p); });
+      }
+    }
+    out.Close();
+    if (named != outPath) platform::RenameFile(named, outPath);
+  } catch (const platform::InOutError& e) {
+    discard();
+    // A failure on the temporary file is the output's, and names it.
+    if (e.path().empty() || e.path() == img.path() || e.path() == outPath) throw;
+    throw platform::InOutError(e.code(), outPath);
+  } catch (...) {
+    discard();
     throw;
   }
 }

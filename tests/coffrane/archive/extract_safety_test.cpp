@@ -171,56 +171,69 @@ TEST(ExtractSafety, AFileAtTheOutputNameIsReplacedAReadOnlyFileOrAFolderIsRefuse
 struct Killed {};
 
 // For every n, the n-th file operation in the output folder fails, or the process is
-// killed there: the user's file at the output name is whole until the entry replaces it,
-// and a failure leaves nothing else behind. What a kill leaves is hidden, named unlike
-// any entry, and stops no later extract.
+// killed there, with the user's file at the output name or with the name free: the
+// user's file is whole until the entry replaces it, the output is whole or absent, and
+// a failure leaves nothing else behind and names the output. What a kill leaves is
+// hidden, named unlike any entry, and stops no later extract.
 TEST(ExtractSafety, AFailureOrAKillWhileWritingLeavesTheUsersFileWhole) {
   const Bytes users = "the user's own model, which must not be cut short";
-  for (const bool kill : {false, true}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(std::string(kill ? "killed" : "failed") + " at operation " + std::to_string(n));
-      TempFolder folder;
-      TGTA3Archive archive = ModelArchive(folder);
-      fs::create_directory(folder.path() / "out");
-      const std::string outFolder = folder / "out/";
-      WriteBytes(outFolder + "model.dff", users);
-      int seen = 0;
-      bool hit = false, killed = false;
-      platform::SetFileFaultHook([&](platform::FileOp, const std::string& path) {
-        if (killed) throw Killed{};
-        if (path.compare(0, outFolder.size(), outFolder) != 0 || ++seen != n) return;
-        hit = true;
-        if (!kill) throw platform::InOutError(platform::io::kDeviceError);
-        killed = true;
-        throw Killed{};
-      });
-      try {
-        ExtractEntries(archive, {0}, outFolder);
-      } catch (const platform::InOutError&) {
-      } catch (const Killed&) {
-      }
-      platform::SetFileFaultHook(nullptr);
+  for (const bool usersFile : {true, false}) {
+    for (const bool kill : {false, true}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(usersFile ? "over the user's file, " : "under a free name, ") +
+                     (kill ? "killed" : "failed") + " at operation " + std::to_string(n));
+        TempFolder folder;
+        TGTA3Archive archive = ModelArchive(folder);
+        fs::create_directory(folder.path() / "out");
+        const std::string outFolder = folder / "out/";
+        const std::string out = outFolder + "model.dff";
+        if (usersFile) WriteBytes(out, users);
+        int seen = 0;
+        bool hit = false, killed = false;
+        platform::SetFileFaultHook([&](platform::FileOp, const std::string& path) {
+          if (killed) throw Killed{};
+          if (path.compare(0, outFolder.size(), outFolder) != 0 || ++seen != n) return;
+          hit = true;
+          if (!kill) throw platform::InOutError(platform::io::kDeviceError, path);
+          killed = true;
+          throw Killed{};
+        });
+        std::string failedOn;
+        try {
+          ExtractEntries(archive, {0}, outFolder);
+        } catch (const platform::InOutError& e) {
+          failedOn = e.path();
+        } catch (const Killed&) {
+        }
+        platform::SetFileFaultHook(nullptr);
 
-      if (!hit) {
-        // Past the last operation: the entry replaced the user's file.
-        EXPECT_EQ(ReadBytes(outFolder + "model.dff"), ModelBytes());
-        EXPECT_EQ(NamesIn(folder.path() / "out"), std::vector<std::string>{"model.dff"});
-        ASSERT_GT(n, 2) << "the sweep reached the output's operations";
-        break;
+        const std::vector<std::string> names = NamesIn(folder.path() / "out");
+        if (!hit) {
+          // Past the last operation: the entry is the output.
+          EXPECT_EQ(ReadBytes(out), ModelBytes());
+          EXPECT_EQ(names, std::vector<std::string>{"model.dff"});
+          ASSERT_GT(n, 2) << "the sweep reached the output's operations";
+          break;
+        }
+        if (usersFile) {
+          EXPECT_EQ(ReadBytes(out), users);
+        } else if (fs::exists(out)) {
+          EXPECT_EQ(ReadBytes(out), ModelBytes());
+        }
+        if (!kill) {
+          EXPECT_EQ(failedOn, out);
+          EXPECT_EQ(names, usersFile ? std::vector<std::string>{"model.dff"} : std::vector<std::string>{})
+              << "the temporary file is removed";
+          continue;
+        }
+        for (const std::string& name : names) {
+          if (name == "model.dff") continue;
+          EXPECT_EQ(name[0], '.') << name;
+          EXPECT_GT(name.size(), platform::kLongestEntryName) << name;
+        }
+        ExtractEntries(archive, {0}, outFolder);
+        EXPECT_EQ(ReadBytes(out), ModelBytes()) << "the next extract writes the entry";
       }
-      EXPECT_EQ(ReadBytes(outFolder + "model.dff"), users);
-      const std::vector<std::string> names = NamesIn(folder.path() / "out");
-      if (!kill) {
-        EXPECT_EQ(names, std::vector<std::string>{"model.dff"}) << "the temporary file is removed";
-        continue;
-      }
-      for (const std::string& name : names) {
-        if (name == "model.dff") continue;
-        EXPECT_EQ(name[0], '.') << name;
-        EXPECT_GT(name.size(), platform::kLongestEntryName) << name;
-      }
-      ExtractEntries(archive, {0}, outFolder);
-      EXPECT_EQ(ReadBytes(outFolder + "model.dff"), ModelBytes()) << "the next extract writes the entry";
     }
   }
 }
