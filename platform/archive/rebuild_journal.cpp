@@ -131,7 +131,14 @@ bool RecoverRebuild(const ArchivePaths& paths) {
   if (FileExists(DirReplacementPath(paths))) {
     RollBackRebuild(paths, journal);
   } else {
-    // The new DIR is in place, so the new IMG is complete: the old data can go.
+    // The new DIR is in place, so the new IMG is complete: the old data can go, once
+    // the rename found here is durable (the DIR's folder may not be the IMG's). Else
+    // it all stays for the next recovery.
+    try {
+      FlushFoldersOf({paths.RealIMG(), paths.RealDIR()});
+    } catch (const InOutError&) {
+      return true;
+    }
     DropRebuildOldData(paths, journal);
   }
   return true;
