@@ -78,6 +78,7 @@ set(GTA_WINDOWS_LEFT_OUT
   "fuzz/registry_store/fuzz_registry_store.cpp|the file store's text form, which Windows does not use"
   "*/ProgramSettings/*.ADamagedStoreIsReportedAndKept|a damaged file store; the system registry that Windows uses cannot be damaged so, and a registry error at start is tested on both systems"
   "Extract.AnOutputThatIsALinkToTheArchiveIsRefused|symbolic links, which need a privilege on Windows"
+  "ExtractSafety.ALinkAtTheOutputNameIsReplacedNeverFollowed|symbolic links, which need a privilege on Windows, and FIFOs, which it does not have"
   "ImportSafety.TheLockIsTheRealFoldersThroughASymlink|symbolic links, which need a privilege on Windows"
   "ArchivePathsTest.ResolvesOnceThroughLinkedFoldersAndLinkedFiles|symbolic links, which need a privilege on Windows"
   "ArchivePathsTest.OneFileAsImgAndDirIsRefusedAlsoAfterASwap|symbolic links, which need a privilege on Windows"

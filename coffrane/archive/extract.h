@@ -16,8 +16,17 @@ class InOutError;
 namespace coffrane {
 
 // Whether an entry's name can be used as one file name inside a folder: not empty, no
-// path separator (slash or backslash), no drive colon, and not "." or "..".
+// path separator (slash or backslash), no drive colon, and not "." or "..". On Windows
+// also a name that Windows can give a file (IsSafeWindowsFileName).
 bool IsSafeFileName(const std::string& name);
+
+// Whether a name (in the UTF-8 of the programs' paths) names a file on Windows and not
+// a device or nothing: none of the characters a Windows name cannot hold (<>:"/\|?* and
+// the control characters), no dot or space at its end, and no device name (CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and LPT with a
+// superscript 1, 2 or 3) in any case, also with an extension (nul.txd), which Windows
+// opens as the device.
+bool IsSafeWindowsFileName(const std::string& name);
 
 // The file name an entry is extracted to: its name in the user's locale.
 std::string ExtractedFileName(const TDirEntry& entry);
@@ -50,7 +59,11 @@ struct TExtractRun {
 // through the extract's open IMG. A name that could reach outside the folder raises
 // "Invalid filename" and sectors past the IMG's end "Read beyond end of file", both
 // before anything is created, as does an output path that is the archive's own IMG or
-// DIR ("File access denied"); a failure while copying removes the output file again.
+// DIR, a folder or a read-only file ("File access denied") or a device or a FIFO ("Not
+// a regular file"). The entry is written to a temporary file beside
+// the output and renamed over it: what was at the output name stays whole until the
+// entry replaces it, a link there is replaced and never written through, and a failure
+// removes the temporary file again.
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, TExtractRun& run);
 
 // Extracts the entries in the order given, calling progress(n, m) before the n-th. A

@@ -105,7 +105,9 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   archive.DIRLength = static_cast<std::int64_t>(rebuilt.size() * kDirRecordSize);
   archive.IMGLength = rebuiltLength;
   try {
-    platform::FlushFolder(platform::ExtractFilePath(img));
+    // The new IMG's name and the new DIR's are durable before the old data goes: both
+    // folders, when the DIR lies in another folder than the IMG.
+    platform::FlushFoldersOf({img, dir});
   } catch (...) {
     // The rename may not be durable yet: keep the old data and the journal; the next
     // recovery finishes (or undoes) the rebuild by what it finds.

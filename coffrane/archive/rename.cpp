@@ -27,20 +27,23 @@ CommandResult DoRenameFile(TGTA3Archive& archive, int k, const std::string& name
   try {
     dir.Write(record, sizeof record);
     dir.Flush();
-    dir.Close();
   } catch (...) {
-    if (dir.IsOpen()) {
-      try {
-        EncodeDirEntry(old, record);
-        dir.Seek(position);
-        dir.Write(record, sizeof record);
-        dir.Flush();
-      } catch (...) {
-      }
+    try {
+      EncodeDirEntry(old, record);
+      dir.Seek(position);
+      dir.Write(record, sizeof record);
+      dir.Flush();
+    } catch (...) {
     }
     throw;
   }
+  // The new record is durable: the rename is in, and a failing close changes nothing
+  // about that.
   archive.Entries[static_cast<std::size_t>(k)] = renamed;
+  try {
+    dir.Close();
+  } catch (...) {
+  }
   return CommandResult::Done();
 }
 

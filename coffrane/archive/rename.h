@@ -11,8 +11,10 @@ namespace coffrane {
 inline constexpr const char* kNameTooLong = "Names have a max length of 24";
 
 // Stores name (at most 24 characters; NUL-filled) as entry k's name, in archive.Entries
-// and in record k of the DIR. A failure puts the record's old bytes back. Refused with
-// kArchiveChangedText when the archive changed on disk since it was read.
+// and in record k of the DIR. A failure before the new record is durable puts the
+// record's old bytes back; once it is durable the rename is done, and a failing close of
+// the DIR after it is not reported. Refused with kArchiveChangedText when the archive
+// changed on disk since it was read.
 CommandResult DoRenameFile(TGTA3Archive& archive, int k, const std::string& name);
 
 // Refuses a name of more than 24 characters with kNameTooLong; else DoRenameFile.

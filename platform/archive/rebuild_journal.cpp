@@ -144,7 +144,9 @@ void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journa
     WriteDurably(dirReplacement, nullptr, 0, paths.RealDIR());
     const std::string text = JournalText(journal);
     WriteDurably(journalPath, text.data(), text.size());
-    FlushFolder(ExtractFilePath(paths.RealIMG()));
+    // The DIR's replacement lies beside the DIR, which may be in another folder than
+    // the journal: a journal that outlived it would read as a rebuild that took effect.
+    FlushFoldersOf({paths.RealIMG(), paths.RealDIR()});
   } catch (...) {
     RemoveQuietly(journalPath);
     RemoveQuietly(dirReplacement);
@@ -154,7 +156,7 @@ void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journa
 
 void DropUndoneRebuild(const ArchivePaths& paths) {
   if (RemoveQuietly(DirReplacementPath(paths))) RemoveQuietly(RebuildJournalPath(paths));
-  FlushFolderQuietly(paths.RealIMG());
+  FlushFoldersOfQuietly({paths.RealIMG(), paths.RealDIR()});
 }
 
 void RollBackRebuild(const ArchivePaths& paths, const RebuildJournal& journal) {
@@ -211,7 +213,13 @@ bool RecoverRebuild(const ArchivePaths& paths, std::vector<std::string>& kept) {
   } else if (tempExists ? tempIsOldImg && imgIsNew : imgIsNew || imgIsOld) {
     // The new DIR is in place and the new IMG complete: the old data can go. Without the
     // temporary file, an earlier recovery or the rebuild itself finished all but the
-    // journal's removal.
+    // journal's removal. The old data goes once the rename found here is durable (the
+    // DIR's folder may not be the IMG's); else it all stays for the next recovery.
+    try {
+      FlushFoldersOf({paths.RealIMG(), paths.RealDIR()});
+    } catch (const InOutError&) {
+      return true;
+    }
     DropRebuildOldData(paths, journal);
     return true;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace platform {
@@ -15,8 +16,7 @@ namespace platform {
 // failure). The new file keeps the permission bits of the file it replaces. A folder
 // that does not flush after the rename is not a failure: the rename may then be lost
 // to a power failure, which leaves the old content, so either way one of the two.
-void ReplaceFileAtomically(const std::string& path, const std::string& tempPath, const void* data,
-                           std::size_t size);
+void ReplaceFileAtomically(const std::string& path, const std::string& tempPath, const void* data, std::size_t size);
 
 // Creates (or truncates) path, writes the bytes, makes them durable and closes it.
 // When modelPath names a file, the new file takes its permission bits.
@@ -28,5 +28,14 @@ bool RemoveQuietly(const std::string& path);
 
 // Flushes the folder of path; failures are ignored.
 void FlushFolderQuietly(const std::string& path);
+
+// Flushes the folder of each path, each folder once however many of the paths lie in
+// it, in the order they are first named: a change that renamed or created names in
+// several folders (a DIR kept in another folder than its IMG) is durable only once all
+// of them are. Folders are told apart by their paths, so callers give real paths. The
+// first failure is raised, after the folders before it were flushed.
+void FlushFoldersOf(std::initializer_list<std::string> paths);
+// The same, failures ignored: every folder is tried.
+void FlushFoldersOfQuietly(std::initializer_list<std::string> paths);
 
 }  // namespace platform

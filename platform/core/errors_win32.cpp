@@ -47,7 +47,7 @@ int CodeFromWin32Error(unsigned long err) {
     case ERROR_SECTOR_NOT_FOUND: return io::kDeviceError;
     // As EEXIST on POSIX systems, so that both show "I/O error 17".
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return 17;
+    case ERROR_ALREADY_EXISTS: return io::kFileExists;
     default: return static_cast<int>(err);
   }
 }

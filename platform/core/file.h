@@ -21,7 +21,8 @@ enum class OpenMode {
 
 // Every mode opens regular files only: a FIFO, a device or a socket is refused with
 // io::kNotRegularFile (naming the path) without waiting for another program, and
-// nothing is truncated or created then.
+// nothing is truncated or created then. kCreateNew fails with io::kFileExists when
+// anything, a link included, already has the name.
 
 struct FileIdentity;
 
@@ -36,6 +37,16 @@ class File {
   File& operator=(File&& other) noexcept;
 
   void Open(const std::string& path, OpenMode mode);
+  // Opens a new file for reading and writing that has no name yet, in the folder of
+  // path, which names it in messages meanwhile; it is gone when it is closed unless
+  // LinkAs gives it a name first, so that not even a killed program leaves it behind.
+  // False where the system or the file system has no such files (Windows, some file
+  // systems), or when it cannot be made there: nothing is open then, and a named file
+  // is the way.
+  bool OpenUnnamed(const std::string& path);
+  // Gives the file opened by OpenUnnamed the name path, in the folder it was opened in.
+  // A name that is taken, by a link too, is never replaced: that is io::kFileExists.
+  void LinkAs(const std::string& path);
 #ifdef _WIN32
   bool IsOpen() const { return handle_ != nullptr; }
 #else
@@ -147,7 +158,9 @@ std::string ProgramPath();
 void SetProgramPathOverride(const std::string& path);
 
 // Fault injection for tests: a hook that sees every file operation before it happens
-// and may throw (as the operation failing) or end the process (as a crash would).
+// and may throw (as the operation failing) or end the process (as a crash would). A
+// rename names the file it moves, a LinkAs (a rename too) the name it gives, and the
+// open of an unnamed file the path it was given.
 enum class FileOp { kOpen, kRead, kWrite, kSeek, kTruncate, kFlush, kClose, kRename, kDelete };
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);

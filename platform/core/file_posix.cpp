@@ -92,6 +92,38 @@ void File::Open(const std::string& path, OpenMode mode) {
   path_ = path;
 }
 
+bool File::OpenUnnamed(const std::string& path) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  Check(FileOp::kOpen, path);
+#ifdef O_TMPFILE
+  // The file is named through its entry in /proc (linkat with AT_EMPTY_PATH would need a
+  // privilege): without /proc it could never be named.
+  static const bool procFds = ::access("/proc/self/fd", F_OK) == 0;
+  if (!procFds || path.empty()) return false;
+  const std::string folder = ExtractFilePath(path);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  // Not on this file system or this kernel, or not in this folder at all: a named file
+  // then says why, if it fails too.
+  if (fd < 0) return false;
+  fd_ = fd;
+  position_ = 0;
+  path_ = path;
+  return true;
+#else
+  return false;
+#endif
+}
+
+void File::LinkAs(const std::string& path) {
+  Check(FileOp::kRename, path);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) Fail(errno, path);
+  path_ = path;
+}
+
 std::size_t File::ReadSome(void* buffer, std::size_t size) {
   Check(FileOp::kRead, path_);
   auto* out = static_cast<char*>(buffer);

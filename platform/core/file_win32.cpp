@@ -156,6 +156,19 @@ void File::Open(const std::string& path, OpenMode mode) {
   path_ = path;
 }
 
+bool File::OpenUnnamed(const std::string& path) {
+  CloseNative(handle_);
+  Check(FileOp::kOpen, path);
+  // Windows has no files without a name: a named file is the way.
+  return false;
+}
+
+void File::LinkAs(const std::string& path) {
+  Check(FileOp::kRename, path);
+  // Never reached: OpenUnnamed opens nothing here.
+  throw InOutError(io::kAccessDenied, path);
+}
+
 std::size_t File::ReadSome(void* buffer, std::size_t size) {
   Check(FileOp::kRead, path_);
   auto* out = static_cast<char*>(buffer);

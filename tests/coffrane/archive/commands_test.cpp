@@ -381,7 +381,12 @@ TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
     EXPECT_EQ(written, (std::vector<std::string>{"out/deeper/fine.dat", "test.dir", "test.img"}));
   }
   EXPECT_TRUE(IsSafeFileName("generic.txd"));
+#ifdef _WIN32
+  // Windows drops the dots at a name's end: "..." would be the folder itself.
+  EXPECT_FALSE(IsSafeFileName("..."));
+#else
   EXPECT_TRUE(IsSafeFileName("..."));
+#endif
   EXPECT_TRUE(IsSafeFileName(".hidden"));
 }
 

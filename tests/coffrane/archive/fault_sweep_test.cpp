@@ -260,9 +260,9 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
         if (!failed && mode != Mode::kCrash) {
           EXPECT_EQ(state, accepted[1]) << "a fault passed for success";
         }
-        // A crash may leave the output being written short, as the platform's own
-        // programs would; any other failure leaves every output whole or absent.
-        if (scenario.checkOutputs && mode != Mode::kCrash) scenario.checkOutputs(folder);
+        // Every output is whole or absent, also after a crash: an output takes its name
+        // only once it is written.
+        if (scenario.checkOutputs) scenario.checkOutputs(folder);
         EXPECT_EQ(folder.Names(), names) << "after reopening";
 
         // The next command succeeds and leaves nothing behind.

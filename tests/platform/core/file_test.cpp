@@ -183,6 +183,43 @@ TEST_F(FileTest, RenameDeleteAndSizes) {
   EXPECT_EQ(CodeOf([&] { platform::DeleteFile(Path("b")); }), 2);
 }
 
+// A new file is created only where no name is, a link's included, and a file without a
+// name takes one only where none is: neither ever writes what was there before.
+TEST_F(FileTest, NewFilesAreMadeOnlyWhereNoNameIs) {
+  Write("taken", "old");
+  {
+    File made(Path("new"), OpenMode::kCreateNew);
+    made.Write("n", 1);
+  }
+  EXPECT_EQ(test_support::ReadFileBytes(Path("new")), "n");
+  EXPECT_EQ(CodeOf([&] { File f(Path("taken"), OpenMode::kCreateNew); }), platform::io::kFileExists);
+  EXPECT_EQ(test_support::ReadFileBytes(Path("taken")), "old");
+#ifndef _WIN32
+  // A link to nothing is a name too: its target is not made.
+  fs::create_symlink(Path("target"), Path("link"));
+  EXPECT_EQ(CodeOf([&] { File f(Path("link"), OpenMode::kCreateNew); }), platform::io::kFileExists);
+  EXPECT_FALSE(fs::exists(Path("target")));
+  fs::remove(Path("link"));
+#endif
+
+  const std::vector<std::string> before = folder_.Names();
+  File unnamed;
+  if (!unnamed.OpenUnnamed(Path("named"))) return;  // Windows, or a file system without such files
+  unnamed.Write("data", 4);
+  EXPECT_EQ(folder_.Names(), before) << "the file has no name yet";
+  EXPECT_EQ(CodeOf([&] { unnamed.LinkAs(Path("taken")); }), platform::io::kFileExists);
+  EXPECT_EQ(test_support::ReadFileBytes(Path("taken")), "old");
+  unnamed.LinkAs(Path("named"));
+  unnamed.Close();
+  EXPECT_EQ(test_support::ReadFileBytes(Path("named")), "data");
+  // Closed without a name, it is gone.
+  ASSERT_TRUE(unnamed.OpenUnnamed(Path("never")));
+  unnamed.Write("lost", 4);
+  unnamed.Close();
+  EXPECT_FALSE(fs::exists(Path("never")));
+  EXPECT_EQ(folder_.Names().size(), before.size() + 1);
+}
+
 TEST(PathParts, NameFolderExtension) {
   EXPECT_EQ(platform::ExtractFileName("/a/b/gta3.img"), "gta3.img");
   EXPECT_EQ(platform::ExtractFilePath("/a/b/gta3.img"), "/a/b/");
