@@ -19,6 +19,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/fault_layer.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -27,11 +28,14 @@ using platform::FileOp;
 
 namespace {
 
-// Thrown where the process stops; after it every file operation throws it too, since
-// a stopped process does nothing more.
-struct Crash {};
+using Mode = test_support::FaultMode;
+using test_support::Crash;
 
-enum class Mode { kCount, kFail, kCrash, kDiskFull };
+// Failures are raised with a code of no meaning of its own.
+class FaultLayer : public test_support::FaultLayer {
+ public:
+  FaultLayer(Mode mode, int target) : test_support::FaultLayer(mode, target, 29) {}
+};
 
 const char* ModeName(Mode mode) {
   switch (mode) {
@@ -42,44 +46,6 @@ const char* ModeName(Mode mode) {
   }
   return "";
 }
-
-class FaultLayer {
- public:
-  FaultLayer(Mode mode, int target) : mode_(mode), target_(target) {
-    platform::SetFileFaultHook([this](FileOp op, const std::string&) { Hook(op); });
-  }
-  ~FaultLayer() { platform::SetFileFaultHook(nullptr); }
-  int counted() const { return counted_; }
-  bool hit() const { return hit_; }
-
- private:
-  static bool Counted(FileOp op) { return op != FileOp::kRead && op != FileOp::kSeek; }
-  void Hook(FileOp op) {
-    if (crashed_) throw Crash{};
-    if (mode_ == Mode::kDiskFull) {
-      if (op != FileOp::kWrite) return;
-      if (++counted_ >= target_) {
-        hit_ = true;
-        throw platform::InOutError(platform::io::kDiskFull);
-      }
-      return;
-    }
-    if (!Counted(op)) return;
-    if (++counted_ != target_) return;
-    hit_ = true;
-    if (mode_ == Mode::kCrash) {
-      crashed_ = true;
-      throw Crash{};
-    }
-    if (mode_ == Mode::kFail) throw platform::InOutError(29);
-  }
-
-  Mode mode_;
-  int target_;
-  int counted_ = 0;
-  bool hit_ = false;
-  bool crashed_ = false;
-};
 
 struct Scenario {
   std::string name;

@@ -23,6 +23,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/fault_layer.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -31,34 +32,9 @@ using platform::FileOp;
 
 namespace {
 
-// Thrown where the process stops; every file operation after it throws it too.
-struct Crash {};
-
-// Stops the process at the first file operation that `when` picks.
-class StopAt {
- public:
-  explicit StopAt(std::function<bool(FileOp, const std::string&)> when) {
-    platform::SetFileFaultHook([this, when = std::move(when)](FileOp op, const std::string& path) {
-      if (stopped_ || when(op, path)) {
-        stopped_ = true;
-        throw Crash{};
-      }
-    });
-  }
-  ~StopAt() { platform::SetFileFaultHook(nullptr); }
-  bool stopped() const { return stopped_; }
-
- private:
-  bool stopped_ = false;
-};
-
-// The n-th operation op on path.
-std::function<bool(FileOp, const std::string&)> NthOn(FileOp op, std::string path, int n = 1) {
-  auto seen = std::make_shared<int>(0);
-  return [op, path = std::move(path), n, seen](FileOp o, const std::string& p) {
-    return o == op && p == path && ++*seen == n;
-  };
-}
+using test_support::Crash;
+using test_support::NthOn;
+using test_support::StopAt;
 
 struct Command {
   const char* what;

@@ -14,6 +14,7 @@
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "platform/core/file.h"
+#include "tests/support/fault_layer.h"
 #include "tests/support/picture_fixtures.h"
 
 namespace picture_test {
@@ -103,33 +104,8 @@ inline pictorn::TTransferOutcome ImportInto(const std::string& img, const Dictio
 
 namespace picture_test {
 
-// Thrown where the process stops; every file operation after it throws it too.
-struct Crash {};
-
-// Stops the process at the first file operation that `when` picks.
-class StopAt {
- public:
-  using When = std::function<bool(platform::FileOp, const std::string&)>;
-  explicit StopAt(When when) {
-    platform::SetFileFaultHook([this, when = std::move(when)](platform::FileOp op, const std::string& path) {
-      if (stopped_ || when(op, path)) {
-        stopped_ = true;
-        throw Crash{};
-      }
-    });
-  }
-  ~StopAt() { platform::SetFileFaultHook(nullptr); }
-  bool stopped() const { return stopped_; }
-
- private:
-  bool stopped_ = false;
-};
-
-// The first operation op on a file of that name.
-inline StopAt::When FirstOn(platform::FileOp op, std::string name) {
-  return [op, name = std::move(name)](platform::FileOp o, const std::string& path) {
-    return o == op && platform::ExtractFileName(path) == name;
-  };
-}
+using test_support::Crash;
+using test_support::FirstOn;
+using test_support::StopAt;
 
 }  // namespace picture_test

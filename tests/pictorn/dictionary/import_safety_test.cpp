@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
+#include "tests/support/fault_layer.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/posix_only.h"
 
@@ -187,46 +188,9 @@ TEST_F(ImportSafety, TheLockIsTheRealFoldersThroughASymlink) {
 
 // ---- the fault sweep ----
 
-struct Crash {};
-enum class Mode { kCount, kFail, kCrash, kDiskFull };
-
-// For every N: the N-th file operation (reads and seeks not counted) fails once, or the
-// process stops there (every operation after it fails too), or the disk is full from
-// the N-th write on.
-class FaultLayer {
- public:
-  FaultLayer(Mode mode, int target) : mode_(mode), target_(target) {
-    platform::SetFileFaultHook([this](platform::FileOp op, const std::string&) { Hook(op); });
-  }
-  ~FaultLayer() { platform::SetFileFaultHook(nullptr); }
-  int counted() const { return counted_; }
-  bool hit() const { return hit_; }
-
- private:
-  void Hook(platform::FileOp op) {
-    if (crashed_) throw Crash{};
-    if (mode_ == Mode::kDiskFull) {
-      if (op == platform::FileOp::kWrite && ++counted_ >= target_) {
-        hit_ = true;
-        throw platform::InOutError(platform::io::kDiskFull);
-      }
-      return;
-    }
-    if (op == platform::FileOp::kRead || op == platform::FileOp::kSeek) return;
-    if (++counted_ != target_) return;
-    hit_ = true;
-    if (mode_ == Mode::kCrash) {
-      crashed_ = true;
-      throw Crash{};
-    }
-    if (mode_ == Mode::kFail) throw platform::InOutError(5);
-  }
-  Mode mode_;
-  int target_;
-  int counted_ = 0;
-  bool hit_ = false;
-  bool crashed_ = false;
-};
+using Mode = test_support::FaultMode;
+using test_support::Crash;
+using test_support::FaultLayer;
 
 TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
   struct Target {

@@ -34,32 +34,8 @@ Entries EntryMap(const std::string& img) {
   return map;
 }
 
-// Every file operation but reads and seeks is counted; at the target one the
-// operation fails once, or the process stops (and every operation after it fails).
-enum class Mode { kCount, kFail, kCrash };
-class FaultLayer {
- public:
-  FaultLayer(Mode mode, int target) : mode_(mode), target_(target) {
-    platform::SetFileFaultHook([this](FileOp op, const std::string&) {
-      if (crashed_) throw Crash{};
-      if (op == FileOp::kRead || op == FileOp::kSeek || ++counted_ != target_ || mode_ == Mode::kCount) return;
-      hit_ = true;
-      if (mode_ == Mode::kFail) throw platform::InOutError(5);
-      crashed_ = true;
-      throw Crash{};
-    });
-  }
-  ~FaultLayer() { platform::SetFileFaultHook(nullptr); }
-  int counted() const { return counted_; }
-  bool hit() const { return hit_; }
-
- private:
-  Mode mode_;
-  int target_;
-  int counted_ = 0;
-  bool hit_ = false;
-  bool crashed_ = false;
-};
+using Mode = test_support::FaultMode;
+using test_support::FaultLayer;
 
 TextureSpec Wall() {
   pictorn::Picture24 noise = NoisePicture(32 * 4, 32, 3);
