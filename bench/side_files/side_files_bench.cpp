@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
+#include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/replace.h"
 #include "platform/archive/archive_paths.h"
 #include "platform/archive/checksum.h"
@@ -85,12 +86,7 @@ void BM_Replace64MiB(benchmark::State& state) {
   }
   WriteDir(DirPathFor(img), entries);
   TGTA3Archive a;
-  a.IMGFile = img;
-  a.DIRFile = DirPathFor(img);
-  a.Paths = platform::ArchivePaths(a.IMGFile, a.DIRFile);
-  a.Entries = entries;
-  a.EntryCount = 4;
-  a.Loaded = true;
+  if (LoadArchive(img, a) != TOpenResult::kOpened) std::abort();
   double ours = 0, cp = 0;
   for (auto _ : state) {
     auto start = Clock::now();
