@@ -27,11 +27,11 @@ bool RecoveryPending(const ArchivePaths& paths) {
 
 std::string RecoveryOutcome::KeptText() const {
   if (kept.empty()) return {};
-  std::string text =
-      "An interrupted change left files that do not match the archive as it is now, so they were "
-      "neither used nor deleted:";
+  const std::string what = singleFile ? "the file" : "the archive";
+  std::string text = "An interrupted change left files that do not match " + what +
+                     " as it is now, so they were neither used nor deleted:";
   for (const std::string& path : kept) text += "\n" + path;
-  return text + "\nMove them away once you have checked the archive.";
+  return text + "\nMove them away once you have checked " + what + ".";
 }
 
 void RecoveryOutcome::RefuseWritesIfKept() const {
@@ -79,6 +79,7 @@ std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
 RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock&) {
   RecoveryOutcome outcome;
   if (paths.empty()) return outcome;
+  outcome.singleFile = paths.DIR().empty();
   bool recovered = false;
   if (!paths.DIR().empty()) {
     // An IMG given where its DIR belongs is nobody's archive: nothing to finish.

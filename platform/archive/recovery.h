@@ -35,6 +35,8 @@ bool RecoveryPending(const ArchivePaths& paths);
 struct RecoveryOutcome {
   bool recovered = false;
   std::vector<std::string> kept;
+  // A dictionary file outside an archive: the texts speak of the file.
+  bool singleFile = false;
   explicit operator bool() const { return recovered; }
   // The message that names the kept side files; empty when none was kept.
   std::string KeptText() const;
