@@ -102,8 +102,8 @@ struct TLevelShape {
 // and 32 bits; zero bytes for rkUnknown.
 TLevelShape LevelShape(TRasterKind kind, std::int64_t width, std::int64_t height, bool padded = false);
 
-// The shape of a level whose size field holds `stored`: the tight one when the size is
-// its bytes, else the padded one when the size is its bytes; none for any other size.
+// The shape of a level whose size field holds `stored`: the tight one when that is its
+// size, else the padded one when that is its size; none for any other size.
 std::optional<TLevelShape> StoredLevelShape(TRasterKind kind, std::int64_t width, std::int64_t height,
                                             std::int64_t stored);
 
@@ -134,8 +134,8 @@ std::vector<std::uint8_t> Repitch(const std::uint8_t* rows, TLevelShape from, TL
 bool IsCompressedKind(TRasterKind kind);
 
 // Bytes of the whole raster block as the layout gives it: palette, and each level with
-// its size field, every level tight or (padded) every level padded, the least and the
-// most a block of the texture can take; 0 for rkUnknown. Computed in 64 bits.
+// its size field. With every level tight, the least a block of the texture takes; with
+// every level padded, the most. 0 for rkUnknown. Computed in 64 bits.
 std::int64_t RasterBlockSize(const TTexture& texture, bool padded = false);
 
 }  // namespace pictorn

@@ -20,11 +20,17 @@ namespace {
 
 std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
 
+// The end of what an import may read and write: the end of the dictionary's region
+// (regionEnd, -1 for the file's end), and never past the file's end.
+std::int64_t RegionEndInFile(platform::File& file, std::int64_t regionEnd) {
+  return regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
+}
+
 // Fails as the reading of the raster would, before anything is allocated for it: the
-// raster block must lie inside the file and inside the dictionary's region (regionEnd,
-// -1 for the file's end).
+// raster block (its levels tight, the least it can take) must lie inside the file and
+// inside the dictionary's region.
 void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64_t regionEnd) {
-  const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
+  const std::int64_t end = RegionEndInFile(file, regionEnd);
   if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
       texture.RasterOffset + RasterBlockSize(texture) > end)
     throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
@@ -323,8 +329,8 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   // can never leave a new palette over old indices, or new levels beside old ones.
   std::vector<std::uint8_t> block;
   std::vector<TStoredLevel> levels;
-  const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
-  if (const TransferResult stored = ReadStoredBlock(file, texture, structEnd, end, block, levels);
+  if (const TransferResult stored =
+          ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, regionEnd), block, levels);
       stored != TransferResult::kDone)
     return stored;
 
