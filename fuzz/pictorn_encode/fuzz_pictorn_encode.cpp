@@ -1,9 +1,11 @@
 // The encoders of every layout on random pictures. The input gives the layout, the size,
-// the level count and the DXT1 alpha flag, then the bytes the colours and alphas are
-// drawn from. Every encoded level must have exactly the bytes its layout gives it, a
-// palette at most the colours it may hold, and decoding level 0 must give the picture
-// back: exactly for 32 bits, within the rounding of each channel for 16 bits and
-// luminance, and exactly for a palette whose picture has no more colours than it holds.
+// the level count, whether the levels' rows are padded to 4 bytes (the top bit of the
+// level count's byte) and the DXT1 alpha flag, then the bytes the colours and alphas are
+// drawn from. Every encoded level must have exactly the bytes its shape gives it, zero in
+// its padding, a palette at most the colours it may hold, and decoding each level from
+// the block the import would write must give its picture back: exactly for 32 bits,
+// within the rounding of each channel for 16 bits and luminance, and exactly for level 0
+// of a palette whose picture has no more colours than it holds.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -18,10 +20,46 @@ namespace {
 using pictorn::TRasterKind;
 
 constexpr TRasterKind kKinds[] = {TRasterKind::rkPalette8, TRasterKind::rk16Bit, TRasterKind::rk32Bit,
-                                  TRasterKind::rkPalette4, TRasterKind::rkLum8, TRasterKind::rkDxt1,
-                                  TRasterKind::rkDxt3, TRasterKind::rkDxt5};
+                                  TRasterKind::rkPalette4, TRasterKind::rkLum8,  TRasterKind::rkDxt1,
+                                  TRasterKind::rkDxt3,     TRasterKind::rkDxt5};
 constexpr std::uint32_t kFormats16[] = {pictorn::raster_format::k1555, pictorn::raster_format::k565,
                                         pictorn::raster_format::k4444, pictorn::raster_format::k555};
+
+// Level l decoded from the block against the picture it was encoded from: exactly for
+// 32 bits, within the rounding of each channel for 16 bits, the grey of each colour for
+// luminance, and exactly for the one level of a palette whose picture had no more
+// colours than it holds.
+void CheckLevel(const pictorn::TTexture& texture, int l, const pictorn::TLevelPicture& level,
+                const pictorn::Picture24& colour, const pictorn::Picture24& alpha, std::size_t colours) {
+  if (colour.Width != level.Colour.Width || colour.Height != level.Colour.Height) std::abort();
+  const int maxColours = texture.Kind == TRasterKind::rkPalette4 ? 16 : 256;
+  int tolerance = -1;  // no bound: DXT, and palettes that had to reduce
+  switch (texture.Kind) {
+    case TRasterKind::rk32Bit: tolerance = 0; break;
+    case TRasterKind::rk16Bit:
+      tolerance = pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444 ? 8 : 4;
+      break;
+    case TRasterKind::rkPalette8:
+    case TRasterKind::rkPalette4:
+      if (l == 0 && texture.MipLevels == 1 && colours <= static_cast<std::size_t>(maxColours)) tolerance = 0;
+      break;
+    default: break;
+  }
+  if (texture.Kind == TRasterKind::rkLum8) {
+    for (std::size_t i = 0; i < colour.Pixels.size(); i += 3) {
+      const std::uint8_t* in = &level.Colour.Pixels[i];
+      if (colour.Pixels[i] != pictorn::Luminance(in[0], in[1], in[2])) std::abort();
+    }
+  }
+  if (tolerance >= 0) {
+    for (std::size_t i = 0; i < colour.Pixels.size(); ++i)
+      if (std::abs(int{colour.Pixels[i]} - int{level.Colour.Pixels[i]}) > tolerance) std::abort();
+    const bool alphaBits = texture.Kind != TRasterKind::rk16Bit ||
+                           pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444;
+    for (std::size_t i = 0; alphaBits && i < alpha.Pixels.size(); ++i)
+      if (std::abs(int{alpha.Pixels[i]} - int{level.Alpha.Pixels[i]}) > tolerance) std::abort();
+  }
+}
 
 }  // namespace
 
@@ -33,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   texture.HasAlpha = (data[0] & 0x80) != 0;
   texture.Width = 1 + data[1] % 24;
   texture.Height = 1 + data[2] % 24;
-  texture.MipLevels = 1 + data[3] % 6;
+  texture.MipLevels = 1 + (data[3] & 0x7F) % 6;
+  const bool padded = (data[3] & 0x80) != 0;
   const std::uint8_t* pool = data + 4;
   const std::size_t poolSize = size - 4;
   std::size_t at = 0;
@@ -49,50 +88,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    std::uint32_t{first.Colour.Pixels[i + 2]} << 16 | std::uint32_t{first.Alpha.Pixels[i]} << 24);
   }
   const std::vector<pictorn::TLevelPicture> chain = pictorn::MipChain(first, texture.MipLevels);
-  const pictorn::TEncodedRaster encoded = pictorn::EncodeRaster(texture, chain);
+  std::vector<pictorn::TLevelShape> shapes;
+  for (int l = 0; l < texture.MipLevels; ++l)
+    shapes.push_back(pictorn::LevelShape(texture.Kind, pictorn::LevelExtent(texture.Width, l),
+                                         pictorn::LevelExtent(texture.Height, l), padded));
+  const pictorn::TEncodedRaster encoded = pictorn::EncodeRaster(texture, chain, shapes);
 
   if (encoded.Palette.size() != static_cast<std::size_t>(pictorn::PaletteBytes(texture.Kind))) std::abort();
   if (encoded.Levels.size() != static_cast<std::size_t>(texture.MipLevels)) std::abort();
   for (int l = 0; l < texture.MipLevels; ++l) {
-    const std::int64_t bytes = pictorn::LevelBytes(texture.Kind, pictorn::LevelExtent(texture.Width, l),
-                                                   pictorn::LevelExtent(texture.Height, l));
-    if (encoded.Levels[static_cast<std::size_t>(l)].size() != static_cast<std::size_t>(bytes)) std::abort();
+    const pictorn::TLevelShape shape = shapes[static_cast<std::size_t>(l)];
+    const std::vector<std::uint8_t>& level = encoded.Levels[static_cast<std::size_t>(l)];
+    if (level.size() != static_cast<std::size_t>(shape.Bytes())) std::abort();
+    if (pictorn::IsCompressedKind(texture.Kind)) continue;
+    const std::int64_t used = pictorn::LevelBytes(texture.Kind, pictorn::LevelExtent(texture.Width, l), 1);
+    for (std::int64_t row = 0; row < shape.Rows; ++row)
+      for (std::int64_t at = used; at < shape.Pitch; ++at)
+        if (level[static_cast<std::size_t>(row * shape.Pitch + at)] != 0) std::abort();
   }
   const int maxColours = texture.Kind == TRasterKind::rkPalette4 ? 16 : 256;
   if (pictorn::PaletteBytes(texture.Kind) > 0 && (encoded.Colours < 1 || encoded.Colours > maxColours)) std::abort();
 
-  // Level 0 decoded from the block the import would write.
+  // The block the import would write: the palette, and each level behind its size field.
   std::vector<std::uint8_t> block = encoded.Palette;
-  const std::size_t level0 = encoded.Levels[0].size();
-  for (int i = 0; i < 4; ++i) block.push_back(static_cast<std::uint8_t>(level0 >> (8 * i)));
-  block.insert(block.end(), encoded.Levels[0].begin(), encoded.Levels[0].end());
-  pictorn::Picture24 colour, alpha;
-  pictorn::DecodeRasterBlock(block.data(), block.size(), texture, false, colour);
-  pictorn::DecodeRasterBlock(block.data(), block.size(), texture, true, alpha);
-
-  int tolerance = -1;  // no bound: DXT, and palettes that had to reduce
-  switch (texture.Kind) {
-    case TRasterKind::rk32Bit: tolerance = 0; break;
-    case TRasterKind::rk16Bit: tolerance = pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444 ? 8 : 4; break;
-    case TRasterKind::rkPalette8:
-    case TRasterKind::rkPalette4:
-      if (texture.MipLevels == 1 && colours.size() <= static_cast<std::size_t>(maxColours)) tolerance = 0;
-      break;
-    default: break;
+  for (const std::vector<std::uint8_t>& level : encoded.Levels) {
+    for (int i = 0; i < 4; ++i) block.push_back(static_cast<std::uint8_t>(level.size() >> (8 * i)));
+    block.insert(block.end(), level.begin(), level.end());
   }
-  if (texture.Kind == TRasterKind::rkLum8) {
-    for (std::size_t i = 0; i < colour.Pixels.size(); i += 3) {
-      const std::uint8_t* in = &first.Colour.Pixels[i];
-      if (colour.Pixels[i] != pictorn::Luminance(in[0], in[1], in[2])) std::abort();
-    }
-  }
-  if (tolerance >= 0) {
-    for (std::size_t i = 0; i < colour.Pixels.size(); ++i)
-      if (std::abs(int{colour.Pixels[i]} - int{first.Colour.Pixels[i]}) > tolerance) std::abort();
-    const bool alphaBits = texture.Kind != TRasterKind::rk16Bit ||
-                           pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444;
-    for (std::size_t i = 0; alphaBits && i < alpha.Pixels.size(); ++i)
-      if (std::abs(int{alpha.Pixels[i]} - int{first.Alpha.Pixels[i]}) > tolerance) std::abort();
+  for (int l = 0; l < texture.MipLevels; ++l) {
+    pictorn::Picture24 colour, alpha;
+    pictorn::DecodeRasterLevel(block.data(), block.size(), texture, l, false, colour);
+    pictorn::DecodeRasterLevel(block.data(), block.size(), texture, l, true, alpha);
+    CheckLevel(texture, l, chain[static_cast<std::size_t>(l)], colour, alpha, colours.size());
   }
   return 0;
 }

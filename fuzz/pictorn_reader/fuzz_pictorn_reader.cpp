@@ -1,9 +1,10 @@
 // Fuzz target of the dictionary reader, the decoder and the import's checks: any bytes
-// are indexed, every texture of the index is decoded in both views, and a one-colour
-// picture is imported into every small texture the import accepts. Nothing may crash,
-// hang or allocate beyond a small multiple of the input's size, failures are the
-// reader's exceptions, and an import may change no byte outside its texture's raster
-// block.
+// are indexed, every texture of the index is decoded in both views (every level of the
+// small ones, found by their size fields), and a one-colour picture is imported into
+// every small texture the import accepts. Nothing may crash, hang or allocate beyond a
+// small multiple of the input's size, failures are the reader's exceptions, and an
+// import may change no byte outside its texture's raster block as its size fields store
+// it.
 #ifdef _WIN32
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,14 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/errors.h"
@@ -120,6 +123,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
   }
+  // Every level of every small texture, from the file's bytes as the import decodes them.
+  for (const pictorn::TTexture& texture : dictionary.Textures) {
+    if (texture.RasterOffset == 0 || texture.RasterOffset >= static_cast<std::int64_t>(size) ||
+        std::int64_t{texture.Width} * texture.Height > 4096)
+      continue;
+    const std::uint8_t* block = data + texture.RasterOffset;
+    const std::size_t rest = size - static_cast<std::size_t>(texture.RasterOffset);
+    for (int level = 0; level < texture.MipLevels; ++level)
+      for (bool alpha : {false, true}) {
+        try {
+          pictorn::DecodeRasterLevel(block, rest, texture, level, alpha, picture);
+        } catch (const platform::AppError&) {
+        }
+        if (picture.Width != pictorn::LevelExtent(texture.Width, level)) __builtin_trap();
+      }
+  }
   for (const pictorn::TTexture& texture : dictionary.Textures) {
     if (texture.RasterOffset == 0 || !pictorn::IsImportable(texture) ||
         std::int64_t{texture.Width} * texture.Height > 4096)
@@ -135,7 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::uint8_t> after = file.Contents();
     if (after.size() != before.size()) __builtin_trap();
-    const std::int64_t begin = texture.RasterOffset, end = begin + pictorn::RasterBlockSize(texture);
+    // The raster block as its size fields store it (levels of tight or padded rows);
+    // the import writes nothing into a block whose fields name no shape.
+    const std::int64_t begin = texture.RasterOffset;
+    const std::int64_t stored =
+        begin < static_cast<std::int64_t>(before.size())
+            ? pictorn::StoredBlockSize(before.data() + begin, before.size() - static_cast<std::size_t>(begin), texture)
+            : -1;
+    const std::int64_t end = begin + std::max<std::int64_t>(0, stored);
     for (std::size_t i = 0; i < after.size(); ++i)
       if ((static_cast<std::int64_t>(i) < begin || static_cast<std::int64_t>(i) >= end) && after[i] != before[i])
         __builtin_trap();

@@ -65,7 +65,8 @@ inline std::uint32_t Grey(std::uint32_t v) { return (v >> 24) * 0x010101u; }
 void ConvertPalette(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context) {
   const auto* lut = static_cast<const std::uint32_t*>(context);  // 256 words 0x00BBGGRR
   std::size_t x = 0;
-  for (; x + 4 <= pixels; x += 4, dst += 12) Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
+  for (; x + 4 <= pixels; x += 4, dst += 12)
+    Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
   for (; x < pixels; ++x, dst += 3) Store1(dst, lut[src[x]]);
 }
 
@@ -99,7 +100,7 @@ void ConvertPalettePairs(const std::uint8_t* src, std::uint8_t* dst, std::size_t
 // four bytes are rewritten by the next one).
 template <bool kAlpha>
 __attribute__((target("ssse3"))) void Convert32Ssse3(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels,
-                                                      const void*) {
+                                                     const void*) {
   const __m128i order = kAlpha ? _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1)
                                : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   std::size_t x = 0;
@@ -223,8 +224,9 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
 // Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
 // alpha view is white for a DXT1 texture that holds no alpha.
 void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
-  const int flags = kind == TRasterKind::rkDxt1 ? squish::kDxt1 : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                                                               : squish::kDxt5;
+  const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
+                    : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                                  : squish::kDxt5;
   const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
   const bool white = alpha && kind == TRasterKind::rkDxt1 && !has_alpha;
   const int width = picture.Width, height = picture.Height;
@@ -259,9 +261,10 @@ void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool
   });
 }
 
-// Decodes through a table of 256 colours (0x00BBGGRR), one index byte a pixel; large
-// rasters two pixels a look-up.
-void DecodeIndexed(RasterSource& file, Picture24& picture, const std::array<std::uint32_t, 256>& lut) {
+// Decodes through a table of 256 colours (0x00BBGGRR), one index byte a pixel in rows
+// of pitch bytes; large rasters two pixels a look-up.
+void DecodeIndexed(RasterSource& file, Picture24& picture, std::size_t pitch,
+                   const std::array<std::uint32_t, 256>& lut) {
   const auto width = static_cast<std::size_t>(picture.Width);
   if (width == 0) return;
   if (static_cast<std::int64_t>(width) * picture.Height >= 1 << 18) {
@@ -269,9 +272,9 @@ void DecodeIndexed(RasterSource& file, Picture24& picture, const std::array<std:
     pair_lut.pairs.resize(65536);
     for (unsigned i = 0; i < 65536; ++i)
       pair_lut.pairs[i] = lut[i & 0xFF] | (static_cast<std::uint64_t>(lut[i >> 8]) << 24);
-    DecodeRows(file, picture, width, ConvertPalettePairs, &pair_lut);
+    DecodeRows(file, picture, pitch, ConvertPalettePairs, &pair_lut);
   } else {
-    DecodeRows(file, picture, width, ConvertPalette, lut.data());
+    DecodeRows(file, picture, pitch, ConvertPalette, lut.data());
   }
 }
 
@@ -297,15 +300,9 @@ void Decode16(std::uint16_t v, TPixel16 layout, bool alpha, std::uint8_t rgb[3])
   }
   switch (layout) {
     case TPixel16::k1555:
-    case TPixel16::k555:
-      SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
-      return;
-    case TPixel16::k565:
-      SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
-      return;
-    case TPixel16::k4444:
-      SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15));
-      return;
+    case TPixel16::k555: SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31)); return;
+    case TPixel16::k565: SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31)); return;
+    case TPixel16::k4444: SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15)); return;
     case TPixel16::kOther: break;
   }
   const auto grey = static_cast<std::uint8_t>(v >> 8);
@@ -328,41 +325,54 @@ void SizePicture(Picture24& picture, std::int64_t width, std::int64_t height) {
   picture.Height = static_cast<int>(height);
 }
 
-// Decodes level 0 of the texture's raster from the source into the sized picture.
-void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Picture24& picture) {
+// Decodes the level whose size field lies at level_at in the texture's raster from the
+// source into the picture, sized to the level. The palette (if any) and the size field
+// are read first: the size the field holds gives the pitch of the level's rows (a size
+// that fits no pitch is read as tight rows). A kind that has no pixels to decode and no
+// palette reads nothing.
+void DecodeRaster(RasterSource& file, const TTexture& texture, std::int64_t level_at, bool alpha, Picture24& picture) {
   const TRasterKind kind = texture.Kind;
   const std::int64_t width = picture.Width, height = picture.Height;
-  // Level 0 follows the palette (if any) and its 4-byte size field; a palette kind reads
-  // both first.
   const std::int64_t palette_bytes = PaletteBytes(kind);
-  file.Seek(palette_bytes > 0 ? 0 : kLevelSizeField);
+  std::uint8_t palette[256 * 4];
+  TLevelShape shape = LevelShape(kind, width, height);
+  if (palette_bytes > 0 || (kind != TRasterKind::rkUnknown && width > 0 && height > 0)) {
+    std::uint8_t field[kLevelSizeField];
+    const auto wanted = static_cast<std::size_t>(palette_bytes);
+    file.Seek(0);
+    bool whole = file.ReadSome(palette, wanted) == wanted;
+    if (whole) {
+      file.Seek(level_at);
+      whole = file.ReadSome(field, sizeof field) == sizeof field;
+    }
+    if (!whole) {
+      std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
+      throw platform::InOutError(platform::io::kReadBeyondEnd);
+    }
+    const std::int64_t stored = field[0] | field[1] << 8 | field[2] << 16 | std::int64_t{field[3]} << 24;
+    shape = StoredLevelShape(kind, width, height, stored).value_or(shape);
+  }
+  const auto pitch = static_cast<std::size_t>(shape.Pitch);
   switch (kind) {
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4: {
-      std::uint8_t palette[256 * 4 + kLevelSizeField];
-      const auto wanted = static_cast<std::size_t>(palette_bytes + kLevelSizeField);
-      if (file.ReadSome(palette, wanted) != wanted) {
-        std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
-        throw platform::InOutError(platform::io::kReadBeyondEnd);
-      }
       // Indices past a 4-bit palette's 32 entries name no colour: black.
       std::array<std::uint32_t, 256> lut{};
       for (int i = 0; i < palette_bytes / 4; ++i) {
         const std::uint8_t* e = palette + 4 * i;
         lut[i] = alpha ? e[3] * 0x010101u : e[0] | (e[1] << 8) | (e[2] << 16);
       }
-      DecodeIndexed(file, picture, lut);
+      DecodeIndexed(file, picture, pitch, lut);
       break;
     }
     case TRasterKind::rkLum8: {
       std::array<std::uint32_t, 256> lut{};
       for (unsigned i = 0; i < 256; ++i) lut[i] = (alpha ? 255u : i) * 0x010101u;
-      DecodeIndexed(file, picture, lut);
+      DecodeIndexed(file, picture, pitch, lut);
       break;
     }
     case TRasterKind::rk32Bit:
-      if (width > 0)
-        DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
+      if (width > 0) DecodeRows(file, picture, pitch, Converter32(alpha), nullptr);
       break;
     case TRasterKind::rk16Bit: {
       if (width == 0) break;
@@ -370,13 +380,13 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
       if (width * height < 65536) {
         // A table costs more than it saves on a small texture.
         const Direct16 how{layout, alpha};
-        DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, Convert16Direct, &how);
+        DecodeRows(file, picture, pitch, Convert16Direct, &how);
         break;
       }
       Lut16 lut;
       lut.rgb.resize(65536 * 3);
       for (unsigned v = 0; v < 65536; ++v) Decode16(static_cast<std::uint16_t>(v), layout, alpha, &lut.rgb[3 * v]);
-      DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, Convert16, &lut);
+      DecodeRows(file, picture, pitch, Convert16, &lut);
       break;
     }
     case TRasterKind::rkDxt1:
@@ -384,9 +394,7 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
     case TRasterKind::rkDxt5:
       if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha, texture.HasAlpha);
       break;
-    case TRasterKind::rkUnknown:
-      std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
-      break;
+    case TRasterKind::rkUnknown: std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0); break;
   }
 }
 
@@ -409,7 +417,7 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
   SizePicture(picture, width, height);
   FileSource source(file, texture.RasterOffset);
   try {
-    DecodeRaster(source, texture, alpha, picture);
+    DecodeRaster(source, texture, PaletteBytes(texture.Kind), alpha, picture);
   } catch (const platform::InOutError& e) {
     // A raster cut short is the dictionary file's.
     if (!e.path().empty() || e.code() != platform::io::kReadBeyondEnd) throw;
@@ -422,7 +430,20 @@ void DecodeRasterBlock(const std::uint8_t* block, std::size_t size, const TTextu
                        Picture24& picture) {
   SizePicture(picture, std::max(0, texture.Width), std::max(0, texture.Height));
   MemorySource source(block, size);
-  DecodeRaster(source, texture, alpha, picture);
+  DecodeRaster(source, texture, PaletteBytes(texture.Kind), alpha, picture);
+}
+
+void DecodeRasterLevel(const std::uint8_t* block, std::size_t size, const TTexture& texture, int level, bool alpha,
+                       Picture24& picture) {
+  if (level == 0) return DecodeRasterBlock(block, size, texture, alpha, picture);
+  SizePicture(picture, LevelExtent(std::max(0, texture.Width), level), LevelExtent(std::max(0, texture.Height), level));
+  const std::vector<TStoredLevel> levels = StoredLevels(block, size, texture);
+  if (level < 0 || static_cast<std::size_t>(level) >= levels.size()) {
+    std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
+    throw platform::InOutError(platform::io::kReadBeyondEnd);
+  }
+  MemorySource source(block, size);
+  DecodeRaster(source, texture, levels[static_cast<std::size_t>(level)].At, alpha, picture);
 }
 
 }  // namespace pictorn

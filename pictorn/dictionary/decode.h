@@ -1,8 +1,9 @@
 // Raster decoding: turns one texture of a dictionary file into a 24-bit picture, either
 // its colours (the texture view) or its alpha channel as grey levels (the alpha view).
 //
-// Only the first level of a mipmapped texture is decoded. Layouts at the texture's
-// RasterOffset, rows top first without padding:
+// The viewer and the export decode the first level of a mipmapped texture; the import
+// decodes any level. Layouts at the texture's RasterOffset, rows top first, each row
+// tight or padded to 4 bytes as the level's size field says (raster_layout.h):
 //   rkPalette8  256 palette entries R, G, B, A; a 4-byte size field; one index a pixel
 //   rkPalette4  32 palette entries R, G, B, A; a 4-byte size field; one index a pixel
 //   rkLum8      a 4-byte size field; one grey byte a pixel (the alpha view is white)
@@ -41,8 +42,8 @@ void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete
 // raster stays well inside it (a palette raster is a third of its picture, a 32-bit one
-// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its file
-// holds is refused before the picture is sized, also inside a large archive.
+// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its
+// file holds is refused before the picture is sized, also inside a large archive.
 constexpr std::int64_t kPictureSizeFactor = 8;
 constexpr std::int64_t kPictureSlackBytes = 64 * 1024;
 
@@ -58,6 +59,13 @@ void DecodeTexture(const std::string& fileName, const TTexture& texture, bool al
 // first byte); a block shorter than the layout fails as a short file does. The caller
 // bounds the texture's size by the block's.
 void DecodeRasterBlock(const std::uint8_t* block, std::size_t size, const TTexture& texture, bool alpha,
+                       Picture24& picture);
+
+// Level `level` (0 the first) of the texture from its raster block held in memory, into
+// a picture of the level's size: the levels before it are stepped over as their size
+// fields store them (StoredLevels). A block that does not hold the level's size field,
+// or is cut inside its rows, fails as a short file does.
+void DecodeRasterLevel(const std::uint8_t* block, std::size_t size, const TTexture& texture, int level, bool alpha,
                        Picture24& picture);
 
 }  // namespace pictorn

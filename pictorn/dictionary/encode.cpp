@@ -60,7 +60,8 @@ std::vector<std::uint8_t> CompressDxt(std::vector<std::uint8_t> rgba, int width,
   }
   std::vector<std::thread> workers;
   const int per = (bands + threads - 1) / threads;
-  for (int first = 0; first < bands; first += per) workers.emplace_back(compressBands, first, std::min(bands, first + per));
+  for (int first = 0; first < bands; first += per)
+    workers.emplace_back(compressBands, first, std::min(bands, first + per));
   for (std::thread& worker : workers) worker.join();
   return blocks;
 }
@@ -180,7 +181,8 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500) / 1000);
 }
 
-TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels) {
+TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels,
+                            const std::vector<TLevelShape>& shapes) {
   TEncodedRaster out;
   out.Palette.assign(static_cast<std::size_t>(PaletteBytes(texture.Kind)), 0);
   std::vector<std::vector<std::uint8_t>> rgbaLevels;
@@ -224,6 +226,11 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
       break;
     }
     case TRasterKind::rkUnknown: break;
+  }
+  // The encoders write tight rows; a level stored with padded rows gets them padded.
+  for (std::size_t l = 0; l < levels.size() && l < shapes.size(); ++l) {
+    const TLevelShape tight = LevelShape(texture.Kind, levels[l].Colour.Width, levels[l].Colour.Height);
+    if (shapes[l] != tight) out.Levels[l] = Repitch(out.Levels[l].data(), tight, shapes[l]);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/picture.h"
+#include "pictorn/dictionary/raster_layout.h"
 
 namespace pictorn {
 
@@ -38,17 +39,20 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 struct TEncodedRaster {
   std::vector<std::uint8_t> Palette;
   std::vector<std::vector<std::uint8_t>> Levels;
-  int Colours = 0;        // palette kinds: entries in use
-  bool Reduced = false;   // palette kinds: the picture had more colours than the palette holds
+  int Colours = 0;       // palette kinds: entries in use
+  bool Reduced = false;  // palette kinds: the picture had more colours than the palette holds
 };
 
 // Encodes the levels (of the sizes the texture's layout gives them, as MipChain makes
-// them) in the texture's kind, one that the import takes (IsImportable). DXT is
+// them) in the texture's kind, one that the import takes (IsImportable), each level in
+// the shape `shapes` gives it (as the level is stored: tight or padded rows, the padding
+// zero), tight where shapes does not reach. DXT is
 // compressed at libsquish's best quality (iterative cluster fit); a DXT1 texture without
 // alpha is compressed opaque, one with alpha keeps pixels of alpha below 128
 // transparent. Palettes hold exactly the levels' colours when they fit, else are
 // quantised by libimagequant over all levels together, to at most 16 colours for a 4-bit
 // palette and 256 for an 8-bit one, with Floyd-Steinberg dithering.
-TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels);
+TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels,
+                            const std::vector<TLevelShape>& shapes = {});
 
 }  // namespace pictorn

@@ -63,7 +63,7 @@ inline TRasterKind Classify(platform::ByteReader& record) {
     // otherwise read as the 256-entry palette its depth has always meant.
     case 8:
       return (format & raster_format::kPixelMask) == raster_format::kLum8 ? TRasterKind::rkLum8
-                                                                           : TRasterKind::rkPalette8;
+                                                                          : TRasterKind::rkPalette8;
     case 16: return TRasterKind::rk16Bit;
     case 32: return TRasterKind::rk32Bit;
     default: return TRasterKind::rkUnknown;
@@ -148,12 +148,68 @@ bool IsCompressedKind(TRasterKind kind) {
   return kind == TRasterKind::rkDxt1 || kind == TRasterKind::rkDxt3 || kind == TRasterKind::rkDxt5;
 }
 
-std::int64_t RasterBlockSize(const TTexture& texture) {
+TLevelShape LevelShape(TRasterKind kind, std::int64_t width, std::int64_t height, bool padded) {
+  // One row of the level is the bytes of a level one pixel high: a row of pixels, or for
+  // DXT a row of blocks, which is always whole.
+  const std::int64_t row = LevelBytes(kind, width, 1);
+  if (IsCompressedKind(kind)) return {row, (height + 3) / 4};
+  return {padded ? (row + 3) / 4 * 4 : row, height};
+}
+
+std::optional<TLevelShape> StoredLevelShape(TRasterKind kind, std::int64_t width, std::int64_t height,
+                                            std::int64_t stored) {
+  for (bool padded : {false, true}) {
+    const TLevelShape shape = LevelShape(kind, width, height, padded);
+    if (shape.Bytes() == stored) return shape;
+  }
+  return std::nullopt;
+}
+
+std::vector<TStoredLevel> StoredLevels(const std::uint8_t* block, std::size_t size, const TTexture& texture) {
+  std::vector<TStoredLevel> levels;
+  const std::int64_t width = std::max(0, texture.Width), height = std::max(0, texture.Height);
+  const auto end = static_cast<std::int64_t>(size);
+  std::int64_t at = PaletteBytes(texture.Kind);
+  for (int level = 0; level < std::max(1, texture.MipLevels) && at + kLevelSizeField <= end; ++level) {
+    TStoredLevel stored;
+    stored.At = at;
+    stored.Width = LevelExtent(width, level);
+    stored.Height = LevelExtent(height, level);
+    const std::int64_t bytes = platform::ByteReader(block + at, kLevelSizeField).U32();
+    const std::optional<TLevelShape> shape = StoredLevelShape(texture.Kind, stored.Width, stored.Height, bytes);
+    stored.Named = shape.has_value();
+    stored.Shape = shape.value_or(LevelShape(texture.Kind, stored.Width, stored.Height));
+    levels.push_back(stored);
+    at += kLevelSizeField + stored.Shape.Bytes();
+  }
+  return levels;
+}
+
+std::int64_t StoredBlockSize(const std::uint8_t* block, std::size_t size, const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rkUnknown) return -1;
+  const std::vector<TStoredLevel> levels = StoredLevels(block, size, texture);
+  if (levels.size() != static_cast<std::size_t>(std::max(1, texture.MipLevels))) return -1;
+  for (const TStoredLevel& level : levels)
+    if (!level.Named) return -1;
+  const std::int64_t end = levels.back().At + kLevelSizeField + levels.back().Shape.Bytes();
+  return end <= static_cast<std::int64_t>(size) ? end : -1;
+}
+
+std::vector<std::uint8_t> Repitch(const std::uint8_t* rows, TLevelShape from, TLevelShape to) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(to.Bytes()));
+  const auto copied = static_cast<std::size_t>(std::min(from.Pitch, to.Pitch));
+  for (std::int64_t row = 0; row < std::min(from.Rows, to.Rows); ++row)
+    std::copy_n(rows + row * from.Pitch, copied, out.begin() + static_cast<std::ptrdiff_t>(row * to.Pitch));
+  return out;
+}
+
+std::int64_t RasterBlockSize(const TTexture& texture, bool padded) {
   if (texture.Kind == TRasterKind::rkUnknown) return 0;
   const std::int64_t width = std::max(0, texture.Width), height = std::max(0, texture.Height);
   std::int64_t size = PaletteBytes(texture.Kind);
   for (int level = 0; level < std::max(1, texture.MipLevels); ++level)
-    size += kLevelSizeField + LevelBytes(texture.Kind, LevelExtent(width, level), LevelExtent(height, level));
+    size += kLevelSizeField +
+            LevelShape(texture.Kind, LevelExtent(width, level), LevelExtent(height, level), padded).Bytes();
   return size;
 }
 

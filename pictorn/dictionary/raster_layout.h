@@ -10,10 +10,19 @@
 // field and its bytes, each level half the size of the one before (at least 1 pixel,
 // for DXT at least one 4x4 block). An extension chunk closes the texture chunk; it may
 // hold plugin data, so the next record is found by the texture chunk's own size.
+//
+// The rows of a level of a palette or uncompressed layout are stored either tight
+// (width times the bytes of a pixel) or padded to whole 4-byte words, as the games
+// store their small levels (a 2 x 2 level of one index byte a pixel takes 8 bytes, a
+// 1 x 1 level 4); the two agree on most rows of larger levels. The level's size field
+// says which: each level is read with the pitch its stored size gives, and written back
+// with the same pitch and zero padding. DXT levels are whole rows of 4x4 blocks either way.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pictorn/dictionary/dictionary.h"
 
@@ -79,11 +88,54 @@ std::int64_t LevelBytes(TRasterKind kind, std::int64_t width, std::int64_t heigh
 // down to 1.
 std::int64_t LevelExtent(std::int64_t extent, int level);
 
+// How the bytes of one level are laid out: Rows rows (of pixels, or of 4x4 blocks for
+// DXT) of Pitch bytes each.
+struct TLevelShape {
+  std::int64_t Pitch = 0;
+  std::int64_t Rows = 0;
+  std::int64_t Bytes() const { return Pitch * Rows; }
+  bool operator==(const TLevelShape&) const = default;
+};
+
+// The shape of a level of width x height in the kind's layout, its rows tight (the
+// bytes LevelBytes gives) or padded to a multiple of 4 bytes. Both are the same for DXT
+// and 32 bits; zero bytes for rkUnknown.
+TLevelShape LevelShape(TRasterKind kind, std::int64_t width, std::int64_t height, bool padded = false);
+
+// The shape of a level whose size field holds `stored`: the tight one when that is its
+// size, else the padded one when that is its size; none for any other size.
+std::optional<TLevelShape> StoredLevelShape(TRasterKind kind, std::int64_t width, std::int64_t height,
+                                            std::int64_t stored);
+
+// One level of a raster block as its size field stores it.
+struct TStoredLevel {
+  std::int64_t At = 0;  // position of its size field from the block's first byte
+  std::int64_t Width = 0, Height = 0;
+  TLevelShape Shape;   // the shape its size field names, the tight one where it names none
+  bool Named = false;  // the size field names the tight or the padded shape
+};
+
+// The levels of a raster block held in memory (its first `size` bytes), found field by
+// field from the palette on: one entry for each of the texture's levels whose size field
+// lies inside those bytes, each level after the bytes of the one before as its shape
+// has them.
+std::vector<TStoredLevel> StoredLevels(const std::uint8_t* block, std::size_t size, const TTexture& texture);
+
+// Bytes of the raster block as its size fields store it: the palette and each level with
+// its size field, every level as the tight or the padded shape its field names. -1 when a
+// field names neither, or when the levels run past the `size` bytes given.
+std::int64_t StoredBlockSize(const std::uint8_t* block, std::size_t size, const TTexture& texture);
+
+// The rows of a level copied into another pitch: each row's bytes up to the shorter
+// pitch, and zero after them up to the new pitch. `from` and `to` have the same rows.
+std::vector<std::uint8_t> Repitch(const std::uint8_t* rows, TLevelShape from, TLevelShape to);
+
 // True for the block-compressed kinds, whose levels are decoded four rows at a time.
 bool IsCompressedKind(TRasterKind kind);
 
 // Bytes of the whole raster block as the layout gives it: palette, and each level with
-// its size field; 0 for rkUnknown. Computed in 64 bits.
-std::int64_t RasterBlockSize(const TTexture& texture);
+// its size field. With every level tight, the least a block of the texture takes; with
+// every level padded, the most. 0 for rkUnknown. Computed in 64 bits.
+std::int64_t RasterBlockSize(const TTexture& texture, bool padded = false);
 
 }  // namespace pictorn

@@ -20,11 +20,17 @@ namespace {
 
 std::int64_t PixelCount(const TTexture& t) { return std::int64_t{t.Width} * std::int64_t{t.Height}; }
 
+// The end of what an import may read and write: the end of the dictionary's region
+// (regionEnd, -1 for the file's end), and never past the file's end.
+std::int64_t RegionEndInFile(platform::File& file, std::int64_t regionEnd) {
+  return regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
+}
+
 // Fails as the reading of the raster would, before anything is allocated for it: the
-// raster block must lie inside the file and inside the dictionary's region (regionEnd,
-// -1 for the file's end).
+// raster block (its levels tight, the least it can take) must lie inside the file and
+// inside the dictionary's region.
 void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64_t regionEnd) {
-  const std::int64_t end = regionEnd >= 0 ? std::min(regionEnd, file.Size()) : file.Size();
+  const std::int64_t end = RegionEndInFile(file, regionEnd);
   if (texture.Width < 0 || texture.Height < 0 || texture.RasterOffset < 0 ||
       texture.RasterOffset + RasterBlockSize(texture) > end)
     throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
@@ -33,9 +39,10 @@ void CheckRasterInFile(platform::File& file, const TTexture& texture, std::int64
 // Whether the record in front of the raster still describes the texture as it was
 // indexed (its name, width, height and raster kind), and whether its headers agree with
 // the layout the import writes: a texture chunk and a struct that hold the palette the
-// raster format names and every level. The levels' size fields are checked on the block
-// itself (LevelSizesMatch).
-TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
+// raster format names and every level, each at least as long as its tight rows. The
+// levels' size fields are checked on the block itself (ReadStoredBlock). structEnd
+// receives the position of the struct's end.
+TransferResult CheckRecord(platform::File& file, const TTexture& texture, std::int64_t& structEnd) {
   if (texture.RasterOffset < kTextureHeaderSize) return TransferResult::kDictionaryChanged;
   const std::int64_t record = texture.RasterOffset - kTextureHeaderSize;
   std::uint8_t header[kTextureHeaderSize];
@@ -49,7 +56,7 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
 
   platform::ByteReader fields(header, sizeof header);
   const std::int64_t chunkEnd = record + kChunkHeaderSize + fields.U32At(kTextureChunkSizeField);
-  const std::int64_t structEnd = record + 2 * kChunkHeaderSize + fields.U32At(kStructChunkSizeField);
+  structEnd = record + 2 * kChunkHeaderSize + fields.U32At(kStructChunkSizeField);
   const std::int64_t rasterEnd = texture.RasterOffset + RasterBlockSize(onDisk);
   const std::uint32_t paletteFlags = onDisk.RasterFormat & (raster_format::kPal8 | raster_format::kPal4);
   const std::uint32_t expectedFlags = onDisk.Kind == TRasterKind::rkPalette8   ? raster_format::kPal8
@@ -62,17 +69,31 @@ TransferResult CheckRecord(platform::File& file, const TTexture& texture) {
   return TransferResult::kDone;
 }
 
-// Whether every level's size field holds the bytes the layout gives that level.
-bool LevelSizesMatch(const std::vector<std::uint8_t>& block, const TTexture& texture) {
-  platform::ByteReader in(block.data(), block.size());
-  in.Skip(static_cast<std::size_t>(PaletteBytes(texture.Kind)));
-  for (int level = 0; level < texture.MipLevels; ++level) {
-    const std::int64_t bytes =
-        LevelBytes(texture.Kind, LevelExtent(texture.Width, level), LevelExtent(texture.Height, level));
-    if (in.U32() != bytes || in.failed()) return false;
-    in.Skip(static_cast<std::size_t>(bytes));
+// Reads the raster block as its size fields store it into block, and its levels into
+// levels: every level's size field must hold the bytes of the level's tight or padded
+// rows (kInconsistentTexture otherwise), and the block must end inside the struct. A block
+// whose padded levels reach past the end of the file or of the dictionary's region (end)
+// fails as CheckRasterInFile does. At most the bytes of a block of padded levels are read.
+TransferResult ReadStoredBlock(platform::File& file, const TTexture& texture, std::int64_t structEnd, std::int64_t end,
+                               std::vector<std::uint8_t>& block, std::vector<TStoredLevel>& levels) {
+  const std::int64_t limit = std::min(structEnd, end);
+  const std::int64_t readable =
+      std::max<std::int64_t>(0, std::min(RasterBlockSize(texture, true), limit - texture.RasterOffset));
+  block.resize(static_cast<std::size_t>(readable));
+  file.Seek(texture.RasterOffset);
+  file.Read(block.data(), block.size());
+  levels = StoredLevels(block.data(), block.size(), texture);
+  for (const TStoredLevel& level : levels)
+    if (!level.Named) return TransferResult::kInconsistentTexture;
+  const std::int64_t size = StoredBlockSize(block.data(), block.size(), texture);
+  if (size < 0) {
+    // Every field read names a shape, but the levels run past what was read: past the
+    // struct, or past the file's end inside it.
+    if (end < structEnd) throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
+    return TransferResult::kInconsistentTexture;
   }
-  return !in.failed() && in.remaining() == 0;
+  block.resize(static_cast<std::size_t>(size));
+  return TransferResult::kDone;
 }
 
 // What an import into the kind needs before anything is read: a kind it encodes, and
@@ -117,9 +138,10 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
 // in layouts other than single-level 8-bit palettes and 32 bits: level 0 from the
 // picture and the channel it keeps (the old alpha for a texture import, the old colours
 // for an alpha import, both as the viewer decodes them), each smaller level from the
-// one above. The size fields stay as they are.
-void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, const Picture24& picture, bool alpha,
-                     std::string* notice) {
+// one above, each in the shape it is stored in (levels). The size fields stay as they
+// are.
+void EncodeIntoBlock(std::vector<std::uint8_t>& block, const std::vector<TStoredLevel>& levels, const TTexture& texture,
+                     const Picture24& picture, bool alpha, std::string* notice) {
   TLevelPicture first;
   if (alpha) {
     DecodeRasterBlock(block.data(), block.size(), texture, false, first.Colour);
@@ -130,14 +152,13 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, 
     first.Colour = picture;
     DecodeRasterBlock(block.data(), block.size(), texture, true, first.Alpha);
   }
-  const TEncodedRaster encoded = EncodeRaster(texture, MipChain(std::move(first), texture.MipLevels));
+  std::vector<TLevelShape> shapes;
+  for (const TStoredLevel& level : levels) shapes.push_back(level.Shape);
+  const TEncodedRaster encoded = EncodeRaster(texture, MipChain(std::move(first), texture.MipLevels), shapes);
   std::copy(encoded.Palette.begin(), encoded.Palette.end(), block.begin());
-  std::size_t at = encoded.Palette.size();
-  for (const std::vector<std::uint8_t>& level : encoded.Levels) {
-    at += kLevelSizeField;
-    std::copy(level.begin(), level.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
-    at += level.size();
-  }
+  for (std::size_t l = 0; l < encoded.Levels.size() && l < levels.size(); ++l)
+    std::copy(encoded.Levels[l].begin(), encoded.Levels[l].end(),
+              block.begin() + static_cast<std::ptrdiff_t>(levels[l].At + kLevelSizeField));
   if (notice) *notice = ImportNotice(texture, encoded, alpha);
 }
 
@@ -300,27 +321,34 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   if (picture.Width != texture.Width || picture.Height != texture.Height)
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
   CheckRasterInFile(file, texture, regionEnd);
-  if (const TransferResult record = CheckRecord(file, texture); record != TransferResult::kDone) return record;
+  std::int64_t structEnd = 0;
+  if (const TransferResult record = CheckRecord(file, texture, structEnd); record != TransferResult::kDone)
+    return record;
   // The whole block (palette, size fields, levels) is read once and, with the new
   // palette and pixels in place of the old, written back in one piece: a failing write
   // can never leave a new palette over old indices, or new levels beside old ones.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(RasterBlockSize(texture)));
-  file.Seek(texture.RasterOffset);
-  file.Read(block.data(), block.size());
-  if (!LevelSizesMatch(block, texture)) return TransferResult::kInconsistentTexture;
+  std::vector<std::uint8_t> block;
+  std::vector<TStoredLevel> levels;
+  if (const TransferResult stored =
+          ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, regionEnd), block, levels);
+      stored != TransferResult::kDone)
+    return stored;
 
   const std::size_t levelStart = static_cast<std::size_t>(PaletteBytes(texture.Kind) + kLevelSizeField);
   if (texture.Kind == TRasterKind::rk32Bit && texture.MipLevels == 1) {
-    Merge32(block.data() + levelStart, picture, alpha);
+    Merge32(block.data() + levelStart, picture, alpha);  // rows of 4-byte pixels are never padded
   } else if (texture.Kind == TRasterKind::rkPalette8 && texture.MipLevels == 1) {
-    std::uint8_t* indices = block.data() + levelStart;
+    // The palette is rebuilt over tight indices, which go back in the level's own pitch.
+    const TLevelShape stored = levels[0].Shape, tight = LevelShape(texture.Kind, texture.Width, texture.Height);
+    const std::vector<std::uint8_t> indices = Repitch(block.data() + levelStart, stored, tight);
     RebuiltPalette rebuilt;
-    TransferResult result = RebuildForImport(block.data(), indices, picture, alpha, rebuilt, reduce);
+    TransferResult result = RebuildForImport(block.data(), indices.data(), picture, alpha, rebuilt, reduce);
     if (result != TransferResult::kDone) return result;
     std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
-    std::copy(rebuilt.Indices.begin(), rebuilt.Indices.end(), indices);
+    const std::vector<std::uint8_t> rows = Repitch(rebuilt.Indices.data(), tight, stored);
+    std::copy(rows.begin(), rows.end(), block.begin() + static_cast<std::ptrdiff_t>(levelStart));
   } else {
-    EncodeIntoBlock(block, texture, picture, alpha, notice);
+    EncodeIntoBlock(block, levels, texture, picture, alpha, notice);
   }
   WriteImportBlock(file, how.Target.empty() ? file.path() : how.Target, texture.RasterOffset, block.data(),
                    block.size());

@@ -106,8 +106,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
 // rebuilt and its entries moved) would otherwise have other data overwritten at the old
 // position. Nor is anything written into a record that disagrees with its own layout
 // (kInconsistentTexture): it must start a texture chunk whose struct holds the palette
-// its raster format names and a level whose size field is the bytes width x height need,
-// all inside the chunk, every level's size field the bytes the layout gives that level.
+// its raster format names and every level inside the chunk, each level's size field the
+// bytes of the level's rows stored tight or padded to 4 bytes (raster_layout.h). Each
+// level is written back in the pitch it was stored in, its padding zero.
 //
 // A single-level 8-bit texture gets a rebuilt palette (RebuildPalette; a texture import
 // that needs more than 256 entries reduces the picture once with reduce and tries

@@ -173,8 +173,7 @@ TxdTexture Lum8Texture(std::string name, int width, int height, std::vector<std:
   return t;
 }
 
-TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks,
-                      bool alpha) {
+TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks, bool alpha) {
   TxdTexture t;
   t.name = std::move(name);
   t.width = static_cast<std::uint16_t>(width);
@@ -198,6 +197,23 @@ TxdTexture AsDirect3D9(TxdTexture t) {
     t.alphaOrFormat = Direct3DFormat(t.rasterFormat);
   }
   if (alpha) t.compression |= 0x01;
+  return t;
+}
+
+TxdTexture WithPaddedRows(TxdTexture t, std::uint8_t fill) {
+  const std::size_t pixelBytes = t.palette.empty() ? t.depth / 8u : 1u;
+  std::size_t width = t.width, height = t.height;
+  for (std::vector<std::uint8_t>& level : t.levels) {
+    const std::size_t row = width * pixelBytes, pitch = (row + 3) / 4 * 4;
+    if (level.size() != row * height) throw std::logic_error("a level to pad is not of tight rows");
+    std::vector<std::uint8_t> padded(pitch * height, fill);
+    for (std::size_t y = 0; y < height; ++y)
+      std::copy_n(level.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                  padded.begin() + static_cast<std::ptrdiff_t>(y * pitch));
+    level = std::move(padded);
+    width = std::max<std::size_t>(1, width / 2);
+    height = std::max<std::size_t>(1, height / 2);
+  }
   return t;
 }
 

@@ -17,7 +17,7 @@ namespace pictorn {
 
 struct TxdTexture {
   std::uint32_t platform = kPlatformD3D8;
-  std::string name;  // up to 32 bytes; exactly 32 leaves the field without a NUL
+  std::string name;      // up to 32 bytes; exactly 32 leaves the field without a NUL
   std::string nameTail;  // bytes written after the name's NUL, inside the 32-byte field
   std::uint16_t width = 0;
   std::uint16_t height = 0;
@@ -65,6 +65,12 @@ TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vec
 // after the raster format: "DXTn" for compressed ones, and the alpha flag in bit 0 of the
 // compression byte).
 TxdTexture AsDirect3D9(TxdTexture texture);
+// The same texture with the rows of every level padded to a multiple of 4 bytes, as the
+// games store the small levels of palette and uncompressed rasters (a 2 x 2 level of one
+// byte a pixel takes 8 bytes, a 1 x 1 level 4), the padding bytes `fill`. The levels
+// must be tight rows of pixels (not DXT blocks): one byte a pixel for a palette, else
+// depth / 8.
+TxdTexture WithPaddedRows(TxdTexture texture, std::uint8_t fill = 0);
 // A plugin chunk (type, 4 bytes of data) as real files carry in a texture's extension.
 std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value);
 

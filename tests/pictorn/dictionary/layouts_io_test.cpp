@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/palette.h"
+#include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
-#include "tests/support/txd_fixture.h"
+#include "platform/core/errors.h"
+#include "platform/core/file.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
 
 namespace picture_test {
 namespace {
@@ -57,7 +61,8 @@ TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
   rgb888.rasterFormat = pictorn::raster_format::k888;
   TxdBuilder txd;
   txd.Add(fx::Pal4("four", 5, 3)).Add(pictorn::Lum8Texture("grey", 3, 2, fx::Ramp(6, 40))).Add(rgb888);
-  txd.Add(fx::Rgb16("r1555", 3, 3, pictorn::raster_format::k1555)).Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
+  txd.Add(fx::Rgb16("r1555", 3, 3, pictorn::raster_format::k1555))
+      .Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
   txd.Add(Dxt("dxt1", 1)).Add(Dxt("dxt1a", 1, true)).Add(Dxt("dxt3", 3)).Add(Dxt("dxt5", 5));
   txd.Add(pictorn::AsDirect3D9(Dxt("sa", 5))).Add(fx::Mipmapped("mip", 8, 4));
   const TDictionary d = Open(txd);
@@ -155,7 +160,10 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
   TxdTexture plugin = fx::Rgba32("plugin", 8, 8);
   plugin.extension = pictorn::PluginChunk(0x110, 1);
   TxdBuilder txd;
-  txd.Add(fx::Pal4("four", 4, 4)).Add(plugin).Add(pictorn::AsDirect3D9(fx::Pal8("sa", 8, 8))).Add(fx::Pal8("last", 2, 2));
+  txd.Add(fx::Pal4("four", 4, 4))
+      .Add(plugin)
+      .Add(pictorn::AsDirect3D9(fx::Pal8("sa", 8, 8)))
+      .Add(fx::Pal8("last", 2, 2));
   const TDictionary d = Open(txd);
   for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(d.Textures[i].Name);
@@ -166,7 +174,8 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
     const auto begin = static_cast<std::size_t>(d.Textures[i].RasterOffset);
     const auto end = begin + static_cast<std::size_t>(pictorn::RasterBlockSize(d.Textures[i]));
     Bytes outside = after, outsideBefore = before;
-    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin), outside.begin() + static_cast<std::ptrdiff_t>(end));
+    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin),
+                  outside.begin() + static_cast<std::ptrdiff_t>(end));
     outsideBefore.erase(outsideBefore.begin() + static_cast<std::ptrdiff_t>(begin),
                         outsideBefore.begin() + static_cast<std::ptrdiff_t>(end));
     EXPECT_EQ(outside, outsideBefore);
@@ -250,9 +259,9 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     TxdTexture texture;
     Picture24 picture;
     bool alpha;
-    int maxImported;        // largest channel difference of the imported channel; -1: only the mean
-    double meanImported;    // bound on its mean difference
-    int maxKept;            // largest difference of the kept channel
+    int maxImported;      // largest channel difference of the imported channel; -1: only the mean
+    double meanImported;  // bound on its mean difference
+    int maxKept;          // largest difference of the kept channel
     const char* notice;
   };
   const Picture24 noise = NoisePicture(16, 16, 4), smooth = SmoothPicture(64, 64);
@@ -270,8 +279,7 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
       {"luminance", pictorn::Lum8Texture("grey", 16, 16, fx::Ramp(256)), noise, false, 0, 0, 0,
        "The picture was turned into grey levels."},
       {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
-      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0,
-       "The picture was compressed as DXT1."},
+      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
       {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
       {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
       {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
@@ -309,7 +317,7 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     Picture24 colour, alpha;
     pictorn::DecodeTexture(path_, t, false, colour);
     pictorn::DecodeTexture(path_, t, true, alpha);
-    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue)
+    Picture24 expected = c.alpha                                  ? GreyOf(c.picture, pictorn::GreyValue)
                          : t.Kind == pictorn::TRasterKind::rkLum8 ? GreyOf(c.picture, Luma)
                                                                   : c.picture;
     if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
@@ -362,13 +370,14 @@ TxdTexture WithLevels(TxdTexture t, int levels) {
   return t;
 }
 
-// Level `level` of a texture as the viewer would draw it, from the file's bytes.
-Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level) {
+// Level `level` of a texture of tight levels as the viewer would draw it, from the
+// file's bytes.
+Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level, bool alpha = false) {
   const auto palette = static_cast<std::size_t>(pictorn::PaletteBytes(t.Kind));
   auto at = static_cast<std::size_t>(t.RasterOffset) + palette;
   for (int l = 0; l < level; ++l)
-    at += 4 + static_cast<std::size_t>(pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l),
-                                                           pictorn::LevelExtent(t.Height, l)));
+    at += 4 + static_cast<std::size_t>(
+                  pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l), pictorn::LevelExtent(t.Height, l)));
   pictorn::TTexture one = t;
   one.Width = static_cast<int>(pictorn::LevelExtent(t.Width, level));
   one.Height = static_cast<int>(pictorn::LevelExtent(t.Height, level));
@@ -378,7 +387,7 @@ Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level) 
   block.insert(block.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
                file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
   Picture24 picture;
-  pictorn::DecodeRasterBlock(block.data(), block.size(), one, false, picture);
+  pictorn::DecodeRasterBlock(block.data(), block.size(), one, alpha, picture);
   return picture;
 }
 
@@ -428,6 +437,225 @@ TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
       EXPECT_LE(Compare(DecodeLevel(file, t, level), expected).max, c.tolerance);
     }
   }
+}
+
+}  // namespace
+}  // namespace picture_test
+
+namespace picture_test {
+namespace {
+
+TEST(LevelShape, RowsAreTightOrPaddedToWholeWordsAndDxtRowsAreWholeBlocks) {
+  using pictorn::TRasterKind;
+  struct Case {
+    TRasterKind kind;
+    int width, height;
+    std::int64_t tight, padded;  // bytes of the level
+  };
+  const Case cases[] = {
+      {TRasterKind::rkPalette8, 2, 2, 4, 8},
+      {TRasterKind::rkPalette8, 1, 1, 1, 4},
+      {TRasterKind::rkPalette4, 2, 2, 4, 8},
+      {TRasterKind::rkPalette4, 5, 3, 15, 24},
+      {TRasterKind::rkPalette8, 64, 64, 4096, 4096},
+      {TRasterKind::rkLum8, 3, 1, 3, 4},
+      {TRasterKind::rk16Bit, 1, 1, 2, 4},
+      {TRasterKind::rk16Bit, 3, 2, 12, 16},
+      {TRasterKind::rk16Bit, 2, 2, 8, 8},
+      {TRasterKind::rk32Bit, 3, 3, 36, 36},
+      {TRasterKind::rkDxt1, 1, 1, 8, 8},
+      {TRasterKind::rkDxt5, 2, 6, 32, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << pictorn::KindText(c.kind) << " " << c.width << "x" << c.height);
+    const pictorn::TLevelShape tight = pictorn::LevelShape(c.kind, c.width, c.height);
+    const pictorn::TLevelShape padded = pictorn::LevelShape(c.kind, c.width, c.height, true);
+    EXPECT_EQ(tight.Bytes(), c.tight);
+    EXPECT_EQ(tight.Bytes(), pictorn::LevelBytes(c.kind, c.width, c.height));
+    EXPECT_EQ(padded.Bytes(), c.padded);
+    EXPECT_TRUE(padded.Pitch % 4 == 0 || pictorn::IsCompressedKind(c.kind));
+    // A size field names the shape whose bytes it holds, and no other size names one.
+    EXPECT_EQ(pictorn::StoredLevelShape(c.kind, c.width, c.height, c.tight), tight);
+    EXPECT_EQ(pictorn::StoredLevelShape(c.kind, c.width, c.height, c.padded), padded);
+    for (const std::int64_t other : {std::int64_t{0}, c.tight - 1, c.tight + 1, c.padded + 1, 2 * c.padded})
+      if (other != c.tight && other != c.padded) {
+        EXPECT_EQ(pictorn::StoredLevelShape(c.kind, c.width, c.height, other), std::nullopt) << other;
+      }
+  }
+}
+
+// A texture of the given smaller levels after its first, flagged mipmapped.
+TxdTexture WithSmallerLevels(TxdTexture t, std::vector<Bytes> smaller) {
+  for (Bytes& level : smaller) t.levels.push_back(std::move(level));
+  t.mipLevels = static_cast<std::uint8_t>(t.levels.size());
+  t.rasterFormat |= pictorn::raster_format::kMipmaps;
+  return t;
+}
+
+// Mipmapped textures whose small levels differ when their rows are padded: an 8 x 8
+// 8-bit palette whose 2 x 2 and 1 x 1 levels hold the indices of a real file, a 4-bit one,
+// and a 565 one (only its 1 x 1 level, 2 bytes tight, differs).
+TxdTexture Palette8Mip() {
+  return WithSmallerLevels(fx::Pal8("pal8mip", 8, 8), {fx::Ramp(16, 100), {0x1c, 0x22, 0x1c, 0x1c}, {0x1c}});
+}
+TxdTexture Palette4Mip() {
+  Bytes four = fx::Ramp(16);
+  for (std::uint8_t& index : four) index &= 15;
+  return WithSmallerLevels(fx::Pal4("pal4mip", 8, 8), {four, {3, 5, 7, 1}, {9}});
+}
+TxdTexture Rgb565Mip() {
+  auto pixels = [](int side) { return fx::Rgb16("", side, side).levels[0]; };
+  return WithSmallerLevels(fx::Rgb16("r565mip", 8, 8), {pixels(4), pixels(2), pixels(1)});
+}
+
+// The texture as a file holds it: its palette and levels read back from the raster block
+// at rasterOffset, each level as long as in `tight`.
+TxdTexture ReadBack(const Bytes& file, std::int64_t rasterOffset, TxdTexture tight) {
+  auto at = file.begin() + rasterOffset;
+  std::copy_n(at, tight.palette.size(), tight.palette.begin());
+  at += static_cast<std::ptrdiff_t>(tight.palette.size());
+  for (Bytes& level : tight.levels) {
+    at += 4;
+    std::copy_n(at, level.size(), level.begin());
+    at += static_cast<std::ptrdiff_t>(level.size());
+  }
+  return tight;
+}
+
+TxdBuilder Between(const TxdTexture& texture) {
+  TxdBuilder txd;
+  txd.Add(fx::Pal8("before", 2, 2)).Add(texture).Add(fx::Pal8("after", 2, 2));
+  return txd;
+}
+
+// Textures whose levels are stored with rows padded to 4 bytes, as real files store
+// their small levels, against a twin of the same pixels stored tight: the padded one is
+// indexed, drawn, exported and imported as its twin is, and an import writes its twin's
+// new levels in the padded rows, zero in the padding, and changes nothing else.
+TEST_F(LayoutsIo, LevelsStoredWithPaddedRowsAreReadAndWrittenInTheirPitch) {
+  struct Case {
+    const char* what;
+    TxdTexture texture;  // tight
+    std::uint8_t fill;   // of the padding as the file holds it
+    pictorn::TRasterKind kind;
+  };
+  const Case cases[] = {
+      {"8-bit palette, 8 x 8 to 1 x 1", Palette8Mip(), 0x00, pictorn::TRasterKind::rkPalette8},
+      {"4-bit palette, 8 x 8 to 1 x 1", Palette4Mip(), 0xEE, pictorn::TRasterKind::rkPalette4},
+      {"565, 8 x 8 to 1 x 1", Rgb565Mip(), 0xEE, pictorn::TRasterKind::rk16Bit},
+      {"luminance, 6 x 6 to 1 x 1",
+       WithSmallerLevels(pictorn::Lum8Texture("grey", 6, 6, fx::Ramp(36, 9)), {fx::Ramp(9, 200), {77}}), 0xEE,
+       pictorn::TRasterKind::rkLum8},
+      {"8-bit palette of one 3 x 3 level", fx::Pal8("pal8", 3, 3), 0xEE, pictorn::TRasterKind::rkPalette8},
+  };
+  const std::string twin = folder_.Path("twin.txd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TxdBuilder txd = Between(pictorn::WithPaddedRows(c.texture, c.fill));
+    const TDictionary d = Open(txd);
+    WriteAll(twin, Between(c.texture).Build());
+    TDictionary twinDictionary;
+    pictorn::SetDictionaryFile(twinDictionary, twin);
+    pictorn::ReadDictionary(twinDictionary);
+    ASSERT_EQ(d.Textures.size(), 3u);
+    const pictorn::TTexture &t = d.Textures[1], &tt = twinDictionary.Textures[1];
+    EXPECT_EQ(t.Kind, c.kind);
+    EXPECT_EQ(t.MipLevels, c.texture.mipLevels);
+    EXPECT_EQ(d.Textures[2].Name, "after");
+    EXPECT_EQ(d.Textures[2].RasterOffset, txd.RecordPositions()[2] + pictorn::kTextureHeaderSize);
+
+    // Every level in both views, the padding never read as pixels.
+    const Bytes file = ReadAll(path_), twinFile = ReadAll(twin);
+    for (int level = 0; level < t.MipLevels; ++level)
+      for (bool alpha : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (alpha ? " alpha" : ""));
+        Picture24 drawn;
+        pictorn::DecodeRasterLevel(file.data() + t.RasterOffset, file.size() - static_cast<std::size_t>(t.RasterOffset),
+                                   t, level, alpha, drawn);
+        const Picture24 expected = DecodeLevel(twinFile, tt, level, alpha);
+        EXPECT_EQ(drawn.Width, expected.Width);
+        EXPECT_EQ(drawn.Height, expected.Height);
+        EXPECT_EQ(drawn.Pixels, expected.Pixels);
+      }
+    for (bool alpha : {false, true}) {
+      const std::string out = folder_.Path("padded.bmp"), twinOut = folder_.Path("tight.bmp");
+      ASSERT_EQ(pictorn::ExportTexture(path_, t, alpha, out), TransferResult::kDone);
+      ASSERT_EQ(pictorn::ExportTexture(twin, tt, alpha, twinOut), TransferResult::kDone);
+      EXPECT_EQ(ReadAll(out), ReadAll(twinOut));
+    }
+
+    for (bool alpha : {false, true}) {
+      if (alpha && !pictorn::HoldsAlpha(t)) continue;
+      SCOPED_TRACE(alpha ? "alpha import" : "texture import");
+      const Bytes before = ReadAll(path_);
+      pictorn::WriteBmpFile(bmp_, FewColours(t.Width, t.Height, alpha ? 4 : 12));
+      ASSERT_EQ(pictorn::ImportTexture(TDictionary{.FileName = path_}, t, {.BmpPath = bmp_, .Alpha = alpha}),
+                TransferResult::kDone);
+      ASSERT_EQ(pictorn::ImportTexture(TDictionary{.FileName = twin}, tt, {.BmpPath = bmp_, .Alpha = alpha}),
+                TransferResult::kDone);
+      EXPECT_NE(ReadAll(path_), before);
+      const TxdTexture imported = ReadBack(ReadAll(twin), tt.RasterOffset, c.texture);
+      EXPECT_EQ(ReadAll(path_), Between(pictorn::WithPaddedRows(imported, 0)).Build());
+    }
+  }
+}
+
+// A level whose size field holds neither its tight nor its padded bytes, and padded
+// levels that reach past the struct, are refused as inconsistent, and nothing is written.
+TEST_F(LayoutsIo, ALevelSizeThatFitsNoPitchIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    std::size_t level;
+    std::size_t bytes;              // of that level; 0 leaves it as it is
+    std::uint32_t structShortened;  // bytes taken off the struct's size field
+  };
+  const TxdTexture pal8 = pictorn::WithPaddedRows(Palette8Mip());
+  const Case cases[] = {
+      {"8-bit 2 x 2 level of 6 bytes", pal8, 2, 6, 0},
+      {"8-bit 2 x 2 level of 12 bytes", pal8, 2, 12, 0},
+      {"8-bit 1 x 1 level of 2 bytes", pal8, 3, 2, 0},
+      {"4-bit 1 x 1 level of 8 bytes", pictorn::WithPaddedRows(Palette4Mip()), 3, 8, 0},
+      {"565 1 x 1 level of 3 bytes", Rgb565Mip(), 3, 3, 0},
+      {"8-bit 3 x 3 level of 10 bytes", fx::Pal8("pal8", 3, 3), 0, 10, 0},
+      // The struct holds the levels as if they were tight.
+      {"padded levels past the struct", pal8, 0, 0, (8 - 4) + (4 - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdTexture texture = c.texture;
+    if (c.bytes != 0) texture.levels[c.level].resize(c.bytes, 0x1c);
+    const TxdBuilder txd = Between(texture);
+    Bytes bytes = txd.Build();
+    const auto structSize = static_cast<std::size_t>(txd.RecordPositions()[1]) + 16;
+    std::uint32_t size = 0;
+    std::memcpy(&size, &bytes[structSize], 4);
+    size -= c.structShortened;
+    std::memcpy(&bytes[structSize], &size, 4);
+    const TDictionary d = Open(bytes);
+    ASSERT_EQ(d.Textures.size(), 3u);
+    const Bytes before = ReadAll(path_);
+    for (bool alpha : {false, true}) {
+      if (alpha && !pictorn::HoldsAlpha(d.Textures[1])) continue;
+      EXPECT_EQ(Import(d.Textures[1], alpha), TransferResult::kInconsistentTexture);
+      EXPECT_EQ(ReadAll(path_), before);
+    }
+  }
+}
+
+// Padded levels that reach past the dictionary's region (the end of its archive entry)
+// fail as a raster past the end does, though the same levels tight would fit, and
+// nothing is written.
+TEST_F(LayoutsIo, PaddedLevelsPastTheDictionarysRegionFailAndNothingIsWritten) {
+  const TDictionary d = Open(Between(pictorn::WithPaddedRows(Palette8Mip())));
+  const pictorn::TTexture& t = d.Textures.at(1);
+  const Bytes before = ReadAll(path_);
+  Picture24 picture = FewColours(t.Width, t.Height, 12);
+  platform::File file(path_, platform::OpenMode::kReadWrite);
+  EXPECT_THROW(pictorn::ImportPicture(file, t, picture, {.RegionEnd = t.RasterOffset + pictorn::RasterBlockSize(t)}),
+               platform::InOutError);
+  file.Close();
+  EXPECT_EQ(ReadAll(path_), before);
 }
 
 }  // namespace
