@@ -65,7 +65,8 @@ inline std::uint32_t Grey(std::uint32_t v) { return (v >> 24) * 0x010101u; }
 void ConvertPalette(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void* context) {
   const auto* lut = static_cast<const std::uint32_t*>(context);  // 256 words 0x00BBGGRR
   std::size_t x = 0;
-  for (; x + 4 <= pixels; x += 4, dst += 12) Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
+  for (; x + 4 <= pixels; x += 4, dst += 12)
+    Store4(dst, lut[src[x]], lut[src[x + 1]], lut[src[x + 2]], lut[src[x + 3]]);
   for (; x < pixels; ++x, dst += 3) Store1(dst, lut[src[x]]);
 }
 
@@ -99,7 +100,7 @@ void ConvertPalettePairs(const std::uint8_t* src, std::uint8_t* dst, std::size_t
 // four bytes are rewritten by the next one).
 template <bool kAlpha>
 __attribute__((target("ssse3"))) void Convert32Ssse3(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels,
-                                                      const void*) {
+                                                     const void*) {
   const __m128i order = kAlpha ? _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1)
                                : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   std::size_t x = 0;
@@ -146,6 +147,12 @@ void Convert16Direct(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
     src += 2;
     dst += 3;
   }
+}
+
+// Grey pixels from one byte of two, the luminance (0) or the alpha (1) of A8L8 pixels.
+template <int kByte>
+void ConvertLumAlpha(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void*) {
+  for (std::size_t x = 0; x < pixels; ++x, src += 2, dst += 3) dst[0] = dst[1] = dst[2] = src[kByte];
 }
 
 // Where raster bytes come from: the dictionary file, or a raster block held in memory.
@@ -221,12 +228,13 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
 }
 
 // Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
-// alpha view is white for a DXT1 texture that holds no alpha.
-void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
-  const int flags = kind == TRasterKind::rkDxt1 ? squish::kDxt1 : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                                                               : squish::kDxt5;
+// alpha view of DXT1 is its 1-bit alpha whatever the record says: a texture flagged
+// opaque shows white but where its three-colour blocks use index 3, which is clear.
+void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha) {
+  const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
+                    : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                                  : squish::kDxt5;
   const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
-  const bool white = alpha && kind == TRasterKind::rkDxt1 && !has_alpha;
   const int width = picture.Width, height = picture.Height;
   const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
   const std::size_t rows = (static_cast<std::size_t>(height) + 3) / 4;
@@ -235,11 +243,7 @@ void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool
     const int h = std::min(4, height - y0);
     for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
       std::uint8_t rgba[16 * 4];
-      if (white) {
-        std::memset(rgba, 255, sizeof rgba);
-      } else {
-        squish::Decompress(rgba, src, flags);
-      }
+      squish::Decompress(rgba, src, flags);
       const int x0 = static_cast<int>(bx) * 4;
       const int w = std::min(4, width - x0);
       for (int y = 0; y < h; ++y) {
@@ -297,15 +301,9 @@ void Decode16(std::uint16_t v, TPixel16 layout, bool alpha, std::uint8_t rgb[3])
   }
   switch (layout) {
     case TPixel16::k1555:
-    case TPixel16::k555:
-      SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
-      return;
-    case TPixel16::k565:
-      SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
-      return;
-    case TPixel16::k4444:
-      SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15));
-      return;
+    case TPixel16::k555: SetRgb(rgb, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31)); return;
+    case TPixel16::k565: SetRgb(rgb, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31)); return;
+    case TPixel16::k4444: SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15)); return;
     case TPixel16::kOther: break;
   }
   const auto grey = static_cast<std::uint8_t>(v >> 8);
@@ -360,9 +358,21 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
       DecodeIndexed(file, picture, lut);
       break;
     }
-    case TRasterKind::rk32Bit:
+    case TRasterKind::rkAlpha8: {
+      // No colour: black, as the games draw it.
+      std::array<std::uint32_t, 256> lut{};
+      if (alpha)
+        for (unsigned i = 0; i < 256; ++i) lut[i] = i * 0x010101u;
+      DecodeIndexed(file, picture, lut);
+      break;
+    }
+    case TRasterKind::rkLumAlpha16:
       if (width > 0)
-        DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
+        DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>,
+                   nullptr);
+      break;
+    case TRasterKind::rk32Bit:
+      if (width > 0) DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
       break;
     case TRasterKind::rk16Bit: {
       if (width == 0) break;
@@ -382,15 +392,38 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
     case TRasterKind::rkDxt1:
     case TRasterKind::rkDxt3:
     case TRasterKind::rkDxt5:
-      if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha, texture.HasAlpha);
+      if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha);
       break;
-    case TRasterKind::rkUnknown:
-      std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0);
-      break;
+    case TRasterKind::rkUnknown: std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0); break;
   }
 }
 
 }  // namespace
+
+bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size) {
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    const std::uint8_t* b = blocks + at;
+    const unsigned colour0 = b[0] | (b[1] << 8), colour1 = b[2] | (b[3] << 8);
+    if (colour0 > colour1) continue;  // four colours, all opaque
+    // Index 3 is 0b11: a clear texel where both bits of its pair are set.
+    const std::uint32_t indices = Load32(b + 4);
+    if ((indices & (indices >> 1) & 0x55555555u) != 0) return true;
+  }
+  return false;
+}
+
+void FindClearTexels(const std::string& fileName, TTexture& texture) {
+  texture.ClearTexels = false;
+  if (texture.Kind != TRasterKind::rkDxt1 || texture.HasAlpha) return;
+  const std::int64_t bytes = LevelBytes(texture.Kind, std::max(0, texture.Width), std::max(0, texture.Height));
+  platform::File file(fileName, platform::OpenMode::kRead);
+  const std::int64_t available = file.Size() - texture.RasterOffset - kLevelSizeField;
+  if (bytes <= 0 || available <= 0) return;
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::min(bytes, available)));
+  file.Seek(texture.RasterOffset + kLevelSizeField);
+  blocks.resize(file.ReadSome(blocks.data(), blocks.size()));
+  texture.ClearTexels = Dxt1ClearTexels(blocks.data(), blocks.size());
+}
 
 void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture) {
   platform::File file(fileName, platform::OpenMode::kRead);

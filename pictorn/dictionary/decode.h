@@ -10,7 +10,10 @@
 //   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A (888 included: its
 //               alpha view shows the fourth byte as stored)
 //   rkDxt1/3/5  a 4-byte size field; rows of 4x4 blocks (libsquish decodes them); the
-//               alpha view of a DXT1 texture without alpha is white
+//               alpha view of DXT1 is its 1-bit alpha even where the record says the
+//               texture has none (white but for index 3 of three-colour blocks)
+//   rkLumAlpha16 a 4-byte size field; two bytes a pixel, grey then alpha
+//   rkAlpha8    a 4-byte size field; one alpha byte a pixel (the texture view is black)
 //   rkUnknown   nothing is read; the picture stays black
 // The alpha view of a palette texture is the alpha byte of each pixel's entry.
 #pragma once
@@ -38,11 +41,21 @@ TPixel16 Pixel16Layout(std::uint32_t raster_format);
 // view is white where the layout has no alpha bits).
 void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb[3]);
 
+// Whether DXT1 blocks (size bytes, whole 8-byte blocks) hold a clear texel: a block in
+// three-colour mode (colour 0 <= colour 1) that uses index 3.
+bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size);
+
+// Sets texture.ClearTexels: for a DXT1 texture whose record says it has no alpha,
+// whether the blocks of its first level read from fileName hold clear texels (a raster
+// cut short is looked at as far as it goes); false for every other texture. Fails as
+// the opening of the file does.
+void FindClearTexels(const std::string& fileName, TTexture& texture);
+
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete
 // raster stays well inside it (a palette raster is a third of its picture, a 32-bit one
-// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its file
-// holds is refused before the picture is sized, also inside a large archive.
+// more than the whole, a DXT1 raster, the densest, a sixth); a texture that claims far more pixels than the rest of its
+// file holds is refused before the picture is sized, also inside a large archive.
 constexpr std::int64_t kPictureSizeFactor = 8;
 constexpr std::int64_t kPictureSlackBytes = 64 * 1024;
 

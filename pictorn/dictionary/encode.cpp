@@ -60,7 +60,8 @@ std::vector<std::uint8_t> CompressDxt(std::vector<std::uint8_t> rgba, int width,
   }
   std::vector<std::thread> workers;
   const int per = (bands + threads - 1) / threads;
-  for (int first = 0; first < bands; first += per) workers.emplace_back(compressBands, first, std::min(bands, first + per));
+  for (int first = 0; first < bands; first += per)
+    workers.emplace_back(compressBands, first, std::min(bands, first + per));
   for (std::thread& worker : workers) worker.join();
   return blocks;
 }
@@ -149,6 +150,19 @@ void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const st
   }
 }
 
+// The Direct3D 9 grey and alpha layouts: A8L8 pixels as the grey level of the colour,
+// then the alpha; A8 pixels as the alpha alone.
+void EncodeLumAlpha(TRasterKind kind, const std::vector<std::vector<std::uint8_t>>& rgbaLevels, TEncodedRaster& out) {
+  for (std::size_t l = 0; l < rgbaLevels.size(); ++l) {
+    const std::vector<std::uint8_t>& rgba = rgbaLevels[l];
+    std::uint8_t* dst = out.Levels[l].data();
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      if (kind == TRasterKind::rkLumAlpha16) *dst++ = Luminance(rgba[i], rgba[i + 1], rgba[i + 2]);
+      *dst++ = rgba[i + 3];
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<TLevelPicture> MipChain(TLevelPicture first, int levels) {
@@ -200,7 +214,7 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
     case TRasterKind::rkDxt5:
       for (std::size_t l = 0; l < levels.size(); ++l)
         out.Levels[l] = CompressDxt(std::move(rgbaLevels[l]), levels[l].Colour.Width, levels[l].Colour.Height,
-                                    texture.Kind, texture.HasAlpha);
+                                    texture.Kind, texture.HasAlpha || texture.ClearTexels);
       break;
     case TRasterKind::rk16Bit:
     case TRasterKind::rk32Bit:
@@ -223,6 +237,8 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
       }
       break;
     }
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkAlpha8: EncodeLumAlpha(texture.Kind, rgbaLevels, out); break;
     case TRasterKind::rkUnknown: break;
   }
   return out;

@@ -38,17 +38,18 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 struct TEncodedRaster {
   std::vector<std::uint8_t> Palette;
   std::vector<std::vector<std::uint8_t>> Levels;
-  int Colours = 0;        // palette kinds: entries in use
-  bool Reduced = false;   // palette kinds: the picture had more colours than the palette holds
+  int Colours = 0;       // palette kinds: entries in use
+  bool Reduced = false;  // palette kinds: the picture had more colours than the palette holds
 };
 
 // Encodes the levels (of the sizes the texture's layout gives them, as MipChain makes
 // them) in the texture's kind, one that the import takes (IsImportable). DXT is
 // compressed at libsquish's best quality (iterative cluster fit); a DXT1 texture without
-// alpha is compressed opaque, one with alpha keeps pixels of alpha below 128
-// transparent. Palettes hold exactly the levels' colours when they fit, else are
-// quantised by libimagequant over all levels together, to at most 16 colours for a 4-bit
-// palette and 256 for an 8-bit one, with Floyd-Steinberg dithering.
+// alpha is compressed opaque, one with alpha, or with ClearTexels, keeps pixels of alpha
+// below 128 transparent (three-colour blocks where a block has such pixels). A8L8 holds
+// the levels' grey level (Luminance) and alpha, A8 their alpha. Palettes hold exactly the levels' colours when they
+// fit, else are quantised by libimagequant over all levels together, to at most 16 colours for a 4-bit palette and 256
+// for an 8-bit one, with Floyd-Steinberg dithering.
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels);
 
 }  // namespace pictorn

@@ -79,6 +79,8 @@ bool LevelSizesMatch(const std::vector<std::uint8_t>& block, const TTexture& tex
 // for an alpha import a layout that holds alpha.
 TransferResult KindRefusal(const TTexture& texture, bool alpha) {
   if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
+  // An alpha-only layout has no colours to import into.
+  if (!alpha && texture.Kind == TRasterKind::rkAlpha8) return TransferResult::kUnsupportedKind;
   if (alpha && !HoldsAlpha(texture)) return TransferResult::kNoAlpha;
   return TransferResult::kDone;
 }
@@ -103,7 +105,10 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
       text = alpha ? "The alpha channel was rounded to the bits the texture's pixels hold."
                    : "The picture's colours were rounded to 16 bits.";
       break;
-    case TRasterKind::rkLum8: text = "The picture was turned into grey levels."; break;
+    case TRasterKind::rkLum8:
+    case TRasterKind::rkLumAlpha16:
+      if (!alpha) text = "The picture was turned into grey levels.";
+      break;
     default: break;
   }
   if (texture.MipLevels > 1) {
@@ -111,6 +116,14 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
     text += "Its " + std::to_string(texture.MipLevels - 1) + " smaller mipmap levels were rebuilt from it.";
   }
   return text;
+}
+
+// Whether the first level of a DXT1 block flagged opaque holds clear texels.
+bool ClearTexelsInBlock(const std::vector<std::uint8_t>& block, const TTexture& texture) {
+  if (texture.Kind != TRasterKind::rkDxt1 || texture.HasAlpha) return false;
+  const auto bytes = static_cast<std::size_t>(LevelBytes(texture.Kind, texture.Width, texture.Height));
+  const std::size_t at = static_cast<std::size_t>(kLevelSizeField);
+  return block.size() >= at + bytes && Dxt1ClearTexels(block.data() + at, bytes);
 }
 
 // The picture of exactly the texture's size in place of the block's palette and levels,
@@ -130,7 +143,10 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const TTexture& texture, 
     first.Colour = picture;
     DecodeRasterBlock(block.data(), block.size(), texture, true, first.Alpha);
   }
-  const TEncodedRaster encoded = EncodeRaster(texture, MipChain(std::move(first), texture.MipLevels));
+  // A DXT1 texture flagged opaque whose blocks hold clear texels keeps them clear.
+  TTexture layout = texture;
+  layout.ClearTexels = ClearTexelsInBlock(block, texture);
+  const TEncodedRaster encoded = EncodeRaster(layout, MipChain(std::move(first), texture.MipLevels));
   std::copy(encoded.Palette.begin(), encoded.Palette.end(), block.begin());
   std::size_t at = encoded.Palette.size();
   for (const std::vector<std::uint8_t>& level : encoded.Levels) {
@@ -156,7 +172,9 @@ bool HoldsAlpha(const TTexture& texture) {
     case TRasterKind::rkPalette4:
     case TRasterKind::rk32Bit:
     case TRasterKind::rkDxt3:
-    case TRasterKind::rkDxt5: return true;
+    case TRasterKind::rkDxt5:
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkAlpha8: return true;
     case TRasterKind::rkDxt1: return texture.HasAlpha;
     case TRasterKind::rk16Bit: {
       const TPixel16 layout = Pixel16Layout(texture.RasterFormat);

@@ -173,8 +173,7 @@ TxdTexture Lum8Texture(std::string name, int width, int height, std::vector<std:
   return t;
 }
 
-TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks,
-                      bool alpha) {
+TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vector<std::uint8_t> blocks, bool alpha) {
   TxdTexture t;
   t.name = std::move(name);
   t.width = static_cast<std::uint16_t>(width);
@@ -198,6 +197,21 @@ TxdTexture AsDirect3D9(TxdTexture t) {
     t.alphaOrFormat = Direct3DFormat(t.rasterFormat);
   }
   if (alpha) t.compression |= 0x01;
+  return t;
+}
+
+TxdTexture Direct3D9Texture(std::string name, int width, int height, std::uint32_t d3dFormat, std::uint8_t depth,
+                            std::vector<std::uint8_t> pixels, bool alpha, std::uint32_t rasterFormat) {
+  TxdTexture t;
+  t.platform = kPlatformD3D9;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = depth;
+  t.rasterFormat = rasterFormat;
+  t.alphaOrFormat = d3dFormat;
+  t.compression = alpha ? 0x01 : 0x00;
+  t.levels.push_back(std::move(pixels));
   return t;
 }
 

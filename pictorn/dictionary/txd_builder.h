@@ -17,7 +17,7 @@ namespace pictorn {
 
 struct TxdTexture {
   std::uint32_t platform = kPlatformD3D8;
-  std::string name;  // up to 32 bytes; exactly 32 leaves the field without a NUL
+  std::string name;      // up to 32 bytes; exactly 32 leaves the field without a NUL
   std::string nameTail;  // bytes written after the name's NUL, inside the 32-byte field
   std::uint16_t width = 0;
   std::uint16_t height = 0;
@@ -65,6 +65,12 @@ TxdTexture DxtTexture(std::string name, int width, int height, int dxt, std::vec
 // after the raster format: "DXTn" for compressed ones, and the alpha flag in bit 0 of the
 // compression byte).
 TxdTexture AsDirect3D9(TxdTexture texture);
+// A Direct3D 9 record of one level in a numeric Direct3D format (51 A8L8, 28 A8, ...),
+// as San Andreas stores the formats that have no raster format of their own: the given
+// raster format (none by default), the depth, and the alpha flag in bit 0 of the
+// compression byte when alpha is set.
+TxdTexture Direct3D9Texture(std::string name, int width, int height, std::uint32_t d3dFormat, std::uint8_t depth,
+                            std::vector<std::uint8_t> pixels, bool alpha = true, std::uint32_t rasterFormat = 0);
 // A plugin chunk (type, 4 bytes of data) as real files carry in a texture's extension.
 std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value);
 

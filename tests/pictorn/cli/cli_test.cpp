@@ -33,13 +33,25 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err, "");
   const auto at = [&](std::size_t i) { return std::to_string(records[i] + 112); };
-  const std::string expected = "0\troad\tPalette (8bit)\t64\t32\t140\n"
-                               "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" + at(1) + "\n"
-                               "2\tgrass\t16bit\t4\t2\t" + at(2) + "\n"
-                               "3\tsky\t32bit\t2\t2\t" + at(3) + "\n"
-                               "4\tfour\tPalette (4bit)\t4\t4\t" + at(4) + "\n"
-                               "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" + at(5) + "\n"
-                               "6\tps2\tUnknown\t2\t2\t" + at(6) + "\n";
+  const std::string expected =
+      "0\troad\tPalette (8bit)\t64\t32\t140\n"
+      "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" +
+      at(1) +
+      "\n"
+      "2\tgrass\t16bit\t4\t2\t" +
+      at(2) +
+      "\n"
+      "3\tsky\t32bit\t2\t2\t" +
+      at(3) +
+      "\n"
+      "4\tfour\tPalette (4bit)\t4\t4\t" +
+      at(4) +
+      "\n"
+      "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" +
+      at(5) +
+      "\n"
+      "6\tps2\tUnknown\t2\t2\t" +
+      at(6) + "\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -84,7 +96,7 @@ TEST(CliList, HelpAndUsage) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
-  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkDxt5); ++kind)
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkAlpha8); ++kind)
     EXPECT_NE(help.out.find('"' + KindText(static_cast<TRasterKind>(kind)) + '"'), std::string::npos) << kind;
   EXPECT_EQ(Cli({}).code, 2);
   EXPECT_EQ(Cli({"list"}).code, 2);

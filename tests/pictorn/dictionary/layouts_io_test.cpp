@@ -12,8 +12,8 @@
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
-#include "tests/support/txd_fixture.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
 
 namespace picture_test {
 namespace {
@@ -57,7 +57,8 @@ TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
   rgb888.rasterFormat = pictorn::raster_format::k888;
   TxdBuilder txd;
   txd.Add(fx::Pal4("four", 5, 3)).Add(pictorn::Lum8Texture("grey", 3, 2, fx::Ramp(6, 40))).Add(rgb888);
-  txd.Add(fx::Rgb16("r1555", 3, 3, pictorn::raster_format::k1555)).Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
+  txd.Add(fx::Rgb16("r1555", 3, 3, pictorn::raster_format::k1555))
+      .Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
   txd.Add(Dxt("dxt1", 1)).Add(Dxt("dxt1a", 1, true)).Add(Dxt("dxt3", 3)).Add(Dxt("dxt5", 5));
   txd.Add(pictorn::AsDirect3D9(Dxt("sa", 5))).Add(fx::Mipmapped("mip", 8, 4));
   const TDictionary d = Open(txd);
@@ -155,7 +156,10 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
   TxdTexture plugin = fx::Rgba32("plugin", 8, 8);
   plugin.extension = pictorn::PluginChunk(0x110, 1);
   TxdBuilder txd;
-  txd.Add(fx::Pal4("four", 4, 4)).Add(plugin).Add(pictorn::AsDirect3D9(fx::Pal8("sa", 8, 8))).Add(fx::Pal8("last", 2, 2));
+  txd.Add(fx::Pal4("four", 4, 4))
+      .Add(plugin)
+      .Add(pictorn::AsDirect3D9(fx::Pal8("sa", 8, 8)))
+      .Add(fx::Pal8("last", 2, 2));
   const TDictionary d = Open(txd);
   for (std::size_t i : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(d.Textures[i].Name);
@@ -166,7 +170,8 @@ TEST_F(LayoutsIo, ImportIntoConsistentRecordsChangesOnlyTheirRaster) {
     const auto begin = static_cast<std::size_t>(d.Textures[i].RasterOffset);
     const auto end = begin + static_cast<std::size_t>(pictorn::RasterBlockSize(d.Textures[i]));
     Bytes outside = after, outsideBefore = before;
-    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin), outside.begin() + static_cast<std::ptrdiff_t>(end));
+    outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(begin),
+                  outside.begin() + static_cast<std::ptrdiff_t>(end));
     outsideBefore.erase(outsideBefore.begin() + static_cast<std::ptrdiff_t>(begin),
                         outsideBefore.begin() + static_cast<std::ptrdiff_t>(end));
     EXPECT_EQ(outside, outsideBefore);
@@ -250,9 +255,9 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     TxdTexture texture;
     Picture24 picture;
     bool alpha;
-    int maxImported;        // largest channel difference of the imported channel; -1: only the mean
-    double meanImported;    // bound on its mean difference
-    int maxKept;            // largest difference of the kept channel
+    int maxImported;      // largest channel difference of the imported channel; -1: only the mean
+    double meanImported;  // bound on its mean difference
+    int maxKept;          // largest difference of the kept channel
     const char* notice;
   };
   const Picture24 noise = NoisePicture(16, 16, 4), smooth = SmoothPicture(64, 64);
@@ -270,8 +275,7 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
       {"luminance", pictorn::Lum8Texture("grey", 16, 16, fx::Ramp(256)), noise, false, 0, 0, 0,
        "The picture was turned into grey levels."},
       {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
-      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0,
-       "The picture was compressed as DXT1."},
+      {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
       {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
       {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
       {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
@@ -309,7 +313,7 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     Picture24 colour, alpha;
     pictorn::DecodeTexture(path_, t, false, colour);
     pictorn::DecodeTexture(path_, t, true, alpha);
-    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue)
+    Picture24 expected = c.alpha                                  ? GreyOf(c.picture, pictorn::GreyValue)
                          : t.Kind == pictorn::TRasterKind::rkLum8 ? GreyOf(c.picture, Luma)
                                                                   : c.picture;
     if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
@@ -367,8 +371,8 @@ Picture24 DecodeLevel(const Bytes& file, const pictorn::TTexture& t, int level) 
   const auto palette = static_cast<std::size_t>(pictorn::PaletteBytes(t.Kind));
   auto at = static_cast<std::size_t>(t.RasterOffset) + palette;
   for (int l = 0; l < level; ++l)
-    at += 4 + static_cast<std::size_t>(pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l),
-                                                           pictorn::LevelExtent(t.Height, l)));
+    at += 4 + static_cast<std::size_t>(
+                  pictorn::LevelBytes(t.Kind, pictorn::LevelExtent(t.Width, l), pictorn::LevelExtent(t.Height, l)));
   pictorn::TTexture one = t;
   one.Width = static_cast<int>(pictorn::LevelExtent(t.Width, level));
   one.Height = static_cast<int>(pictorn::LevelExtent(t.Height, level));
@@ -398,7 +402,9 @@ TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
       {"8-bit palette", WithLevels(fx::Pal8("pal8", 8, 8), 4), 0},
       {"4-bit palette", WithLevels(fx::Pal4("pal4", 8, 8), 4), 0},
       {"565", WithLevels(fx::Rgb16("r565", 8, 8), 4), 4},
-      {"DXT1", WithLevels(Dxt("dxt1", 1), 4), 4},
+      // Four-colour blocks: no clear texels for the import to keep.
+      {"DXT1", WithLevels(pictorn::DxtTexture("dxt1", 8, 8, 1, fx::Repeat(fx::Dxt1Block(0xF800, 0x001F, 0xE4), 4)), 4),
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
