@@ -1,9 +1,13 @@
-// The encoders of every layout on random pictures. The input gives the layout, the size,
-// the level count and the DXT1 alpha flag, then the bytes the colours and alphas are
-// drawn from. Every encoded level must have exactly the bytes its layout gives it, a
-// palette at most the colours it may hold, and decoding level 0 must give the picture
-// back: exactly for 32 bits, within the rounding of each channel for 16 bits and
-// luminance, and exactly for a palette whose picture has no more colours than it holds.
+// The encoders of every layout on random pictures. The input's first byte gives the
+// layout (its low three bits, or with bit 5 set A8L8 or A8 by bit 0), the 16-bit pixel
+// layout (bits 3 and 4), the DXT1 alpha flag (bit 7) and clear texels of a DXT1 texture
+// flagged opaque (bit 6); then come the size, the level count and the bytes the colours
+// and alphas are drawn from. Every encoded level must have exactly the bytes its layout
+// gives it, a palette at most the colours it may hold, and decoding level 0 must give
+// the picture back: exactly for 32 bits, A8L8's alpha and A8, within the rounding of
+// each channel for 16 bits, as its luminance for luminance layouts, and exactly for a
+// palette whose picture has no more colours than it holds. DXT1 with alpha or clear
+// texels is clear exactly where the picture's alpha is below 128, else opaque.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -18,8 +22,9 @@ namespace {
 using pictorn::TRasterKind;
 
 constexpr TRasterKind kKinds[] = {TRasterKind::rkPalette8, TRasterKind::rk16Bit, TRasterKind::rk32Bit,
-                                  TRasterKind::rkPalette4, TRasterKind::rkLum8, TRasterKind::rkDxt1,
-                                  TRasterKind::rkDxt3, TRasterKind::rkDxt5};
+                                  TRasterKind::rkPalette4, TRasterKind::rkLum8,  TRasterKind::rkDxt1,
+                                  TRasterKind::rkDxt3,     TRasterKind::rkDxt5};
+constexpr TRasterKind kDirect3D9Kinds[] = {TRasterKind::rkLumAlpha16, TRasterKind::rkAlpha8};
 constexpr std::uint32_t kFormats16[] = {pictorn::raster_format::k1555, pictorn::raster_format::k565,
                                         pictorn::raster_format::k4444, pictorn::raster_format::k555};
 
@@ -28,9 +33,10 @@ constexpr std::uint32_t kFormats16[] = {pictorn::raster_format::k1555, pictorn::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
   pictorn::TTexture texture;
-  texture.Kind = kKinds[data[0] % 8];
+  texture.Kind = (data[0] & 0x20) != 0 ? kDirect3D9Kinds[data[0] % 2] : kKinds[data[0] % 8];
   texture.RasterFormat = kFormats16[(data[0] >> 3) % 4];
   texture.HasAlpha = (data[0] & 0x80) != 0;
+  texture.ClearTexels = (data[0] & 0x40) != 0;
   texture.Width = 1 + data[1] % 24;
   texture.Height = 1 + data[2] % 24;
   texture.MipLevels = 1 + data[3] % 6;
@@ -73,18 +79,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int tolerance = -1;  // no bound: DXT, and palettes that had to reduce
   switch (texture.Kind) {
     case TRasterKind::rk32Bit: tolerance = 0; break;
-    case TRasterKind::rk16Bit: tolerance = pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444 ? 8 : 4; break;
+    case TRasterKind::rk16Bit:
+      tolerance = pictorn::Pixel16Layout(texture.RasterFormat) == pictorn::TPixel16::k4444 ? 8 : 4;
+      break;
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4:
       if (texture.MipLevels == 1 && colours.size() <= static_cast<std::size_t>(maxColours)) tolerance = 0;
       break;
     default: break;
   }
-  if (texture.Kind == TRasterKind::rkLum8) {
+  if (texture.Kind == TRasterKind::rkLum8 || texture.Kind == TRasterKind::rkLumAlpha16) {
     for (std::size_t i = 0; i < colour.Pixels.size(); i += 3) {
       const std::uint8_t* in = &first.Colour.Pixels[i];
       if (colour.Pixels[i] != pictorn::Luminance(in[0], in[1], in[2])) std::abort();
     }
+  }
+  if (texture.Kind == TRasterKind::rkLumAlpha16 || texture.Kind == TRasterKind::rkAlpha8) {
+    if (alpha.Pixels != first.Alpha.Pixels) std::abort();
+    if (texture.Kind == TRasterKind::rkAlpha8)
+      for (const std::uint8_t c : colour.Pixels)
+        if (c != 0) std::abort();
+  }
+  if (texture.Kind == TRasterKind::rkDxt1) {
+    const bool oneBit = texture.HasAlpha || texture.ClearTexels;
+    for (std::size_t i = 0; i < alpha.Pixels.size(); ++i)
+      if (alpha.Pixels[i] != (!oneBit || first.Alpha.Pixels[i] >= 128 ? 255 : 0)) std::abort();
   }
   if (tolerance >= 0) {
     for (std::size_t i = 0; i < colour.Pixels.size(); ++i)

@@ -55,6 +55,27 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
   EXPECT_EQ(run.out, expected);
 }
 
+// The San Andreas kinds by name: A8L8, A8, a Direct3D 9 format without a layout here,
+// and DXT1 flagged opaque, named after what its blocks hold.
+TEST(CliList, NamesTheDirect3D9KindsAndTheClearTexelsOfDxt1) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(Direct3D9Texture("la", 2, 2, 51, 16, std::vector<std::uint8_t>(8)));
+  txd.Add(Direct3D9Texture("a", 2, 2, 28, 8, std::vector<std::uint8_t>(4)));
+  txd.Add(Direct3D9Texture("v8u8", 2, 2, 60, 16, std::vector<std::uint8_t>(8), false));
+  txd.Add(AsDirect3D9(DxtTexture("clear", 4, 4, 1, test::Dxt1Block(0x001F, 0xF800, 0xC0))));
+  txd.Add(AsDirect3D9(DxtTexture("opaque", 4, 4, 1, test::Dxt1Block(0xF800, 0x001F, 0xC0))));
+  const CliRun run = Cli({"list", dir.Write("sa.txd", txd)});
+  EXPECT_EQ(run.code, 0);
+  std::string kinds;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find('\t'), kind = line.find('\t', name + 1);
+    kinds += line.substr(kind + 1, line.find('\t', kind + 1) - kind - 1) + "|";
+  }
+  EXPECT_EQ(kinds, "Luminance + alpha (16bit)|Alpha (8bit)|Unknown|DXT1 (1-bit alpha in blocks)|DXT1|");
+}
+
 // Texture names are Windows-1252: printed in the locale (UTF-8 here), never as raw
 // bytes, and named on the command line in it.
 TEST(CliList, NamesAreConvertedFromTheArchivesEncoding) {
