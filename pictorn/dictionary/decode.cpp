@@ -415,14 +415,23 @@ bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size) {
 void FindClearTexels(const std::string& fileName, TTexture& texture) {
   texture.ClearTexels = false;
   if (texture.Kind != TRasterKind::rkDxt1 || texture.HasAlpha) return;
-  const std::int64_t bytes = LevelBytes(texture.Kind, std::max(0, texture.Width), std::max(0, texture.Height));
+  std::int64_t left = LevelBytes(texture.Kind, std::max(0, texture.Width), std::max(0, texture.Height));
   platform::File file(fileName, platform::OpenMode::kRead);
-  const std::int64_t available = file.Size() - texture.RasterOffset - kLevelSizeField;
-  if (bytes <= 0 || available <= 0) return;
-  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::min(bytes, available)));
+  if (left <= 0 || texture.RasterOffset < 0 || texture.RasterOffset + kLevelSizeField >= file.Size()) return;
   file.Seek(texture.RasterOffset + kLevelSizeField);
-  blocks.resize(file.ReadSome(blocks.data(), blocks.size()));
-  texture.ClearTexels = Dxt1ClearTexels(blocks.data(), blocks.size());
+  // Whole blocks in pieces of a bounded size, up to the first clear texel.
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::min<std::int64_t>(left, kBlockBytes)));
+  while (left > 0) {
+    const std::size_t got =
+        file.ReadSome(blocks.data(),
+                      static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(blocks.size()))));
+    if (Dxt1ClearTexels(blocks.data(), got)) {
+      texture.ClearTexels = true;
+      return;
+    }
+    if (got == 0 || got % 8 != 0) return;  // the end of the file
+    left -= static_cast<std::int64_t>(got);
+  }
 }
 
 void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture) {

@@ -10,15 +10,17 @@
 namespace pictorn {
 
 // How a texture's raster is laid out, from its record: platform, raster format, depth,
-// compression. A mipmapped texture has the kind of its first (largest) level.
+// compression, and a Direct3D 9 record's format, which names the 8 and 16-bit layouts
+// the raster format has no bits for. A mipmapped texture has the kind of its first
+// (largest) level.
 enum class TRasterKind : std::uint8_t {
   rkPalette8 = 0,    // 256 palette entries, one index byte a pixel
   rk16Bit = 1,       // two bytes a pixel: 1555, 565, 4444 or 555 by the raster format
   rk32Bit = 2,       // four bytes a pixel, B, G, R, A (also 888, whose fourth byte is unused)
-  rkUnknown = 3,     // no layout known (consoles' rasters, depths no PC file uses)
+  rkUnknown = 3,     // no layout known (consoles' rasters, depths and Direct3D 9 formats not decoded)
   rkPalette4 = 4,    // 32 palette entries (16 used), one index byte a pixel
   rkLum8 = 5,        // one grey byte a pixel
-  rkDxt1 = 6,        // 4x4 blocks of 8 bytes, 1-bit alpha where the texture has alpha
+  rkDxt1 = 6,        // 4x4 blocks of 8 bytes, 1-bit alpha in three-colour blocks
   rkDxt3 = 7,        // 4x4 blocks of 16 bytes: explicit 4-bit alpha, then colour
   rkDxt5 = 8,        // 4x4 blocks of 16 bytes: interpolated alpha, then colour
   rkLumAlpha16 = 9,  // two bytes a pixel: grey, then alpha (Direct3D 9 A8L8)
