@@ -28,6 +28,8 @@ constexpr std::size_t kBlockBytes = 256 * 1024;  // whole rows are read in block
 constexpr std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 constexpr std::uint8_t Expand6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
 constexpr std::uint8_t Expand4(unsigned v) { return static_cast<std::uint8_t>((v << 4) | v); }
+constexpr std::uint8_t Expand3(unsigned v) { return static_cast<std::uint8_t>((v << 5) | (v << 2) | (v >> 1)); }
+constexpr std::uint8_t Expand2(unsigned v) { return static_cast<std::uint8_t>(v * 85); }
 
 void SetRgb(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   out[0] = r;
@@ -371,6 +373,28 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
         DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>,
                    nullptr);
       break;
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: {
+      std::array<std::uint32_t, 256> lut{};
+      for (unsigned v = 0; v < 256; ++v) {
+        std::uint8_t rgb[3];
+        DecodePlainPixel(kind, static_cast<std::uint16_t>(v), alpha, rgb);
+        lut[v] = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+      }
+      DecodeIndexed(file, picture, lut);
+      break;
+    }
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: {
+      if (width == 0) break;
+      Lut16 lut;
+      lut.rgb.resize(65536 * 3);
+      for (unsigned v = 0; v < 65536; ++v)
+        DecodePlainPixel(kind, static_cast<std::uint16_t>(v), alpha, &lut.rgb[3 * v]);
+      DecodeRows(file, picture, static_cast<std::size_t>(width) * 2, Convert16, &lut);
+      break;
+    }
     case TRasterKind::rk32Bit:
       if (width > 0) DecodeRows(file, picture, static_cast<std::size_t>(width) * 4, Converter32(alpha), nullptr);
       break;
@@ -399,6 +423,43 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, bool alpha, Pictu
 }
 
 }  // namespace
+
+int PlainPixelBytes(TRasterKind kind) {
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: return 1;
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: return 2;
+    default: return 0;
+  }
+}
+
+void DecodePlainPixel(TRasterKind kind, std::uint16_t v, bool alpha, std::uint8_t rgb[3]) {
+  std::uint8_t a = 255;
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8:
+      a = Expand4((v >> 4) & 15);
+      if (!alpha) SetRgb(rgb, Expand4(v & 15), Expand4(v & 15), Expand4(v & 15));
+      break;
+    case TRasterKind::rkLum16:
+      if (!alpha)
+        SetRgb(rgb, static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 8),
+               static_cast<std::uint8_t>(v >> 8));
+      break;
+    case TRasterKind::rkArgb8332: a = static_cast<std::uint8_t>(v >> 8); [[fallthrough]];
+    case TRasterKind::rkRgb332:
+      if (!alpha) SetRgb(rgb, Expand3((v >> 5) & 7), Expand3((v >> 2) & 7), Expand2(v & 3));
+      break;
+    case TRasterKind::rkRgb444:
+      if (!alpha) SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15));
+      break;
+    default:
+      if (!alpha) SetRgb(rgb, 0, 0, 0);
+      break;
+  }
+  if (alpha) SetRgb(rgb, a, a, a);
+}
 
 bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size) {
   for (std::size_t at = 0; at + 8 <= size; at += 8) {

@@ -14,6 +14,8 @@
 //               texture has none (white but for index 3 of three-colour blocks)
 //   rkLumAlpha16 a 4-byte size field; two bytes a pixel, grey then alpha
 //   rkAlpha8    a 4-byte size field; one alpha byte a pixel (the texture view is black)
+//   rkLumAlpha8, rkLum16, rkRgb332, rkArgb8332, rkRgb444
+//               a 4-byte size field; one or two bytes a pixel (DecodePlainPixel)
 //   rkUnknown   nothing is read; the picture stays black
 // The alpha view of a palette texture is the alpha byte of each pixel's entry.
 #pragma once
@@ -50,6 +52,14 @@ bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size);
 // cut short is looked at as far as it goes); false for every other texture. Fails as
 // the opening of the file does.
 void FindClearTexels(const std::string& fileName, TTexture& texture);
+
+// The Direct3D 9 kinds of plain pixels of one or two bytes decoded one value at a time
+// (A4L4, L16, R3G3B2, A8R3G3B2, X4R4G4B4), and the bytes of their pixels; 0 for the rest.
+int PlainPixelBytes(TRasterKind kind);
+// The 24-bit colour of one pixel value of such a kind, texture view or alpha view (white
+// where the kind has no alpha): each channel's bits widened to 8 (a 16-bit grey level
+// is its high byte).
+void DecodePlainPixel(TRasterKind kind, std::uint16_t value, bool alpha, std::uint8_t rgb[3]);
 
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete

@@ -25,6 +25,12 @@ enum class TRasterKind : std::uint8_t {
   rkDxt5 = 8,        // 4x4 blocks of 16 bytes: interpolated alpha, then colour
   rkLumAlpha16 = 9,  // two bytes a pixel: grey, then alpha (Direct3D 9 A8L8)
   rkAlpha8 = 10,     // one alpha byte a pixel, no colour (Direct3D 9 A8)
+  // The other Direct3D 9 formats of plain pixels that the raster format has no bits for.
+  rkLumAlpha8 = 11,  // one byte a pixel: grey in the low four bits, alpha in the high four (A4L4)
+  rkLum16 = 12,      // two bytes a pixel: one 16-bit grey level (L16)
+  rkRgb332 = 13,     // one byte a pixel: R3 G3 B2 (R3G3B2)
+  rkArgb8332 = 14,   // two bytes a pixel: R3 G3 B2, then an alpha byte (A8R3G3B2)
+  rkRgb444 = 15,     // two bytes a pixel: X4 R4 G4 B4, the top four bits unused (X4R4G4B4)
 };
 
 struct TTexture {

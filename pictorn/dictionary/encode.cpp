@@ -194,6 +194,19 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500) / 1000);
 }
 
+std::uint16_t EncodePlainPixel(TRasterKind kind, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  const std::uint8_t grey = Luminance(r, g, b);
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8: return static_cast<std::uint16_t>(Round(a, 15) << 4 | Round(grey, 15));
+    case TRasterKind::rkLum16: return static_cast<std::uint16_t>(grey * 257);
+    case TRasterKind::rkRgb332: return static_cast<std::uint16_t>(Round(r, 7) << 5 | Round(g, 7) << 2 | Round(b, 3));
+    case TRasterKind::rkArgb8332:
+      return static_cast<std::uint16_t>(a << 8 | Round(r, 7) << 5 | Round(g, 7) << 2 | Round(b, 3));
+    case TRasterKind::rkRgb444: return static_cast<std::uint16_t>(Round(r, 15) << 8 | Round(g, 15) << 4 | Round(b, 15));
+    default: return 0;
+  }
+}
+
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels) {
   TEncodedRaster out;
   out.Palette.assign(static_cast<std::size_t>(PaletteBytes(texture.Kind)), 0);
@@ -239,6 +252,23 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
     }
     case TRasterKind::rkLumAlpha16:
     case TRasterKind::rkAlpha8: EncodeLumAlpha(texture.Kind, rgbaLevels, out); break;
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: {
+      const int bytes = PlainPixelBytes(texture.Kind);
+      for (std::size_t l = 0; l < levels.size(); ++l) {
+        const std::vector<std::uint8_t>& rgba = rgbaLevels[l];
+        std::uint8_t* dst = out.Levels[l].data();
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+          const std::uint16_t v = EncodePlainPixel(texture.Kind, rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+          *dst++ = static_cast<std::uint8_t>(v);
+          if (bytes == 2) *dst++ = static_cast<std::uint8_t>(v >> 8);
+        }
+      }
+      break;
+    }
     case TRasterKind::rkUnknown: break;
   }
   return out;

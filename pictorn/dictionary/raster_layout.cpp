@@ -44,15 +44,16 @@ inline int DxtNumber(platform::ByteReader& record) {
 // Direct3D 9 formats of 8 and 16-bit rasters without a palette.
 namespace d3d9 {
 constexpr std::uint32_t kR5G6B5 = 23, kX1R5G5B5 = 24, kA1R5G5B5 = 25, kA4R4G4B4 = 26;
-constexpr std::uint32_t kA8 = 28, kP8 = 41, kL8 = 50, kA8L8 = 51;
+constexpr std::uint32_t kR3G3B2 = 27, kA8 = 28, kA8R3G3B2 = 29, kX4R4G4B4 = 30;
+constexpr std::uint32_t kP8 = 41, kL8 = 50, kA8L8 = 51, kA4L4 = 52, kL16 = 81;
 }  // namespace d3d9
 
 // The kind a Direct3D 9 record's format gives an 8 or 16-bit raster without a palette
 // flag; none where the format leaves it to the raster format and depth (0, the unknown
 // format, and P8). The plain 16-bit colour formats must agree with the raster format's
-// pixel layout. Every other format of these depths (R3G3B2, A8R3G3B2, X4R4G4B4, A4L4,
-// L16, the bump-map formats V8U8 and L6V5U5, the depth and floating-point formats) has
-// no layout here, so such a texture is shown black rather than wrong.
+// pixel layout, and every format its depth. Every other format of these depths (the
+// bump-map formats V8U8 and L6V5U5, the depth, floating-point and video formats) has no
+// layout here, so such a texture is shown black rather than wrong.
 inline std::optional<TRasterKind> Direct3D9Kind(std::uint32_t format, std::uint32_t raster_format, int depth) {
   const std::uint32_t pixels = raster_format & raster_format::kPixelMask;
   const auto when = [](bool agrees, TRasterKind kind) { return agrees ? kind : TRasterKind::rkUnknown; };
@@ -66,6 +67,11 @@ inline std::optional<TRasterKind> Direct3D9Kind(std::uint32_t format, std::uint3
     case d3d9::kA8: return when(depth == 8, TRasterKind::rkAlpha8);
     case d3d9::kL8: return when(depth == 8, TRasterKind::rkLum8);
     case d3d9::kA8L8: return when(depth == 16, TRasterKind::rkLumAlpha16);
+    case d3d9::kA4L4: return when(depth == 8, TRasterKind::rkLumAlpha8);
+    case d3d9::kL16: return when(depth == 16, TRasterKind::rkLum16);
+    case d3d9::kR3G3B2: return when(depth == 8, TRasterKind::rkRgb332);
+    case d3d9::kA8R3G3B2: return when(depth == 16, TRasterKind::rkArgb8332);
+    case d3d9::kX4R4G4B4: return when(depth == 16, TRasterKind::rkRgb444);
     default: return TRasterKind::rkUnknown;
   }
 }
@@ -137,6 +143,11 @@ std::string KindText(TRasterKind kind) {
     case TRasterKind::rkDxt5: return "DXT5";
     case TRasterKind::rkLumAlpha16: return "Luminance + alpha (16bit)";
     case TRasterKind::rkAlpha8: return "Alpha (8bit)";
+    case TRasterKind::rkLumAlpha8: return "Luminance + alpha (8bit)";
+    case TRasterKind::rkLum16: return "Luminance (16bit)";
+    case TRasterKind::rkRgb332: return "RGB 332 (8bit)";
+    case TRasterKind::rkArgb8332: return "ARGB 8332 (16bit)";
+    case TRasterKind::rkRgb444: return "RGB 444 (16bit)";
     case TRasterKind::rkUnknown: break;
   }
   return "Unknown";
@@ -166,9 +177,14 @@ std::int64_t LevelBytes(TRasterKind kind, std::int64_t width, std::int64_t heigh
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4:
     case TRasterKind::rkLum8:
-    case TRasterKind::rkAlpha8: return pixels;
+    case TRasterKind::rkAlpha8:
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: return pixels;
     case TRasterKind::rk16Bit:
-    case TRasterKind::rkLumAlpha16: return 2 * pixels;
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: return 2 * pixels;
     case TRasterKind::rk32Bit: return 4 * pixels;
     case TRasterKind::rkDxt1: return 8 * blocks;
     case TRasterKind::rkDxt3:

@@ -62,7 +62,9 @@ void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture);
 TRasterKind ClassifyRecord(const std::uint8_t* header);
 
 // "Palette (8bit)", "16bit", "32bit", "Unknown", "Palette (4bit)", "Luminance (8bit)",
-// "DXT1", "DXT3", "DXT5", "Luminance + alpha (16bit)" or "Alpha (8bit)".
+// "DXT1", "DXT3", "DXT5", "Luminance + alpha (16bit)", "Alpha (8bit)",
+// "Luminance + alpha (8bit)", "Luminance (16bit)", "RGB 332 (8bit)", "ARGB 8332 (16bit)"
+// or "RGB 444 (16bit)".
 std::string KindText(TRasterKind kind);
 // The kind text of a texture, with what its record does not say in brackets: clear
 // texels found in a DXT1 texture flagged opaque, and its level count when it has more

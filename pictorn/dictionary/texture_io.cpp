@@ -107,7 +107,17 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
       break;
     case TRasterKind::rkLum8:
     case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkLum16:
       if (!alpha) text = "The picture was turned into grey levels.";
+      break;
+    case TRasterKind::rkLumAlpha8:
+      text = alpha ? "The alpha channel was rounded to the bits the texture's pixels hold."
+                   : "The picture was turned into grey levels.";
+      break;
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444:
+      if (!alpha) text = "The picture's colours were rounded to the bits the texture's pixels hold.";
       break;
     default: break;
   }
@@ -174,13 +184,18 @@ bool HoldsAlpha(const TTexture& texture) {
     case TRasterKind::rkDxt3:
     case TRasterKind::rkDxt5:
     case TRasterKind::rkLumAlpha16:
-    case TRasterKind::rkAlpha8: return true;
+    case TRasterKind::rkAlpha8:
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkArgb8332: return true;
     case TRasterKind::rkDxt1: return texture.HasAlpha;
     case TRasterKind::rk16Bit: {
       const TPixel16 layout = Pixel16Layout(texture.RasterFormat);
       return layout == TPixel16::k1555 || layout == TPixel16::k4444;
     }
     case TRasterKind::rkLum8:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkRgb444:
     case TRasterKind::rkUnknown: break;
   }
   return false;

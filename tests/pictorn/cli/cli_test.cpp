@@ -117,7 +117,7 @@ TEST(CliList, HelpAndUsage) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
-  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkAlpha8); ++kind)
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkRgb444); ++kind)
     EXPECT_NE(help.out.find('"' + KindText(static_cast<TRasterKind>(kind)) + '"'), std::string::npos) << kind;
   EXPECT_EQ(Cli({}).code, 2);
   EXPECT_EQ(Cli({"list"}).code, 2);

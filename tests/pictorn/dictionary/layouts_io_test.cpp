@@ -104,10 +104,14 @@ TEST_F(LayoutsIo, ImportsItCannotWriteAreRefusedAndTheFileUnchanged) {
       // An alpha-only layout has no colours to import into.
       {pictorn::Direct3D9Texture("a8", 8, 8, 28, 8, fx::Ramp(64)), false, TransferResult::kUnsupportedKind,
        "Sorry, this texture cannot be imported: its layout (Alpha (8bit)) is not supported."},
-      // A Direct3D 9 format without a layout here (A4L4) is Unknown in both channels.
-      {pictorn::Direct3D9Texture("a4l4", 8, 8, 52, 8, fx::Ramp(64)), false, TransferResult::kUnsupportedKind,
+      // A Direct3D 9 format without a layout here (V8U8) is Unknown in both channels.
+      {pictorn::Direct3D9Texture("v8u8", 8, 8, 60, 16, fx::Ramp(128)), false, TransferResult::kUnsupportedKind,
        "Sorry, this texture cannot be imported: its layout (Unknown) is not supported."},
-      {pictorn::Direct3D9Texture("a4l4", 8, 8, 52, 8, fx::Ramp(64)), true, TransferResult::kUnsupportedKind, nullptr},
+      {pictorn::Direct3D9Texture("v8u8", 8, 8, 60, 16, fx::Ramp(128)), true, TransferResult::kUnsupportedKind, nullptr},
+      {pictorn::Direct3D9Texture("l16", 8, 8, 81, 16, fx::Ramp(128), false), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (Luminance (16bit)) holds none."},
+      {pictorn::Direct3D9Texture("332", 8, 8, 27, 8, fx::Ramp(64), false), true, TransferResult::kNoAlpha, nullptr},
+      {pictorn::Direct3D9Texture("x444", 8, 8, 30, 16, fx::Ramp(128), false), true, TransferResult::kNoAlpha, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texture.name);

@@ -178,12 +178,16 @@ TEST(Reader, ClassifiesEveryPcLayoutAndFindsTheRecordAfterIt) {
       {"Direct3D 9 R5G6B5 without a pixel layout", Direct3D9Texture("a", 4, 4, 23, 16, test::Ramp(32), false),
        TRasterKind::rkUnknown, 1},
       {"Direct3D 9 A8L8 at depth 8", Direct3D9Texture("a", 4, 4, 51, 8, test::Ramp(16)), TRasterKind::rkUnknown, 1},
-      {"Direct3D 9 R3G3B2", Direct3D9Texture("a", 4, 4, 27, 8, test::Ramp(16), false), TRasterKind::rkUnknown, 1},
-      {"Direct3D 9 A8R3G3B2", Direct3D9Texture("a", 4, 4, 29, 16, test::Ramp(32)), TRasterKind::rkUnknown, 1},
-      {"Direct3D 9 X4R4G4B4", Direct3D9Texture("a", 4, 4, 30, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
-      {"Direct3D 9 A4L4", Direct3D9Texture("a", 4, 4, 52, 8, test::Ramp(16)), TRasterKind::rkUnknown, 1},
-      {"Direct3D 9 L16", Direct3D9Texture("a", 4, 4, 81, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 R3G3B2", Direct3D9Texture("a", 4, 4, 27, 8, test::Ramp(16), false), TRasterKind::rkRgb332, 1},
+      {"Direct3D 9 A8R3G3B2", Direct3D9Texture("a", 4, 4, 29, 16, test::Ramp(32)), TRasterKind::rkArgb8332, 1},
+      {"Direct3D 9 X4R4G4B4", Direct3D9Texture("a", 4, 4, 30, 16, test::Ramp(32), false), TRasterKind::rkRgb444, 1},
+      {"Direct3D 9 A4L4", Direct3D9Texture("a", 4, 4, 52, 8, test::Ramp(16)), TRasterKind::rkLumAlpha8, 1},
+      {"Direct3D 9 L16", Direct3D9Texture("a", 4, 4, 81, 16, test::Ramp(32), false), TRasterKind::rkLum16, 1},
+      {"Direct3D 9 A4L4 at depth 16", Direct3D9Texture("a", 4, 4, 52, 16, test::Ramp(32)), TRasterKind::rkUnknown, 1},
       {"Direct3D 9 V8U8", Direct3D9Texture("a", 4, 4, 60, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 L6V5U5", Direct3D9Texture("a", 4, 4, 61, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 D16", Direct3D9Texture("a", 4, 4, 80, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 R16F", Direct3D9Texture("a", 4, 4, 111, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
       {"Direct3D 9 P8 without a palette flag", Direct3D9Texture("a", 4, 4, 41, 8, test::Ramp(16), false),
        TRasterKind::rkPalette8, 1},
   };
@@ -441,7 +445,12 @@ TEST(Reader, DescriptionAndKindTexts) {
                                                        {TRasterKind::rkDxt3, "DXT3"},
                                                        {TRasterKind::rkDxt5, "DXT5"},
                                                        {TRasterKind::rkLumAlpha16, "Luminance + alpha (16bit)"},
-                                                       {TRasterKind::rkAlpha8, "Alpha (8bit)"}};
+                                                       {TRasterKind::rkAlpha8, "Alpha (8bit)"},
+                                                       {TRasterKind::rkLumAlpha8, "Luminance + alpha (8bit)"},
+                                                       {TRasterKind::rkLum16, "Luminance (16bit)"},
+                                                       {TRasterKind::rkRgb332, "RGB 332 (8bit)"},
+                                                       {TRasterKind::rkArgb8332, "ARGB 8332 (16bit)"},
+                                                       {TRasterKind::rkRgb444, "RGB 444 (16bit)"}};
   for (const auto& [kind, text] : kinds) {
     t.Kind = kind;
     EXPECT_EQ(TextureDescription(t), std::string("Name: road\nType: ") + text + "\nWidth: 64\nHeight: 32");
