@@ -4,6 +4,7 @@
 
 #include "pictorn/cli/cli.h"
 #include "pictorn/cli/dictionary_choice.h"
+#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/ansi_text.h"
 
@@ -19,7 +20,9 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   TDictionary dictionary;
   if (!OpenDictionary(a.positional[0], a.entry, dictionary, err)) return 1;
   for (std::size_t i = 0; i < dictionary.Textures.size(); ++i) {
-    const TTexture& t = dictionary.Textures[i];
+    TTexture& t = dictionary.Textures[i];
+    // Clear texels of a DXT1 texture flagged opaque show only in its blocks.
+    FindClearTexels(dictionary.FileName, t);
     std::string name;
     platform::LocaleText::User().AppendEscaped(name, t.Name);
     out << i << '\t' << name << '\t' << TextureKindText(t) << '\t' << t.Width << '\t' << t.Height << '\t'
@@ -42,9 +45,17 @@ const CliCommandRegistration kList{{
     "        \"16bit\"             1555, 565, 4444 or 555 pixels\n"
     "        \"32bit\"             8888 or 888 pixels\n"
     "        \"Luminance (8bit)\"  grey levels\n"
+    "        \"Luminance + alpha (16bit)\"  grey level and alpha, a byte each\n"
+    "        \"Alpha (8bit)\"      alpha alone, no colour: imports only into alpha\n"
+    "        \"Luminance + alpha (8bit)\"  four bits each of grey level and alpha\n"
+    "        \"Luminance (16bit)\" a 16-bit grey level\n"
+    "        \"RGB 332 (8bit)\", \"ARGB 8332 (16bit)\", \"RGB 444 (16bit)\"  few-bit colours\n"
     "        \"DXT1\", \"DXT3\", \"DXT5\"  compressed in 4x4 blocks\n"
-    "        \"Unknown\"           not a PC layout: shown black, never written\n"
-    "      A texture with mipmaps says how many levels it has: \"DXT1 (9 mipmap levels)\".\n"
+    "        \"Unknown\"           not a PC layout, or a Direct3D 9 format not decoded\n"
+    "                            (V8U8, L6V5U5, ...): shown black, never written\n"
+    "      A texture with mipmaps says how many levels it has: \"DXT1 (9 mipmap levels)\";\n"
+    "      a DXT1 texture flagged opaque whose blocks hold clear texels says so:\n"
+    "      \"DXT1 (1-bit alpha in blocks)\".\n"
     "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
     "      without it), and the positions are those inside the archive.\n",
     List,

@@ -123,8 +123,9 @@ const CliCommandRegistration kImport{{
     "      mipmapped palettes a new one of at most 16 or 256 colours, 16-bit pixels are\n"
     "      rounded, DXT is compressed, and the smaller levels of a mipmapped texture are\n"
     "      rebuilt from the picture; what was done is said on stdout. --alpha needs a\n"
-    "      layout with alpha. A texture whose record disagrees with its own layout is\n"
-    "      refused. A refusal writes nothing.\n",
+    "      layout with alpha, and \"Alpha (8bit)\" takes nothing else. A DXT1 texture\n"
+    "      whose blocks hold clear texels keeps them clear. A texture whose record\n"
+    "      disagrees with its own layout is refused. A refusal writes nothing.\n",
     Import,
 }};
 

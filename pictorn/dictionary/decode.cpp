@@ -28,6 +28,8 @@ constexpr std::size_t kBlockBytes = 256 * 1024;  // whole rows are read in block
 constexpr std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 constexpr std::uint8_t Expand6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
 constexpr std::uint8_t Expand4(unsigned v) { return static_cast<std::uint8_t>((v << 4) | v); }
+constexpr std::uint8_t Expand3(unsigned v) { return static_cast<std::uint8_t>((v << 5) | (v << 2) | (v >> 1)); }
+constexpr std::uint8_t Expand2(unsigned v) { return static_cast<std::uint8_t>(v * 85); }
 
 void SetRgb(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   out[0] = r;
@@ -149,6 +151,12 @@ void Convert16Direct(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
   }
 }
 
+// Grey pixels from one byte of two, the luminance (0) or the alpha (1) of A8L8 pixels.
+template <int kByte>
+void ConvertLumAlpha(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, const void*) {
+  for (std::size_t x = 0; x < pixels; ++x, src += 2, dst += 3) dst[0] = dst[1] = dst[2] = src[kByte];
+}
+
 // Where raster bytes come from: the dictionary file, or a raster block held in memory.
 // Positions are relative to the raster block's first byte.
 class RasterSource {
@@ -222,13 +230,13 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
 }
 
 // Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
-// alpha view is white for a DXT1 texture that holds no alpha.
-void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha, bool has_alpha) {
+// alpha view of DXT1 is its 1-bit alpha whatever the record says: a texture flagged
+// opaque shows white but where its three-colour blocks use index 3, which is clear.
+void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha) {
   const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
                     : kind == TRasterKind::rkDxt3 ? squish::kDxt3
                                                   : squish::kDxt5;
   const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
-  const bool white = alpha && kind == TRasterKind::rkDxt1 && !has_alpha;
   const int width = picture.Width, height = picture.Height;
   const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
   const std::size_t rows = (static_cast<std::size_t>(height) + 3) / 4;
@@ -237,11 +245,7 @@ void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool
     const int h = std::min(4, height - y0);
     for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
       std::uint8_t rgba[16 * 4];
-      if (white) {
-        std::memset(rgba, 255, sizeof rgba);
-      } else {
-        squish::Decompress(rgba, src, flags);
-      }
+      squish::Decompress(rgba, src, flags);
       const int x0 = static_cast<int>(bx) * 4;
       const int w = std::min(4, width - x0);
       for (int y = 0; y < h; ++y) {
@@ -371,6 +375,40 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, std::int64_t leve
       DecodeIndexed(file, picture, pitch, lut);
       break;
     }
+    case TRasterKind::rkAlpha8: {
+      // No colour: black, as the games draw it.
+      std::array<std::uint32_t, 256> lut{};
+      if (alpha)
+        for (unsigned i = 0; i < 256; ++i) lut[i] = i * 0x010101u;
+      DecodeIndexed(file, picture, pitch, lut);
+      break;
+    }
+    case TRasterKind::rkLumAlpha16:
+      if (width > 0)
+        DecodeRows(file, picture, pitch, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>, nullptr);
+      break;
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: {
+      std::array<std::uint32_t, 256> lut{};
+      for (unsigned v = 0; v < 256; ++v) {
+        std::uint8_t rgb[3];
+        DecodePlainPixel(kind, static_cast<std::uint16_t>(v), alpha, rgb);
+        lut[v] = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+      }
+      DecodeIndexed(file, picture, pitch, lut);
+      break;
+    }
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: {
+      if (width == 0) break;
+      Lut16 lut;
+      lut.rgb.resize(65536 * 3);
+      for (unsigned v = 0; v < 65536; ++v)
+        DecodePlainPixel(kind, static_cast<std::uint16_t>(v), alpha, &lut.rgb[3 * v]);
+      DecodeRows(file, picture, pitch, Convert16, &lut);
+      break;
+    }
     case TRasterKind::rk32Bit:
       if (width > 0) DecodeRows(file, picture, pitch, Converter32(alpha), nullptr);
       break;
@@ -392,13 +430,84 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, std::int64_t leve
     case TRasterKind::rkDxt1:
     case TRasterKind::rkDxt3:
     case TRasterKind::rkDxt5:
-      if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha, texture.HasAlpha);
+      if (width > 0 && height > 0) DecodeBlocks(file, picture, kind, alpha);
       break;
     case TRasterKind::rkUnknown: std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0); break;
   }
 }
 
 }  // namespace
+
+int PlainPixelBytes(TRasterKind kind) {
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: return 1;
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: return 2;
+    default: return 0;
+  }
+}
+
+void DecodePlainPixel(TRasterKind kind, std::uint16_t v, bool alpha, std::uint8_t rgb[3]) {
+  std::uint8_t a = 255;
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8:
+      a = Expand4((v >> 4) & 15);
+      if (!alpha) SetRgb(rgb, Expand4(v & 15), Expand4(v & 15), Expand4(v & 15));
+      break;
+    case TRasterKind::rkLum16:
+      if (!alpha)
+        SetRgb(rgb, static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 8),
+               static_cast<std::uint8_t>(v >> 8));
+      break;
+    case TRasterKind::rkArgb8332: a = static_cast<std::uint8_t>(v >> 8); [[fallthrough]];
+    case TRasterKind::rkRgb332:
+      if (!alpha) SetRgb(rgb, Expand3((v >> 5) & 7), Expand3((v >> 2) & 7), Expand2(v & 3));
+      break;
+    case TRasterKind::rkRgb444:
+      if (!alpha) SetRgb(rgb, Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15));
+      break;
+    default:
+      if (!alpha) SetRgb(rgb, 0, 0, 0);
+      break;
+  }
+  if (alpha) SetRgb(rgb, a, a, a);
+}
+
+bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size) {
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    const std::uint8_t* b = blocks + at;
+    const unsigned colour0 = b[0] | (b[1] << 8), colour1 = b[2] | (b[3] << 8);
+    if (colour0 > colour1) continue;  // four colours, all opaque
+    // Index 3 is 0b11: a clear texel where both bits of its pair are set.
+    const std::uint32_t indices = Load32(b + 4);
+    if ((indices & (indices >> 1) & 0x55555555u) != 0) return true;
+  }
+  return false;
+}
+
+void FindClearTexels(const std::string& fileName, TTexture& texture) {
+  texture.ClearTexels = false;
+  if (texture.Kind != TRasterKind::rkDxt1 || texture.HasAlpha) return;
+  std::int64_t left = LevelBytes(texture.Kind, std::max(0, texture.Width), std::max(0, texture.Height));
+  platform::File file(fileName, platform::OpenMode::kRead);
+  if (left <= 0 || texture.RasterOffset < 0 || texture.RasterOffset + kLevelSizeField >= file.Size()) return;
+  file.Seek(texture.RasterOffset + kLevelSizeField);
+  // Whole blocks in pieces of a bounded size, up to the first clear texel.
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::min<std::int64_t>(left, kBlockBytes)));
+  while (left > 0) {
+    const std::size_t got =
+        file.ReadSome(blocks.data(),
+                      static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(blocks.size()))));
+    if (Dxt1ClearTexels(blocks.data(), got)) {
+      texture.ClearTexels = true;
+      return;
+    }
+    if (got == 0 || got % 8 != 0) return;  // the end of the file
+    left -= static_cast<std::int64_t>(got);
+  }
+}
 
 void DecodeTexture(const std::string& fileName, const TTexture& texture, bool alpha, Picture24& picture) {
   platform::File file(fileName, platform::OpenMode::kRead);

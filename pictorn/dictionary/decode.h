@@ -11,7 +11,12 @@
 //   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A (888 included: its
 //               alpha view shows the fourth byte as stored)
 //   rkDxt1/3/5  a 4-byte size field; rows of 4x4 blocks (libsquish decodes them); the
-//               alpha view of a DXT1 texture without alpha is white
+//               alpha view of DXT1 is its 1-bit alpha even where the record says the
+//               texture has none (white but for index 3 of three-colour blocks)
+//   rkLumAlpha16 a 4-byte size field; two bytes a pixel, grey then alpha
+//   rkAlpha8    a 4-byte size field; one alpha byte a pixel (the texture view is black)
+//   rkLumAlpha8, rkLum16, rkRgb332, rkArgb8332, rkRgb444
+//               a 4-byte size field; one or two bytes a pixel (DecodePlainPixel)
 //   rkUnknown   nothing is read; the picture stays black
 // The alpha view of a palette texture is the alpha byte of each pixel's entry.
 #pragma once
@@ -38,6 +43,24 @@ TPixel16 Pixel16Layout(std::uint32_t raster_format);
 // The 24-bit colour of one 16-bit pixel value, texture view or alpha view (the alpha
 // view is white where the layout has no alpha bits).
 void Decode16(std::uint16_t value, TPixel16 layout, bool alpha, std::uint8_t rgb[3]);
+
+// Whether DXT1 blocks (size bytes, whole 8-byte blocks) hold a clear texel: a block in
+// three-colour mode (colour 0 <= colour 1) that uses index 3.
+bool Dxt1ClearTexels(const std::uint8_t* blocks, std::size_t size);
+
+// Sets texture.ClearTexels: for a DXT1 texture whose record says it has no alpha,
+// whether the blocks of its first level read from fileName hold clear texels (a raster
+// cut short is looked at as far as it goes); false for every other texture. Fails as
+// the opening of the file does.
+void FindClearTexels(const std::string& fileName, TTexture& texture);
+
+// The Direct3D 9 kinds of plain pixels of one or two bytes decoded one value at a time
+// (A4L4, L16, R3G3B2, A8R3G3B2, X4R4G4B4), and the bytes of their pixels; 0 for the rest.
+int PlainPixelBytes(TRasterKind kind);
+// The 24-bit colour of one pixel value of such a kind, texture view or alpha view (white
+// where the kind has no alpha): each channel's bits widened to 8 (a 16-bit grey level
+// is its high byte).
+void DecodePlainPixel(TRasterKind kind, std::uint16_t value, bool alpha, std::uint8_t rgb[3]);
 
 // Largest picture that decoding allocates: kPictureSizeFactor times the bytes from the
 // texture's raster to the end of its file, plus kPictureSlackBytes. Every complete

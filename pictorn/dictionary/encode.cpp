@@ -150,6 +150,19 @@ void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const st
   }
 }
 
+// The Direct3D 9 grey and alpha layouts: A8L8 pixels as the grey level of the colour,
+// then the alpha; A8 pixels as the alpha alone.
+void EncodeLumAlpha(TRasterKind kind, const std::vector<std::vector<std::uint8_t>>& rgbaLevels, TEncodedRaster& out) {
+  for (std::size_t l = 0; l < rgbaLevels.size(); ++l) {
+    const std::vector<std::uint8_t>& rgba = rgbaLevels[l];
+    std::uint8_t* dst = out.Levels[l].data();
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      if (kind == TRasterKind::rkLumAlpha16) *dst++ = Luminance(rgba[i], rgba[i + 1], rgba[i + 2]);
+      *dst++ = rgba[i + 3];
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<TLevelPicture> MipChain(TLevelPicture first, int levels) {
@@ -181,6 +194,19 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500) / 1000);
 }
 
+std::uint16_t EncodePlainPixel(TRasterKind kind, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  const std::uint8_t grey = Luminance(r, g, b);
+  switch (kind) {
+    case TRasterKind::rkLumAlpha8: return static_cast<std::uint16_t>(Round(a, 15) << 4 | Round(grey, 15));
+    case TRasterKind::rkLum16: return static_cast<std::uint16_t>(grey * 257);
+    case TRasterKind::rkRgb332: return static_cast<std::uint16_t>(Round(r, 7) << 5 | Round(g, 7) << 2 | Round(b, 3));
+    case TRasterKind::rkArgb8332:
+      return static_cast<std::uint16_t>(a << 8 | Round(r, 7) << 5 | Round(g, 7) << 2 | Round(b, 3));
+    case TRasterKind::rkRgb444: return static_cast<std::uint16_t>(Round(r, 15) << 8 | Round(g, 15) << 4 | Round(b, 15));
+    default: return 0;
+  }
+}
+
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels,
                             const std::vector<TLevelShape>& shapes) {
   TEncodedRaster out;
@@ -202,7 +228,7 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
     case TRasterKind::rkDxt5:
       for (std::size_t l = 0; l < levels.size(); ++l)
         out.Levels[l] = CompressDxt(std::move(rgbaLevels[l]), levels[l].Colour.Width, levels[l].Colour.Height,
-                                    texture.Kind, texture.HasAlpha);
+                                    texture.Kind, texture.HasAlpha || texture.ClearTexels);
       break;
     case TRasterKind::rk16Bit:
     case TRasterKind::rk32Bit:
@@ -221,6 +247,25 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
             const std::uint16_t v = Encode16(r, g, b, a, layout);
             *dst++ = static_cast<std::uint8_t>(v), *dst++ = static_cast<std::uint8_t>(v >> 8);
           }
+        }
+      }
+      break;
+    }
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkAlpha8: EncodeLumAlpha(texture.Kind, rgbaLevels, out); break;
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: {
+      const int bytes = PlainPixelBytes(texture.Kind);
+      for (std::size_t l = 0; l < levels.size(); ++l) {
+        const std::vector<std::uint8_t>& rgba = rgbaLevels[l];
+        std::uint8_t* dst = out.Levels[l].data();
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+          const std::uint16_t v = EncodePlainPixel(texture.Kind, rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+          *dst++ = static_cast<std::uint8_t>(v);
+          if (bytes == 2) *dst++ = static_cast<std::uint8_t>(v >> 8);
         }
       }
       break;

@@ -34,6 +34,11 @@ std::uint16_t Encode16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint
 // The grey level of a colour: (299 R + 587 G + 114 B) / 1000, rounded.
 std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
+// A pixel of one of the plain Direct3D 9 kinds (PlainPixelBytes) from 8-bit channels,
+// each rounded to its bits as Encode16 does; grey kinds take the Luminance, a 16-bit
+// grey level 257 times it; unused bits are 0.
+std::uint16_t EncodePlainPixel(TRasterKind kind, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
 // The encoded raster of a texture: the palette (PaletteBytes of the kind, unused
 // entries zero) and the bytes of each level, without their size fields.
 struct TEncodedRaster {
@@ -48,10 +53,13 @@ struct TEncodedRaster {
 // the shape `shapes` gives it (as the level is stored: tight or padded rows, the padding
 // zero), tight where shapes does not reach. DXT is
 // compressed at libsquish's best quality (iterative cluster fit); a DXT1 texture without
-// alpha is compressed opaque, one with alpha keeps pixels of alpha below 128
-// transparent. Palettes hold exactly the levels' colours when they fit, else are
-// quantised by libimagequant over all levels together, to at most 16 colours for a 4-bit
-// palette and 256 for an 8-bit one, with Floyd-Steinberg dithering.
+// alpha is compressed opaque, one with alpha, or with ClearTexels, keeps pixels of alpha
+// below 128 transparent (three-colour blocks where a block has such pixels). A8L8 holds
+// the levels' grey level (Luminance) and alpha, A8 their alpha, the other plain
+// Direct3D 9 kinds their EncodePlainPixel values. Palettes hold exactly the levels'
+// colours when they fit, else are quantised by libimagequant over all levels together,
+// to at most 16 colours for a 4-bit palette and 256 for an 8-bit one, with
+// Floyd-Steinberg dithering.
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels,
                             const std::vector<TLevelShape>& shapes = {});
 

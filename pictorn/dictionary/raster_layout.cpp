@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/byte_reader.h"
 
@@ -40,6 +41,41 @@ inline int DxtNumber(platform::ByteReader& record) {
   return compression <= 5 ? compression : -1;
 }
 
+// Direct3D 9 formats of 8 and 16-bit rasters without a palette.
+namespace d3d9 {
+constexpr std::uint32_t kR5G6B5 = 23, kX1R5G5B5 = 24, kA1R5G5B5 = 25, kA4R4G4B4 = 26;
+constexpr std::uint32_t kR3G3B2 = 27, kA8 = 28, kA8R3G3B2 = 29, kX4R4G4B4 = 30;
+constexpr std::uint32_t kP8 = 41, kL8 = 50, kA8L8 = 51, kA4L4 = 52, kL16 = 81;
+}  // namespace d3d9
+
+// The kind a Direct3D 9 record's format gives an 8 or 16-bit raster without a palette
+// flag; none where the format leaves it to the raster format and depth (0, the unknown
+// format, and P8). The plain 16-bit colour formats must agree with the raster format's
+// pixel layout, and every format its depth. Every other format of these depths (the
+// bump-map formats V8U8 and L6V5U5, the depth, floating-point and video formats) has no
+// layout here, so such a texture is shown black rather than wrong.
+inline std::optional<TRasterKind> Direct3D9Kind(std::uint32_t format, std::uint32_t raster_format, int depth) {
+  const std::uint32_t pixels = raster_format & raster_format::kPixelMask;
+  const auto when = [](bool agrees, TRasterKind kind) { return agrees ? kind : TRasterKind::rkUnknown; };
+  switch (format) {
+    case 0:
+    case d3d9::kP8: return std::nullopt;
+    case d3d9::kR5G6B5: return when(depth == 16 && pixels == raster_format::k565, TRasterKind::rk16Bit);
+    case d3d9::kX1R5G5B5: return when(depth == 16 && pixels == raster_format::k555, TRasterKind::rk16Bit);
+    case d3d9::kA1R5G5B5: return when(depth == 16 && pixels == raster_format::k1555, TRasterKind::rk16Bit);
+    case d3d9::kA4R4G4B4: return when(depth == 16 && pixels == raster_format::k4444, TRasterKind::rk16Bit);
+    case d3d9::kA8: return when(depth == 8, TRasterKind::rkAlpha8);
+    case d3d9::kL8: return when(depth == 8, TRasterKind::rkLum8);
+    case d3d9::kA8L8: return when(depth == 16, TRasterKind::rkLumAlpha16);
+    case d3d9::kA4L4: return when(depth == 8, TRasterKind::rkLumAlpha8);
+    case d3d9::kL16: return when(depth == 16, TRasterKind::rkLum16);
+    case d3d9::kR3G3B2: return when(depth == 8, TRasterKind::rkRgb332);
+    case d3d9::kA8R3G3B2: return when(depth == 16, TRasterKind::rkArgb8332);
+    case d3d9::kX4R4G4B4: return when(depth == 16, TRasterKind::rkRgb444);
+    default: return TRasterKind::rkUnknown;
+  }
+}
+
 inline TRasterKind Classify(platform::ByteReader& record) {
   const std::uint32_t platform = record.U32At(kPlatformField);
   if (platform != kPlatformD3D8 && platform != kPlatformD3D9) return TRasterKind::rkUnknown;
@@ -58,6 +94,8 @@ inline TRasterKind Classify(platform::ByteReader& record) {
     case 0: break;
     default: return TRasterKind::rkUnknown;  // both palette flags
   }
+  if (platform == kPlatformD3D9 && (depth == 8 || depth == 16))
+    if (const auto kind = Direct3D9Kind(record.U32At(kAlphaOrFormatField), format, depth)) return *kind;
   switch (depth) {
     // An 8-bit raster without a palette flag is luminance when its format says so, and
     // otherwise read as the 256-entry palette its depth has always meant.
@@ -103,6 +141,13 @@ std::string KindText(TRasterKind kind) {
     case TRasterKind::rkDxt1: return "DXT1";
     case TRasterKind::rkDxt3: return "DXT3";
     case TRasterKind::rkDxt5: return "DXT5";
+    case TRasterKind::rkLumAlpha16: return "Luminance + alpha (16bit)";
+    case TRasterKind::rkAlpha8: return "Alpha (8bit)";
+    case TRasterKind::rkLumAlpha8: return "Luminance + alpha (8bit)";
+    case TRasterKind::rkLum16: return "Luminance (16bit)";
+    case TRasterKind::rkRgb332: return "RGB 332 (8bit)";
+    case TRasterKind::rkArgb8332: return "ARGB 8332 (16bit)";
+    case TRasterKind::rkRgb444: return "RGB 444 (16bit)";
     case TRasterKind::rkUnknown: break;
   }
   return "Unknown";
@@ -110,7 +155,10 @@ std::string KindText(TRasterKind kind) {
 
 std::string TextureKindText(const TTexture& texture) {
   std::string text = KindText(texture.Kind);
-  if (texture.MipLevels > 1) text += " (" + std::to_string(texture.MipLevels) + " mipmap levels)";
+  std::string notes = texture.ClearTexels && texture.Kind == TRasterKind::rkDxt1 ? "1-bit alpha in blocks" : "";
+  if (texture.MipLevels > 1)
+    notes += (notes.empty() ? "" : ", ") + std::to_string(texture.MipLevels) + " mipmap levels";
+  if (!notes.empty()) text += " (" + notes + ")";
   return text;
 }
 
@@ -128,8 +176,15 @@ std::int64_t LevelBytes(TRasterKind kind, std::int64_t width, std::int64_t heigh
   switch (kind) {
     case TRasterKind::rkPalette8:
     case TRasterKind::rkPalette4:
-    case TRasterKind::rkLum8: return pixels;
-    case TRasterKind::rk16Bit: return 2 * pixels;
+    case TRasterKind::rkLum8:
+    case TRasterKind::rkAlpha8:
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkRgb332: return pixels;
+    case TRasterKind::rk16Bit:
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444: return 2 * pixels;
     case TRasterKind::rk32Bit: return 4 * pixels;
     case TRasterKind::rkDxt1: return 8 * blocks;
     case TRasterKind::rkDxt3:

@@ -71,10 +71,13 @@ void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture);
 TRasterKind ClassifyRecord(const std::uint8_t* header);
 
 // "Palette (8bit)", "16bit", "32bit", "Unknown", "Palette (4bit)", "Luminance (8bit)",
-// "DXT1", "DXT3" or "DXT5".
+// "DXT1", "DXT3", "DXT5", "Luminance + alpha (16bit)", "Alpha (8bit)",
+// "Luminance + alpha (8bit)", "Luminance (16bit)", "RGB 332 (8bit)", "ARGB 8332 (16bit)"
+// or "RGB 444 (16bit)".
 std::string KindText(TRasterKind kind);
-// The kind text of a texture, with its level count when it has more than one:
-// "DXT1 (9 mipmap levels)".
+// The kind text of a texture, with what its record does not say in brackets: clear
+// texels found in a DXT1 texture flagged opaque, and its level count when it has more
+// than one: "DXT1 (9 mipmap levels)", "DXT1 (1-bit alpha in blocks, 9 mipmap levels)".
 std::string TextureKindText(const TTexture& texture);
 
 // Bytes of the palette in front of the levels: 1024 (256 entries of R, G, B, A) for

@@ -100,6 +100,8 @@ TransferResult ReadStoredBlock(platform::File& file, const TTexture& texture, st
 // for an alpha import a layout that holds alpha.
 TransferResult KindRefusal(const TTexture& texture, bool alpha) {
   if (!IsImportable(texture)) return TransferResult::kUnsupportedKind;
+  // An alpha-only layout has no colours to import into.
+  if (!alpha && texture.Kind == TRasterKind::rkAlpha8) return TransferResult::kUnsupportedKind;
   if (alpha && !HoldsAlpha(texture)) return TransferResult::kNoAlpha;
   return TransferResult::kDone;
 }
@@ -124,7 +126,20 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
       text = alpha ? "The alpha channel was rounded to the bits the texture's pixels hold."
                    : "The picture's colours were rounded to 16 bits.";
       break;
-    case TRasterKind::rkLum8: text = "The picture was turned into grey levels."; break;
+    case TRasterKind::rkLum8:
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkLum16:
+      if (!alpha) text = "The picture was turned into grey levels.";
+      break;
+    case TRasterKind::rkLumAlpha8:
+      text = alpha ? "The alpha channel was rounded to the bits the texture's pixels hold."
+                   : "The picture was turned into grey levels.";
+      break;
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkArgb8332:
+    case TRasterKind::rkRgb444:
+      if (!alpha) text = "The picture's colours were rounded to the bits the texture's pixels hold.";
+      break;
     default: break;
   }
   if (texture.MipLevels > 1) {
@@ -132,6 +147,14 @@ std::string ImportNotice(const TTexture& texture, const TEncodedRaster& encoded,
     text += "Its " + std::to_string(texture.MipLevels - 1) + " smaller mipmap levels were rebuilt from it.";
   }
   return text;
+}
+
+// Whether the first level of a DXT1 block flagged opaque holds clear texels.
+bool ClearTexelsInBlock(const std::vector<std::uint8_t>& block, const TTexture& texture) {
+  if (texture.Kind != TRasterKind::rkDxt1 || texture.HasAlpha) return false;
+  const auto bytes = static_cast<std::size_t>(LevelBytes(texture.Kind, texture.Width, texture.Height));
+  const std::size_t at = static_cast<std::size_t>(kLevelSizeField);
+  return block.size() >= at + bytes && Dxt1ClearTexels(block.data() + at, bytes);
 }
 
 // The picture of exactly the texture's size in place of the block's palette and levels,
@@ -154,7 +177,10 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const std::vector<TStored
   }
   std::vector<TLevelShape> shapes;
   for (const TStoredLevel& level : levels) shapes.push_back(level.Shape);
-  const TEncodedRaster encoded = EncodeRaster(texture, MipChain(std::move(first), texture.MipLevels), shapes);
+  // A DXT1 texture flagged opaque whose blocks hold clear texels keeps them clear.
+  TTexture layout = texture;
+  layout.ClearTexels = ClearTexelsInBlock(block, texture);
+  const TEncodedRaster encoded = EncodeRaster(layout, MipChain(std::move(first), texture.MipLevels), shapes);
   std::copy(encoded.Palette.begin(), encoded.Palette.end(), block.begin());
   for (std::size_t l = 0; l < encoded.Levels.size() && l < levels.size(); ++l)
     std::copy(encoded.Levels[l].begin(), encoded.Levels[l].end(),
@@ -177,13 +203,20 @@ bool HoldsAlpha(const TTexture& texture) {
     case TRasterKind::rkPalette4:
     case TRasterKind::rk32Bit:
     case TRasterKind::rkDxt3:
-    case TRasterKind::rkDxt5: return true;
+    case TRasterKind::rkDxt5:
+    case TRasterKind::rkLumAlpha16:
+    case TRasterKind::rkAlpha8:
+    case TRasterKind::rkLumAlpha8:
+    case TRasterKind::rkArgb8332: return true;
     case TRasterKind::rkDxt1: return texture.HasAlpha;
     case TRasterKind::rk16Bit: {
       const TPixel16 layout = Pixel16Layout(texture.RasterFormat);
       return layout == TPixel16::k1555 || layout == TPixel16::k4444;
     }
     case TRasterKind::rkLum8:
+    case TRasterKind::rkLum16:
+    case TRasterKind::rkRgb332:
+    case TRasterKind::rkRgb444:
     case TRasterKind::rkUnknown: break;
   }
   return false;

@@ -34,7 +34,8 @@ inline constexpr char kDictionaryChangedText[] =
 
 // Export handles every kind that decodes, import every kind it can encode (all but a
 // 16-bit raster of unknown pixel layout); an alpha import needs a layout that holds
-// alpha (palettes, 32 bits, 1555, 4444, DXT1 with alpha, DXT3, DXT5).
+// alpha (palettes, 32 bits, 1555, 4444, DXT1 with alpha, DXT3, DXT5, A8L8, A8, A4L4,
+// A8R3G3B2), and a texture import one that holds colours (all but A8).
 bool IsExportable(const TTexture& texture);
 bool IsImportable(const TTexture& texture);
 bool HoldsAlpha(const TTexture& texture);

@@ -217,6 +217,21 @@ TxdTexture WithPaddedRows(TxdTexture t, std::uint8_t fill) {
   return t;
 }
 
+TxdTexture Direct3D9Texture(std::string name, int width, int height, std::uint32_t d3dFormat, std::uint8_t depth,
+                            std::vector<std::uint8_t> pixels, bool alpha, std::uint32_t rasterFormat) {
+  TxdTexture t;
+  t.platform = kPlatformD3D9;
+  t.name = std::move(name);
+  t.width = static_cast<std::uint16_t>(width);
+  t.height = static_cast<std::uint16_t>(height);
+  t.depth = depth;
+  t.rasterFormat = rasterFormat;
+  t.alphaOrFormat = d3dFormat;
+  t.compression = alpha ? 0x01 : 0x00;
+  t.levels.push_back(std::move(pixels));
+  return t;
+}
+
 std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value) {
   std::vector<std::uint8_t> bytes(16);
   platform::ByteWriter out(bytes.data(), bytes.size());

@@ -71,6 +71,12 @@ TxdTexture AsDirect3D9(TxdTexture texture);
 // must be tight rows of pixels (not DXT blocks): one byte a pixel for a palette, else
 // depth / 8.
 TxdTexture WithPaddedRows(TxdTexture texture, std::uint8_t fill = 0);
+// A Direct3D 9 record of one level in a numeric Direct3D format (51 A8L8, 28 A8, ...),
+// as San Andreas stores the formats that have no raster format of their own: the given
+// raster format (none by default), the depth, and the alpha flag in bit 0 of the
+// compression byte when alpha is set.
+TxdTexture Direct3D9Texture(std::string name, int width, int height, std::uint32_t d3dFormat, std::uint8_t depth,
+                            std::vector<std::uint8_t> pixels, bool alpha = true, std::uint32_t rasterFormat = 0);
 // A plugin chunk (type, 4 bytes of data) as real files carry in a texture's extension.
 std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value);
 

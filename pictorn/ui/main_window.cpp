@@ -18,6 +18,7 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
@@ -374,7 +375,13 @@ int TfmMain::SelectedTexture() const {
 void TfmMain::lbTexturesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
-  const TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
+  TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
+  // The hint and the Info box name the clear texels of a DXT1 texture flagged opaque,
+  // which only its blocks show; a file that cannot be read fails in the drawing below.
+  try {
+    FindClearTexels(Dictionary.FileName, texture);
+  } catch (const platform::AppError&) {
+  }
   lbTextures->setToolTip(platform::AnsiToQString(TextureDescription(texture)));
   AutoView(index, Options.AutoViewType == 1);
 }

@@ -33,14 +33,47 @@ TEST(CliList, PrintsOneTabSeparatedLineATexture) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err, "");
   const auto at = [&](std::size_t i) { return std::to_string(records[i] + 112); };
-  const std::string expected = "0\troad\tPalette (8bit)\t64\t32\t140\n"
-                               "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" + at(1) + "\n"
-                               "2\tgrass\t16bit\t4\t2\t" + at(2) + "\n"
-                               "3\tsky\t32bit\t2\t2\t" + at(3) + "\n"
-                               "4\tfour\tPalette (4bit)\t4\t4\t" + at(4) + "\n"
-                               "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" + at(5) + "\n"
-                               "6\tps2\tUnknown\t2\t2\t" + at(6) + "\n";
+  const std::string expected =
+      "0\troad\tPalette (8bit)\t64\t32\t140\n"
+      "1\ttree\t32bit (4 mipmap levels)\t8\t8\t" +
+      at(1) +
+      "\n"
+      "2\tgrass\t16bit\t4\t2\t" +
+      at(2) +
+      "\n"
+      "3\tsky\t32bit\t2\t2\t" +
+      at(3) +
+      "\n"
+      "4\tfour\tPalette (4bit)\t4\t4\t" +
+      at(4) +
+      "\n"
+      "5\tline\\x0Abreak\\x09tab\\x5C\tDXT5\t4\t4\t" +
+      at(5) +
+      "\n"
+      "6\tps2\tUnknown\t2\t2\t" +
+      at(6) + "\n";
   EXPECT_EQ(run.out, expected);
+}
+
+// The San Andreas kinds by name: A8L8, A8, a Direct3D 9 format without a layout here,
+// and DXT1 flagged opaque, named after what its blocks hold.
+TEST(CliList, NamesTheDirect3D9KindsAndTheClearTexelsOfDxt1) {
+  test::TempDir dir;
+  TxdBuilder txd;
+  txd.Add(Direct3D9Texture("la", 2, 2, 51, 16, std::vector<std::uint8_t>(8)));
+  txd.Add(Direct3D9Texture("a", 2, 2, 28, 8, std::vector<std::uint8_t>(4)));
+  txd.Add(Direct3D9Texture("v8u8", 2, 2, 60, 16, std::vector<std::uint8_t>(8), false));
+  txd.Add(AsDirect3D9(DxtTexture("clear", 4, 4, 1, test::Dxt1Block(0x001F, 0xF800, 0xC0))));
+  txd.Add(AsDirect3D9(DxtTexture("opaque", 4, 4, 1, test::Dxt1Block(0xF800, 0x001F, 0xC0))));
+  const CliRun run = Cli({"list", dir.Write("sa.txd", txd)});
+  EXPECT_EQ(run.code, 0);
+  std::string kinds;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find('\t'), kind = line.find('\t', name + 1);
+    kinds += line.substr(kind + 1, line.find('\t', kind + 1) - kind - 1) + "|";
+  }
+  EXPECT_EQ(kinds, "Luminance + alpha (16bit)|Alpha (8bit)|Unknown|DXT1 (1-bit alpha in blocks)|DXT1|");
 }
 
 // Texture names are Windows-1252: printed in the locale (UTF-8 here), never as raw
@@ -84,7 +117,7 @@ TEST(CliList, HelpAndUsage) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("pictorn-cli list FILE"), std::string::npos);
-  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkDxt5); ++kind)
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkRgb444); ++kind)
     EXPECT_NE(help.out.find('"' + KindText(static_cast<TRasterKind>(kind)) + '"'), std::string::npos) << kind;
   EXPECT_EQ(Cli({}).code, 2);
   EXPECT_EQ(Cli({"list"}).code, 2);

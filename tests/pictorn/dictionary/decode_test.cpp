@@ -82,30 +82,80 @@ TEST(Decode, EveryPcLayoutByView) {
     std::vector<Rgb> texture_view, alpha_view;  // the first pixels of row 0
   };
   const Case cases[] = {
-      {"4-bit palette", Palette4Texture("p4", 3, 1, palette4, {3, 0, 40}),
+      {"4-bit palette",
+       Palette4Texture("p4", 3, 1, palette4, {3, 0, 40}),
        {{10, 20, 30}, {0, 0, 0}, {0, 0, 0}},
        {{40, 40, 40}, {0, 0, 0}, {0, 0, 0}}},
-      {"luminance", Lum8Texture("l", 3, 1, {0, 100, 255}),
+      {"luminance",
+       Lum8Texture("l", 3, 1, {0, 100, 255}),
        {{0, 0, 0}, {100, 100, 100}, {255, 255, 255}},
        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
       {"888 shows its fourth byte as alpha", rgb888, {{30, 20, 10}, {3, 2, 1}}, {{40, 40, 40}, {0, 0, 0}}},
-      {"DXT1, four colours", DxtTexture("d", 4, 4, 1, fourColours),
+      {"DXT1, four colours",
+       DxtTexture("d", 4, 4, 1, fourColours),
        {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}},
        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
-      {"DXT1 with alpha", DxtTexture("d", 4, 4, 1, threeColours, true),
+      {"DXT1 with alpha",
+       DxtTexture("d", 4, 4, 1, threeColours, true),
        {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
-      {"DXT1 without alpha is opaque in the alpha view", DxtTexture("d", 4, 4, 1, threeColours, false),
-       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
-       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
-      {"Direct3D 9 DXT1 with alpha", AsDirect3D9(DxtTexture("d", 4, 4, 1, threeColours, true)),
+      {"DXT1 without alpha shows the clear texels of its three-colour blocks",
+       DxtTexture("d", 4, 4, 1, threeColours),
        {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
-      {"DXT3", DxtTexture("d", 4, 4, 3, test::Dxt3Block(0x08F, Dxt1Block(0x001F, 0xF800, 0xE4))),
+      {"Direct3D 9 DXT1 without alpha, three colours",
+       AsDirect3D9(DxtTexture("d", 4, 4, 1, threeColours)),
+       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
+      {"Direct3D 9 DXT1 with alpha",
+       AsDirect3D9(DxtTexture("d", 4, 4, 1, threeColours, true)),
+       {{0, 0, 255}, {255, 0, 0}, {127, 0, 127}, {0, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}},
+      // Direct3D 9 A8L8: the grey level in the low byte, the alpha in the high one.
+      {"A8L8",
+       Direct3D9Texture("la", 3, 1, 51, 16, {10, 200, 128, 0, 255, 77}),
+       {{10, 10, 10}, {128, 128, 128}, {255, 255, 255}},
+       {{200, 200, 200}, {0, 0, 0}, {77, 77, 77}}},
+      {"A8 has no colour",
+       Direct3D9Texture("a", 3, 1, 28, 8, {0, 100, 255}),
+       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+       {{0, 0, 0}, {100, 100, 100}, {255, 255, 255}}},
+      {"Direct3D 9 L8",
+       Direct3D9Texture("l", 2, 1, 50, 8, {0, 100}, false),
+       {{0, 0, 0}, {100, 100, 100}},
+       {{255, 255, 255}, {255, 255, 255}}},
+      {"A4L4: grey in the low four bits",
+       Direct3D9Texture("la", 2, 1, 52, 8, {0xF0, 0x1A}),
+       {{0, 0, 0}, {170, 170, 170}},
+       {{255, 255, 255}, {17, 17, 17}}},
+      {"L16 shows its high byte",
+       Direct3D9Texture("l16", 2, 1, 81, 16, {0xFF, 0x00, 0x00, 0xC8}, false),
+       {{0, 0, 0}, {200, 200, 200}},
+       {{255, 255, 255}, {255, 255, 255}}},
+      {"R3G3B2",
+       Direct3D9Texture("332", 3, 1, 27, 8, {0xE0, 0x1C, 0x03}, false),
+       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+       {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+      {"A8R3G3B2",
+       Direct3D9Texture("8332", 2, 1, 29, 16, {0x49, 0x80, 0x92, 0x00}),
+       {{73, 73, 85}, {146, 146, 170}},
+       {{128, 128, 128}, {0, 0, 0}}},
+      {"X4R4G4B4 has no alpha",
+       Direct3D9Texture("x444", 2, 1, 30, 16, {0x21, 0xF3, 0x00, 0x0F}, false),
+       {{51, 34, 17}, {255, 0, 0}},
+       {{255, 255, 255}, {255, 255, 255}}},
+      // A format without a layout here is black in both views, never a wrong picture.
+      {"Direct3D 9 V8U8",
+       Direct3D9Texture("u", 2, 1, 60, 16, {0xF0, 0x1F, 0x12, 0x34}),
+       {{0, 0, 0}, {0, 0, 0}},
+       {{0, 0, 0}, {0, 0, 0}}},
+      {"DXT3",
+       DxtTexture("d", 4, 4, 3, test::Dxt3Block(0x08F, Dxt1Block(0x001F, 0xF800, 0xE4))),
        // DXT3 colour is always four colours, whatever the order of the end points.
        {{0, 0, 255}, {255, 0, 0}, {85, 0, 170}, {170, 0, 85}},
        {{255, 255, 255}, {136, 136, 136}, {0, 0, 0}, {0, 0, 0}}},
-      {"DXT5", DxtTexture("d", 4, 4, 5, test::Dxt5Block(255, 0, 0x88, fourColours)),
+      {"DXT5",
+       DxtTexture("d", 4, 4, 5, test::Dxt5Block(255, 0, 0x88, fourColours)),
        {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}},
        {{255, 255, 255}, {0, 0, 0}, {218, 218, 218}, {255, 255, 255}}},
   };
@@ -196,8 +246,8 @@ TEST(Decode, SixteenBitTableAgreesWithThePixelRule) {
   TempDir dir;
   std::vector<std::uint16_t> all(65536);
   for (std::size_t v = 0; v < all.size(); ++v) all[v] = static_cast<std::uint16_t>(v);
-  for (std::uint32_t format : {raster_format::k1555, raster_format::k565, raster_format::k4444,
-                               raster_format::k555, raster_format::k888}) {
+  for (std::uint32_t format :
+       {raster_format::k1555, raster_format::k565, raster_format::k4444, raster_format::k555, raster_format::k888}) {
     for (bool alpha : {false, true}) {
       SCOPED_TRACE(::testing::Message() << std::hex << format << (alpha ? " alpha" : ""));
       TxdBuilder txd;
@@ -220,8 +270,8 @@ TEST(Decode, SixteenBitTableAgreesWithThePixelRule) {
 TEST(Decode, EveryPixelFollowsTheRuleAtAnyWidth) {
   TempDir dir;
   const std::vector<std::uint8_t> palette = test::Ramp(1024, 3);
-  for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 3}, {2, 2}, {3, 5}, {5, 1}, {7, 2}, {8, 3}, {9, 2},
-                                                      {13, 7}, {515, 513}, {1031, 260}}) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{
+           {1, 3}, {2, 2}, {3, 5}, {5, 1}, {7, 2}, {8, 3}, {9, 2}, {13, 7}, {515, 513}, {1031, 260}}) {
     const std::size_t n = static_cast<std::size_t>(w) * h;
     const std::vector<std::uint8_t> indices = test::Ramp(n, 11);
     std::vector<std::uint8_t> bgra(n * 4);
@@ -310,7 +360,8 @@ TEST(Decode, RasterCutShortKeepsTheRowsBeforeTheCut) {
     const Picture24 whole = Decode(dir, txd, 0, false);
     for (int rows : {c.texture.height / 2 + 1, c.texture.height * 3 / 4, c.texture.height - 1}) {
       SCOPED_TRACE(::testing::Message() << c.what << " cut after " << rows << " rows and a half");
-      const std::size_t length = 140 + static_cast<std::size_t>(c.header) + static_cast<std::size_t>(rows) * c.rowBytes + c.rowBytes / 2;
+      const std::size_t length =
+          140 + static_cast<std::size_t>(c.header) + static_cast<std::size_t>(rows) * c.rowBytes + c.rowBytes / 2;
       const std::string path = dir.Write("cut.txd", std::vector<std::uint8_t>(full.begin(), full.begin() + length));
       TDictionary d;
       SetDictionaryFile(d, path);

@@ -4,6 +4,7 @@
 // its layout, is refused and leaves the file byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -65,6 +66,9 @@ TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
       .Add(fx::Rgb16("r4444", 3, 3, pictorn::raster_format::k4444));
   txd.Add(Dxt("dxt1", 1)).Add(Dxt("dxt1a", 1, true)).Add(Dxt("dxt3", 3)).Add(Dxt("dxt5", 5));
   txd.Add(pictorn::AsDirect3D9(Dxt("sa", 5))).Add(fx::Mipmapped("mip", 8, 4));
+  txd.Add(pictorn::Direct3D9Texture("a8l8", 3, 2, 51, 16, fx::Ramp(12, 90)));
+  txd.Add(pictorn::Direct3D9Texture("a8", 3, 2, 28, 8, fx::Ramp(6, 30)));
+  txd.Add(pictorn::AsDirect3D9(pictorn::DxtTexture("clear", 4, 4, 1, fx::Dxt1Block(0x001F, 0xF800, 0xE4))));
   const TDictionary d = Open(txd);
   ASSERT_EQ(d.Textures.size(), txd.textures().size());
   for (const pictorn::TTexture& t : d.Textures) {
@@ -101,6 +105,17 @@ TEST_F(LayoutsIo, ImportsItCannotWriteAreRefusedAndTheFileUnchanged) {
       {pictorn::Lum8Texture("grey", 8, 8, fx::Ramp(64)), true, TransferResult::kNoAlpha, nullptr},
       {Dxt("dxt1", 1, false), true, TransferResult::kNoAlpha,
        "Sorry, this texture has no alpha channel to import into: its layout (DXT1) holds none."},
+      // An alpha-only layout has no colours to import into.
+      {pictorn::Direct3D9Texture("a8", 8, 8, 28, 8, fx::Ramp(64)), false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (Alpha (8bit)) is not supported."},
+      // A Direct3D 9 format without a layout here (V8U8) is Unknown in both channels.
+      {pictorn::Direct3D9Texture("v8u8", 8, 8, 60, 16, fx::Ramp(128)), false, TransferResult::kUnsupportedKind,
+       "Sorry, this texture cannot be imported: its layout (Unknown) is not supported."},
+      {pictorn::Direct3D9Texture("v8u8", 8, 8, 60, 16, fx::Ramp(128)), true, TransferResult::kUnsupportedKind, nullptr},
+      {pictorn::Direct3D9Texture("l16", 8, 8, 81, 16, fx::Ramp(128), false), true, TransferResult::kNoAlpha,
+       "Sorry, this texture has no alpha channel to import into: its layout (Luminance (16bit)) holds none."},
+      {pictorn::Direct3D9Texture("332", 8, 8, 27, 8, fx::Ramp(64), false), true, TransferResult::kNoAlpha, nullptr},
+      {pictorn::Direct3D9Texture("x444", 8, 8, 30, 16, fx::Ramp(128), false), true, TransferResult::kNoAlpha, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texture.name);
@@ -254,6 +269,12 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
   TxdTexture pal8Mip = fx::Pal8("pal8mip", 8, 8);
   pal8Mip.levels.push_back(fx::Ramp(16)), pal8Mip.levels.push_back(fx::Ramp(4)), pal8Mip.levels.push_back(fx::Ramp(1));
   pal8Mip.mipLevels = 4;
+  // Flagged opaque, yet every block is in three-colour mode with clear texels (index 3).
+  TxdTexture dxt1Clear =
+      pictorn::DxtTexture("dxt1c", 64, 64, 1, fx::Repeat(fx::Dxt1Block(0x001F, 0xF800, 0x3C3C), 256), false);
+  // San Andreas A8L8 and A8 records.
+  const TxdTexture a8l8 = pictorn::Direct3D9Texture("a8l8", 16, 16, 51, 16, fx::Ramp(512, 3));
+  const TxdTexture a8 = pictorn::Direct3D9Texture("a8", 16, 16, 28, 8, fx::Ramp(256, 5));
   struct Case {
     const char* what;
     TxdTexture texture;
@@ -280,6 +301,11 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
        "The picture was turned into grey levels."},
       {"DXT1", Dxt("dxt1", 1, false, 64), smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
       {"DXT1 keeps its 1-bit alpha", dxt1Alpha, smooth, false, -1, 3, 0, "The picture was compressed as DXT1."},
+      {"DXT1 flagged opaque keeps its clear texels", dxt1Clear, smooth, false, -1, 3, 0,
+       "The picture was compressed as DXT1."},
+      {"A8L8", a8l8, noise, false, 0, 0, 0, "The picture was turned into grey levels."},
+      {"A8L8 alpha", a8l8, noise, true, 0, 0, 0, ""},
+      {"A8 alpha", a8, noise, true, 0, 0, 0, ""},
       {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
       {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
       {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
@@ -317,9 +343,10 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     Picture24 colour, alpha;
     pictorn::DecodeTexture(path_, t, false, colour);
     pictorn::DecodeTexture(path_, t, true, alpha);
-    Picture24 expected = c.alpha                                  ? GreyOf(c.picture, pictorn::GreyValue)
-                         : t.Kind == pictorn::TRasterKind::rkLum8 ? GreyOf(c.picture, Luma)
-                                                                  : c.picture;
+    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue)
+                         : t.Kind == pictorn::TRasterKind::rkLum8 || t.Kind == pictorn::TRasterKind::rkLumAlpha16
+                             ? GreyOf(c.picture, Luma)
+                             : c.picture;
     if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
       // A transparent DXT1 pixel is black.
       for (std::size_t i = 0; i < expected.Pixels.size(); i += 3)
@@ -407,7 +434,9 @@ TEST_F(LayoutsIo, EveryLevelOfAMipmappedTextureIsRebuiltFromTheOneAbove) {
       {"8-bit palette", WithLevels(fx::Pal8("pal8", 8, 8), 4), 0},
       {"4-bit palette", WithLevels(fx::Pal4("pal4", 8, 8), 4), 0},
       {"565", WithLevels(fx::Rgb16("r565", 8, 8), 4), 4},
-      {"DXT1", WithLevels(Dxt("dxt1", 1), 4), 4},
+      // Four-colour blocks: no clear texels for the import to keep.
+      {"DXT1", WithLevels(pictorn::DxtTexture("dxt1", 8, 8, 1, fx::Repeat(fx::Dxt1Block(0xF800, 0x001F, 0xE4), 4)), 4),
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -656,6 +685,130 @@ TEST_F(LayoutsIo, PaddedLevelsPastTheDictionarysRegionFailAndNothingIsWritten) {
                platform::InOutError);
   file.Close();
   EXPECT_EQ(ReadAll(path_), before);
+}
+
+// DXT1 blocks of a smooth picture whose pixels in a diagonal band are clear, compressed
+// with 1-bit alpha (three-colour blocks where a block holds clear pixels).
+Bytes BlocksWithClearTexels(int side) {
+  pictorn::TTexture layout;
+  layout.Kind = pictorn::TRasterKind::rkDxt1;
+  layout.Width = layout.Height = side;
+  layout.HasAlpha = true;
+  pictorn::TLevelPicture level{SmoothPicture(side, side), Picture24(side, side)};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (std::abs(x - y) > 3) std::fill_n(level.Alpha.Row(y) + 3 * x, 3, 255);
+  return pictorn::EncodeRaster(layout, {level}).Levels.at(0);
+}
+
+// An unchanged export and import of the layouts that hold alpha beside their colours:
+// the channel not imported stays as it was, and the imported one comes back within the
+// layout's own error. A DXT1 texture flagged opaque whose blocks hold clear texels keeps
+// exactly those texels clear, and its colours move no more than a compression of the
+// exported picture does.
+TEST_F(LayoutsIo, AnUnchangedExportAndImportChangesNothingTheLayoutKeeps) {
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    bool alpha;
+    int maxColour;  // largest difference of the colours after the round trip; -1: the same bytes
+  };
+  const Case cases[] = {
+      {"A8L8", pictorn::Direct3D9Texture("a8l8", 16, 16, 51, 16, fx::Ramp(512, 11)), false, -1},
+      {"A8L8 alpha", pictorn::Direct3D9Texture("a8l8", 16, 16, 51, 16, fx::Ramp(512, 11)), true, -1},
+      {"A8 alpha", pictorn::Direct3D9Texture("a8", 16, 16, 28, 8, fx::Ramp(256, 7)), true, -1},
+      {"DXT1 flagged opaque with clear texels", pictorn::DxtTexture("dxt1", 32, 32, 1, BlocksWithClearTexels(32)),
+       false, 12},
+      {"Direct3D 9 DXT1 flagged opaque with clear texels",
+       pictorn::AsDirect3D9(pictorn::DxtTexture("sa", 32, 32, 1, BlocksWithClearTexels(32))), false, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(fx::Pal8("before", 2, 2)).Add(c.texture).Add(fx::Pal8("after", 2, 2));
+    const TDictionary d = Open(txd);
+    const pictorn::TTexture& t = d.Textures.at(1);
+    Picture24 oldColour, oldAlpha;
+    pictorn::DecodeTexture(path_, t, false, oldColour);
+    pictorn::DecodeTexture(path_, t, true, oldAlpha);
+    const Bytes before = ReadAll(path_);
+
+    ASSERT_EQ(pictorn::ExportTexture(path_, t, c.alpha, bmp_), TransferResult::kDone);
+    ASSERT_EQ(pictorn::ImportTexture(pictorn::TDictionary{.FileName = path_}, t, {.BmpPath = bmp_, .Alpha = c.alpha}),
+              TransferResult::kDone);
+    if (c.maxColour < 0) {
+      EXPECT_EQ(ReadAll(path_), before);
+      continue;
+    }
+    Picture24 colour, alpha;
+    pictorn::DecodeTexture(path_, t, false, colour);
+    pictorn::DecodeTexture(path_, t, true, alpha);
+    EXPECT_EQ(alpha, oldAlpha);  // the clear texels, and only they, are clear
+    EXPECT_NE(std::count(oldAlpha.Pixels.begin(), oldAlpha.Pixels.end(), 0), 0);
+    EXPECT_LE(Compare(colour, oldColour).max, c.maxColour);
+  }
+}
+
+// The clear texels of a DXT1 texture flagged opaque are found in its first level's
+// blocks and named in its kind text; every other texture has none to name.
+TEST_F(LayoutsIo, ClearTexelsOfDxt1FlaggedOpaqueAreNamedInItsKind) {
+  const auto clear = fx::Dxt1Block(0x001F, 0xF800, 0xC0);           // three colours, index 3 used
+  const auto threeColours = fx::Dxt1Block(0x001F, 0xF800, 0x2424);  // three colours, index 3 not used
+  const auto fourColours = fx::Dxt1Block(0xF800, 0x001F, 0xFFFF);   // index 3 is a colour
+  const auto equal = fx::Dxt1Block(0x1234, 0x1234, 0x03);           // equal end points: three-colour mode
+  struct Case {
+    const char* what;
+    TxdTexture texture;
+    bool clearTexels;
+    const char* kind;
+  };
+  Bytes lastClear = fx::Repeat(fourColours, 3);
+  lastClear.insert(lastClear.end(), clear.begin(), clear.end());
+  TxdTexture mipmapped = pictorn::DxtTexture("mip", 8, 8, 1, lastClear);
+  mipmapped.levels.push_back(fourColours), mipmapped.levels.push_back(fourColours);
+  mipmapped.levels.push_back(fourColours);
+  mipmapped.mipLevels = 4;
+  mipmapped.rasterFormat |= pictorn::raster_format::kMipmaps;
+  // Clear texels only in a smaller level: the kind names the first level's.
+  TxdTexture smallerOnly = pictorn::DxtTexture("small", 4, 4, 1, fourColours);
+  smallerOnly.levels.push_back(clear);
+  smallerOnly.mipLevels = 2;
+  const Case cases[] = {
+      {"the last block", pictorn::DxtTexture("a", 8, 8, 1, lastClear), true, "DXT1 (1-bit alpha in blocks)"},
+      {"Direct3D 9", pictorn::AsDirect3D9(pictorn::DxtTexture("a", 4, 4, 1, clear)), true,
+       "DXT1 (1-bit alpha in blocks)"},
+      {"equal end points", pictorn::DxtTexture("a", 4, 4, 1, equal), true, "DXT1 (1-bit alpha in blocks)"},
+      {"mipmapped", mipmapped, true, "DXT1 (1-bit alpha in blocks, 4 mipmap levels)"},
+      {"three colours without index 3", pictorn::DxtTexture("a", 4, 4, 1, threeColours), false, "DXT1"},
+      {"four colours", pictorn::DxtTexture("a", 4, 4, 1, fourColours), false, "DXT1"},
+      {"a smaller level only", smallerOnly, false, "DXT1 (2 mipmap levels)"},
+      // The record already says so.
+      {"flagged with alpha", pictorn::DxtTexture("a", 4, 4, 1, clear, true), false, "DXT1"},
+      {"DXT3", pictorn::DxtTexture("a", 4, 4, 3, fx::Dxt3Block(0, clear)), false, "DXT3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    txd.Add(c.texture);
+    TDictionary d = Open(txd);
+    pictorn::TTexture& t = d.Textures.at(0);
+    EXPECT_FALSE(t.ClearTexels);  // the index reads no pixels
+    pictorn::FindClearTexels(path_, t);
+    EXPECT_EQ(t.ClearTexels, c.clearTexels);
+    EXPECT_EQ(pictorn::TextureKindText(t), c.kind);
+  }
+  // A raster cut short is looked at as far as it goes.
+  TxdBuilder txd;
+  txd.Add(pictorn::DxtTexture("cut", 8, 8, 1, lastClear));
+  const TDictionary d = Open(txd);
+  for (const auto& [blocks, clearTexels] : {std::pair{3, false}, std::pair{4, true}}) {
+    Bytes bytes = txd.Build();
+    bytes.resize(static_cast<std::size_t>(d.Textures[0].RasterOffset) + 4 + 8 * static_cast<std::size_t>(blocks));
+    WriteAll(path_, bytes);
+    pictorn::TTexture t = d.Textures[0];
+    pictorn::FindClearTexels(path_, t);
+    EXPECT_EQ(t.ClearTexels, clearTexels) << blocks;
+  }
 }
 
 }  // namespace

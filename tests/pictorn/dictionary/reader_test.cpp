@@ -166,6 +166,30 @@ TEST(Reader, ClassifiesEveryPcLayoutAndFindsTheRecordAfterIt) {
       {"depth 4 without a palette", WithFormat(WithDepth(test::Pal4("a", 4, 4), 4), 0), TRasterKind::rkUnknown, 1},
       {"both palette flags", bothPalettes, TRasterKind::rkUnknown, 1},
       {"console platform", test::Console("a", 4, 4), TRasterKind::rkUnknown, 1},
+      // San Andreas records of Direct3D 9 formats without a raster format of their own.
+      {"Direct3D 9 A8L8", Direct3D9Texture("a", 4, 4, 51, 16, test::Ramp(32)), TRasterKind::rkLumAlpha16, 1},
+      {"Direct3D 9 A8", Direct3D9Texture("a", 4, 4, 28, 8, test::Ramp(16)), TRasterKind::rkAlpha8, 1},
+      {"Direct3D 9 L8 without a pixel layout", Direct3D9Texture("a", 4, 4, 50, 8, test::Ramp(16), false),
+       TRasterKind::rkLum8, 1},
+      {"Direct3D 9 565", AsDirect3D9(Rgb16("a", 4, 4)), TRasterKind::rk16Bit, 1},
+      {"Direct3D 9 4444", AsDirect3D9(Rgb16("a", 4, 4, raster_format::k4444)), TRasterKind::rk16Bit, 1},
+      {"Direct3D 9 A1R5G5B5 over a 565 layout",
+       Direct3D9Texture("a", 4, 4, 25, 16, test::Ramp(32), true, raster_format::k565), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 R5G6B5 without a pixel layout", Direct3D9Texture("a", 4, 4, 23, 16, test::Ramp(32), false),
+       TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 A8L8 at depth 8", Direct3D9Texture("a", 4, 4, 51, 8, test::Ramp(16)), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 R3G3B2", Direct3D9Texture("a", 4, 4, 27, 8, test::Ramp(16), false), TRasterKind::rkRgb332, 1},
+      {"Direct3D 9 A8R3G3B2", Direct3D9Texture("a", 4, 4, 29, 16, test::Ramp(32)), TRasterKind::rkArgb8332, 1},
+      {"Direct3D 9 X4R4G4B4", Direct3D9Texture("a", 4, 4, 30, 16, test::Ramp(32), false), TRasterKind::rkRgb444, 1},
+      {"Direct3D 9 A4L4", Direct3D9Texture("a", 4, 4, 52, 8, test::Ramp(16)), TRasterKind::rkLumAlpha8, 1},
+      {"Direct3D 9 L16", Direct3D9Texture("a", 4, 4, 81, 16, test::Ramp(32), false), TRasterKind::rkLum16, 1},
+      {"Direct3D 9 A4L4 at depth 16", Direct3D9Texture("a", 4, 4, 52, 16, test::Ramp(32)), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 V8U8", Direct3D9Texture("a", 4, 4, 60, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 L6V5U5", Direct3D9Texture("a", 4, 4, 61, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 D16", Direct3D9Texture("a", 4, 4, 80, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 R16F", Direct3D9Texture("a", 4, 4, 111, 16, test::Ramp(32), false), TRasterKind::rkUnknown, 1},
+      {"Direct3D 9 P8 without a palette flag", Direct3D9Texture("a", 4, 4, 41, 8, test::Ramp(16), false),
+       TRasterKind::rkPalette8, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,8 +424,8 @@ TEST(Reader, ResetAndSetFileKeepWhatTheyShould) {
 
 TEST(Reader, ArchivesAreTheImgExtensionInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"/g/MAPS.IMG", true}, {"/g/gta3.img", true},  {"/g/x.Img", true},   {"/g/x.txd", false},
-      {"/g/x.dat", false},   {"/g/noext", false},     {"/g/a.img/b", false}, {"/g/x.img.txd", false},
+      {"/g/MAPS.IMG", true}, {"/g/gta3.img", true}, {"/g/x.Img", true},    {"/g/x.txd", false},
+      {"/g/x.dat", false},   {"/g/noext", false},   {"/g/a.img/b", false}, {"/g/x.img.txd", false},
   };
   for (const auto& [path, archive] : cases) EXPECT_EQ(IsArchivePath(path), archive) << path;
 }
@@ -411,12 +435,22 @@ TEST(Reader, DescriptionAndKindTexts) {
   t.Name = "road";
   t.Width = 64;
   t.Height = 32;
-  const std::pair<TRasterKind, const char*> kinds[] = {
-      {TRasterKind::rkPalette8, "Palette (8bit)"}, {TRasterKind::rk16Bit, "16bit"},
-      {TRasterKind::rk32Bit, "32bit"},             {TRasterKind::rkUnknown, "Unknown"},
-      {TRasterKind::rkPalette4, "Palette (4bit)"}, {TRasterKind::rkLum8, "Luminance (8bit)"},
-      {TRasterKind::rkDxt1, "DXT1"},               {TRasterKind::rkDxt3, "DXT3"},
-      {TRasterKind::rkDxt5, "DXT5"}};
+  const std::pair<TRasterKind, const char*> kinds[] = {{TRasterKind::rkPalette8, "Palette (8bit)"},
+                                                       {TRasterKind::rk16Bit, "16bit"},
+                                                       {TRasterKind::rk32Bit, "32bit"},
+                                                       {TRasterKind::rkUnknown, "Unknown"},
+                                                       {TRasterKind::rkPalette4, "Palette (4bit)"},
+                                                       {TRasterKind::rkLum8, "Luminance (8bit)"},
+                                                       {TRasterKind::rkDxt1, "DXT1"},
+                                                       {TRasterKind::rkDxt3, "DXT3"},
+                                                       {TRasterKind::rkDxt5, "DXT5"},
+                                                       {TRasterKind::rkLumAlpha16, "Luminance + alpha (16bit)"},
+                                                       {TRasterKind::rkAlpha8, "Alpha (8bit)"},
+                                                       {TRasterKind::rkLumAlpha8, "Luminance + alpha (8bit)"},
+                                                       {TRasterKind::rkLum16, "Luminance (16bit)"},
+                                                       {TRasterKind::rkRgb332, "RGB 332 (8bit)"},
+                                                       {TRasterKind::rkArgb8332, "ARGB 8332 (16bit)"},
+                                                       {TRasterKind::rkRgb444, "RGB 444 (16bit)"}};
   for (const auto& [kind, text] : kinds) {
     t.Kind = kind;
     EXPECT_EQ(TextureDescription(t), std::string("Name: road\nType: ") + text + "\nWidth: 64\nHeight: 32");
@@ -424,6 +458,11 @@ TEST(Reader, DescriptionAndKindTexts) {
   t.Kind = TRasterKind::rkDxt1;
   t.MipLevels = 7;
   EXPECT_EQ(TextureDescription(t), "Name: road\nType: DXT1 (7 mipmap levels)\nWidth: 64\nHeight: 32");
+  t.ClearTexels = true;
+  EXPECT_EQ(TextureDescription(t),
+            "Name: road\nType: DXT1 (1-bit alpha in blocks, 7 mipmap levels)\nWidth: 64\nHeight: 32");
+  t.MipLevels = 1;
+  EXPECT_EQ(TextureDescription(t), "Name: road\nType: DXT1 (1-bit alpha in blocks)\nWidth: 64\nHeight: 32");
 }
 
 TEST(StrRep, ReplacesUntilNoOccurrenceIsLeft) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -14,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
-#include <QHelpEvent>
 
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/import_guard.h"
@@ -138,10 +138,8 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=&Texture", "miMMExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=&Texture", "Alpha1=&Alpha"}));
   EXPECT_EQ(names(w.miTools), QStringList({"miOptions=&Options"}));
-  EXPECT_EQ(names(w.miHelp),
-            QStringList({"miShowHelp=&Help", "miN2=-", "miAbout=&About", "miBrindlecot=&Brindlecot"}));
-  EXPECT_EQ(names(w.pmTextures),
-            QStringList({"miDraw=&Draw", "miExport=&Export", "miImport=&Import", "miInfo=I&nfo"}));
+  EXPECT_EQ(names(w.miHelp), QStringList({"miShowHelp=&Help", "miN2=-", "miAbout=&About", "miBrindlecot=&Brindlecot"}));
+  EXPECT_EQ(names(w.pmTextures), QStringList({"miDraw=&Draw", "miExport=&Export", "miImport=&Import", "miInfo=I&nfo"}));
   EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=&Texture", "miExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=&Texture", "miImportAlpha=&Alpha"}));
@@ -194,7 +192,8 @@ TEST_F(MainWindowTest, MenusWorkByKeyboard) {
   EXPECT_EQ(TfmViewer::Viewers().size(), viewers + 1);
   escape();
   // The Menu key's pop-up menu, then N for Info.
-  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.lbTextures->viewport()->mapToGlobal(QPoint(5, 5)));
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            w.lbTextures->viewport()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(w.lbTextures->viewport(), &menuKey);
   ASSERT_TRUE(w.pmTextures->isVisible());
   dialogs_.clear();
@@ -288,6 +287,26 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
   EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
 }
 
+// The hint and the Info box name the Direct3D 9 kinds, and the clear texels of a DXT1
+// texture flagged opaque, found when its row is chosen.
+TEST_F(MainWindowTest, TheHintNamesDirect3D9KindsAndClearTexels) {
+  TxdBuilder txd;
+  txd.Add(AsDirect3D9(DxtTexture("opaque", 4, 4, 1, test::Dxt1Block(0xF800, 0x001F, 0xC0))))
+      .Add(AsDirect3D9(DxtTexture("clear", 4, 4, 1, test::Dxt1Block(0x001F, 0xF800, 0xC0))))
+      .Add(Direct3D9Texture("la", 2, 2, 51, 16, {1, 2, 3, 4, 5, 6, 7, 8}));
+  const std::string path = dir_.Write("sa.txd", txd);
+  TfmMain& w = Start();
+  OpenThroughMenu(QString::fromStdString(path));
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: opaque\nType: DXT1\nWidth: 4\nHeight: 4");
+  ClickRow(w.lbTextures, 1);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: clear\nType: DXT1 (1-bit alpha in blocks)\nWidth: 4\nHeight: 4");
+  dialogs_.clear();
+  w.miInfo->trigger();
+  EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\n" + w.lbTextures->toolTip());
+  ClickRow(w.lbTextures, 2);
+  EXPECT_EQ(w.lbTextures->toolTip(), "Name: la\nType: Luminance + alpha (16bit)\nWidth: 2\nHeight: 2");
+}
+
 // A click on the row already selected runs the click again (after a change of the
 // auto-view setting it shows the other view); a click that selects its row runs it once.
 TEST_F(MainWindowTest, ClickingTheSelectedTextureAgainDrawsItAgain) {
@@ -361,11 +380,8 @@ TEST_F(MainWindowTest, ResizeLaysOutListsAndPanel) {
     int dictWidth, texLeft, texWidth, panelWidth, panelHeight;
   };
   const Case cases[] = {
-      {342, 300, 114, 128, 208, 331, 110},
-      {344, 300, 114, 128, 210, 333, 110},
-      {350, 230, 116, 130, 214, 339, 40},
-      {600, 500, 200, 214, 380, 589, 310},
-      {1001, 777, 333, 347, 648, 990, 587},
+      {342, 300, 114, 128, 208, 331, 110}, {344, 300, 114, 128, 210, 333, 110},  {350, 230, 116, 130, 214, 339, 40},
+      {600, 500, 200, 214, 380, 589, 310}, {1001, 777, 333, 347, 648, 990, 587},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cw);
