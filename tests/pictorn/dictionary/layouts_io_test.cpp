@@ -68,6 +68,11 @@ TEST_F(LayoutsIo, EveryLayoutThatDecodesExportsThePictureTheViewerDraws) {
   txd.Add(pictorn::AsDirect3D9(Dxt("sa", 5))).Add(fx::Mipmapped("mip", 8, 4));
   txd.Add(pictorn::Direct3D9Texture("a8l8", 3, 2, 51, 16, fx::Ramp(12, 90)));
   txd.Add(pictorn::Direct3D9Texture("a8", 3, 2, 28, 8, fx::Ramp(6, 30)));
+  txd.Add(pictorn::Direct3D9Texture("a4l4", 3, 2, 52, 8, fx::Ramp(6, 30)));
+  txd.Add(pictorn::Direct3D9Texture("l16", 3, 2, 81, 16, fx::Ramp(12, 30), false));
+  txd.Add(pictorn::Direct3D9Texture("332", 3, 2, 27, 8, fx::Ramp(6, 30), false));
+  txd.Add(pictorn::Direct3D9Texture("8332", 3, 2, 29, 16, fx::Ramp(12, 30)));
+  txd.Add(pictorn::Direct3D9Texture("x444", 3, 2, 30, 16, fx::Ramp(12, 30), false));
   txd.Add(pictorn::AsDirect3D9(pictorn::DxtTexture("clear", 4, 4, 1, fx::Dxt1Block(0x001F, 0xF800, 0xE4))));
   const TDictionary d = Open(txd);
   ASSERT_EQ(d.Textures.size(), txd.textures().size());
@@ -306,6 +311,19 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
       {"A8L8", a8l8, noise, false, 0, 0, 0, "The picture was turned into grey levels."},
       {"A8L8 alpha", a8l8, noise, true, 0, 0, 0, ""},
       {"A8 alpha", a8, noise, true, 0, 0, 0, ""},
+      {"A4L4", pictorn::Direct3D9Texture("a4l4", 16, 16, 52, 8, fx::Ramp(256, 1)), noise, false, 8, 8, 0,
+       "The picture was turned into grey levels."},
+      {"A4L4 alpha", pictorn::Direct3D9Texture("a4l4", 16, 16, 52, 8, fx::Ramp(256, 1)), noise, true, 8, 8, 0,
+       "The alpha channel was rounded to the bits the texture's pixels hold."},
+      {"L16", pictorn::Direct3D9Texture("l16", 16, 16, 81, 16, fx::Ramp(512, 1), false), noise, false, 0, 0, 0,
+       "The picture was turned into grey levels."},
+      {"R3G3B2", pictorn::Direct3D9Texture("332", 16, 16, 27, 8, fx::Ramp(256, 1), false), noise, false, 42, 30, 0,
+       "The picture's colours were rounded to the bits the texture's pixels hold."},
+      {"A8R3G3B2 keeps its alpha", pictorn::Direct3D9Texture("8332", 16, 16, 29, 16, fx::Ramp(512, 1)), noise, false,
+       42, 30, 0, nullptr},
+      {"A8R3G3B2 alpha", pictorn::Direct3D9Texture("8332", 16, 16, 29, 16, fx::Ramp(512, 1)), noise, true, 0, 0, 0, ""},
+      {"X4R4G4B4", pictorn::Direct3D9Texture("x444", 16, 16, 30, 16, fx::Ramp(512, 1), false), noise, false, 8, 8, 0,
+       nullptr},
       {"DXT3", Dxt("dxt3", 3, false, 64), smooth, false, -1, 3, 0, nullptr},
       {"DXT3 alpha", Dxt("dxt3", 3, false, 64), smooth, true, 8, 5, 12, nullptr},
       {"DXT5", Dxt("dxt5", 5, false, 64), smooth, false, -1, 3, 8, nullptr},
@@ -343,10 +361,9 @@ TEST_F(LayoutsIo, ImportThenDecodeGivesThePictureBackWithinItsLayoutsPrecision) 
     Picture24 colour, alpha;
     pictorn::DecodeTexture(path_, t, false, colour);
     pictorn::DecodeTexture(path_, t, true, alpha);
-    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue)
-                         : t.Kind == pictorn::TRasterKind::rkLum8 || t.Kind == pictorn::TRasterKind::rkLumAlpha16
-                             ? GreyOf(c.picture, Luma)
-                             : c.picture;
+    const bool grey = t.Kind == pictorn::TRasterKind::rkLum8 || t.Kind == pictorn::TRasterKind::rkLumAlpha16 ||
+                      t.Kind == pictorn::TRasterKind::rkLumAlpha8 || t.Kind == pictorn::TRasterKind::rkLum16;
+    Picture24 expected = c.alpha ? GreyOf(c.picture, pictorn::GreyValue) : grey ? GreyOf(c.picture, Luma) : c.picture;
     if (t.Kind == pictorn::TRasterKind::rkDxt1 && !c.alpha) {
       // A transparent DXT1 pixel is black.
       for (std::size_t i = 0; i < expected.Pixels.size(); i += 3)
@@ -717,6 +734,11 @@ TEST_F(LayoutsIo, AnUnchangedExportAndImportChangesNothingTheLayoutKeeps) {
       {"A8L8", pictorn::Direct3D9Texture("a8l8", 16, 16, 51, 16, fx::Ramp(512, 11)), false, -1},
       {"A8L8 alpha", pictorn::Direct3D9Texture("a8l8", 16, 16, 51, 16, fx::Ramp(512, 11)), true, -1},
       {"A8 alpha", pictorn::Direct3D9Texture("a8", 16, 16, 28, 8, fx::Ramp(256, 7)), true, -1},
+      {"A4L4", pictorn::Direct3D9Texture("a4l4", 16, 16, 52, 8, fx::Ramp(256, 7)), false, -1},
+      {"A4L4 alpha", pictorn::Direct3D9Texture("a4l4", 16, 16, 52, 8, fx::Ramp(256, 7)), true, -1},
+      {"R3G3B2", pictorn::Direct3D9Texture("332", 16, 16, 27, 8, fx::Ramp(256, 7), false), false, -1},
+      {"A8R3G3B2", pictorn::Direct3D9Texture("8332", 16, 16, 29, 16, fx::Ramp(512, 7)), false, -1},
+      {"A8R3G3B2 alpha", pictorn::Direct3D9Texture("8332", 16, 16, 29, 16, fx::Ramp(512, 7)), true, -1},
       {"DXT1 flagged opaque with clear texels", pictorn::DxtTexture("dxt1", 32, 32, 1, BlocksWithClearTexels(32)),
        false, 12},
       {"Direct3D 9 DXT1 flagged opaque with clear texels",
