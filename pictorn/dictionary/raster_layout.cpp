@@ -61,8 +61,12 @@ inline std::optional<TRasterKind> Direct3D9Kind(std::uint32_t format, std::uint3
     case 0:
     case d3d9::kP8: return std::nullopt;
     case d3d9::kR5G6B5: return when(depth == 16 && pixels == raster_format::k565, TRasterKind::rk16Bit);
-    case d3d9::kX1R5G5B5: return when(depth == 16 && pixels == raster_format::k555, TRasterKind::rk16Bit);
-    case d3d9::kA1R5G5B5: return when(depth == 16 && pixels == raster_format::k1555, TRasterKind::rk16Bit);
+    // The two 5-5-5 formats differ only in whether the top bit is alpha: a raster format of
+    // either gives the colours right, and the raster format's own alpha rule holds.
+    case d3d9::kX1R5G5B5:
+    case d3d9::kA1R5G5B5:
+      return when(depth == 16 && (pixels == raster_format::k555 || pixels == raster_format::k1555),
+                  TRasterKind::rk16Bit);
     case d3d9::kA4R4G4B4: return when(depth == 16 && pixels == raster_format::k4444, TRasterKind::rk16Bit);
     case d3d9::kA8: return when(depth == 8, TRasterKind::rkAlpha8);
     case d3d9::kL8: return when(depth == 8, TRasterKind::rkLum8);
