@@ -36,20 +36,10 @@ TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, plat
   // The DIR given where the IMG belongs (or an IMG that is its DIR through a link) is
   // refused before anything is looked at: every command would write it as both.
   if (platform::FileExists(archive.DIRFile)) ArchiveFilesOf(archive);
-  if (RecoveryPending(archive.Paths)) {
-    // While another program works on the archive its side files are its own: the
-    // archive is read as it stands.
-    platform::ArchiveLock lock;
-    try {
-      lock = platform::TryLockArchive(archive.Paths);
-    } catch (const platform::InOutError&) {
-      // A folder that cannot be opened cannot have its files renamed either.
-    }
-    if (lock.held()) {
-      platform::RecoveryOutcome done = RecoverLockedArchive(archive.Paths, lock);
-      if (recovery) *recovery = std::move(done);
-    }
-  }
+  // Finished here when no other program works on the archive; else it is read as it
+  // stands.
+  platform::RecoveryOutcome done = platform::RecoverIfFree(archive.Paths);
+  if (recovery) *recovery = std::move(done);
   if (!platform::FileExists(archive.DIRFile)) {
     TOpenOutcome missing;
     static_cast<platform::Outcome&>(missing) = platform::Outcome::Refused(DirMissingText(archive.DIRFile));
@@ -72,10 +62,7 @@ std::string RecoveredText(const std::string& imgPath) {
 }
 
 std::string RecoveryReport(const std::string& imgPath, const platform::RecoveryOutcome& recovery) {
-  std::string text;
-  if (recovery.recovered) text = RecoveredText(imgPath);
-  if (!recovery.kept.empty()) text += (text.empty() ? "" : "\n\n") + recovery.KeptText();
-  return text;
+  return recovery.Report(RecoveredText(imgPath));
 }
 
 std::string DirMissingText(const std::string& dirPath) { return "Unable to find DIR file!\n\n[" + dirPath + "]"; }

@@ -58,15 +58,7 @@ void CloseAfterImport(platform::File& file) {
 
 platform::RecoveryOutcome RecoverInterruptedImport(const std::string& path) {
   if (path.empty()) return {};
-  const platform::ArchivePaths paths = DictionaryFilePaths(path);
-  if (!platform::RecoveryPending(paths)) return {};
-  platform::ArchiveLock lock;
-  try {
-    if (!(lock = platform::TryLockArchive(paths)).held()) return {};
-  } catch (const platform::InOutError&) {
-    return {};
-  }
-  return platform::RecoverLockedArchive(paths, lock);
+  return platform::RecoverIfFree(DictionaryFilePaths(path));
 }
 
 std::string RecoveredImportText(const std::string& path) {
@@ -79,10 +71,7 @@ std::string RecoveredImportText(const std::string& path) {
 }
 
 std::string RecoveryText(const std::string& path, const platform::RecoveryOutcome& outcome) {
-  std::string text;
-  if (outcome.recovered) text = RecoveredImportText(path);
-  if (!outcome.kept.empty()) text += (text.empty() ? "" : "\n\n") + outcome.KeptText();
-  return text;
+  return outcome.Report(RecoveredImportText(path));
 }
 
 }  // namespace pictorn

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,42 +34,24 @@ constexpr std::size_t kNumbers = 5;
 
 std::int64_t WholeRecords(std::int64_t dirLength) { return dirLength / kRecordSize * kRecordSize; }
 
+constexpr const char* kJournalMark = "add";
+
 std::string AddJournalText(const AddJournal& j) {
-  std::string text = "add\n";
+  std::vector<std::string> items;
   for (std::uint64_t n : {static_cast<std::uint64_t>(j.imgLength), j.imgTail, static_cast<std::uint64_t>(j.dirLength),
                           j.dirRecords, j.dirAll})
-    text += std::to_string(n) + "\n";
-  return text;
+    items.push_back(std::to_string(n));
+  return JournalText(kJournalMark, items);
 }
 
 // False when the journal is not one of ours or was cut short while it was written; a
 // journal that cannot be read raises.
 bool ReadAddJournal(const std::string& path, AddJournal& out) {
-  File file(path, OpenMode::kRead);
-  const std::int64_t size = file.Size();
-  if (size > 256) return false;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (size > 0) file.Read(text.data(), text.size());
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  if (start != text.size() || lines.size() != kNumbers + 1 || lines[0] != "add") return false;
-  std::uint64_t numbers[kNumbers];
-  for (std::size_t i = 0; i < kNumbers; ++i) {
-    const std::string& t = lines[i + 1];
-    if (t.empty() || t.size() > 20 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-    try {
-      numbers[i] = std::stoull(t);
-    } catch (const std::out_of_range&) {
-      return false;
-    }
-  }
-  constexpr std::uint64_t kLargest = std::uint64_t{1} << 62;
-  if (numbers[0] > kLargest || numbers[2] > kLargest) return false;
-  out = {static_cast<std::int64_t>(numbers[0]), numbers[1], static_cast<std::int64_t>(numbers[2]), numbers[3],
-         numbers[4]};
-  return true;
+  const auto items = ReadJournal(path, kJournalMark, kNumbers);
+  if (!items) return false;
+  const std::vector<std::string>& n = *items;
+  return JournalLength(n[0], out.imgLength) && JournalNumber(n[1], out.imgTail) &&
+         JournalLength(n[2], out.dirLength) && JournalNumber(n[3], out.dirRecords) && JournalNumber(n[4], out.dirAll);
 }
 
 // The checksum of the last kBindingSpan bytes (or fewer) before length.
@@ -81,12 +62,11 @@ std::uint64_t TailBefore(File& file, std::int64_t length) {
 
 }  // namespace
 
-void BeginAddJournal(const ArchivePaths& paths, const File& img) {
+void BeginAddJournal(const ArchivePaths& paths, File& img) {
   AddJournal journal;
   journal.imgLength = img.Size();
+  journal.imgTail = TailBefore(img, journal.imgLength);
   {
-    File bytes(paths.RealIMG(), OpenMode::kRead);
-    journal.imgTail = TailBefore(bytes, journal.imgLength);
     File dir(paths.RealDIR(), OpenMode::kRead);
     journal.dirLength = dir.Size();
     journal.dirRecords = ChecksumOfRange(dir, 0, WholeRecords(journal.dirLength));

@@ -14,9 +14,9 @@ class ArchivePaths;
 class File;
 
 // Writes the journal durably for an add to the archive whose IMG is open as img (before
-// anything is appended), and flushes its folder. On failure nothing is left and the
-// failure is raised.
-void BeginAddJournal(const ArchivePaths& paths, const File& img);
+// anything is appended; its position is moved), and flushes its folder. On failure
+// nothing is left and the failure is raised.
+void BeginAddJournal(const ArchivePaths& paths, File& img);
 
 // Removes the journal once the records are in the DIR or the data is cut off again, best
 // effort: a journal left behind makes the next recovery find the records in, or nothing

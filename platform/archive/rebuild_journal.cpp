@@ -17,17 +17,17 @@ constexpr const char* kTempPrefix = "TMPI";
 constexpr const char* kJournalMark = "rebuild";
 constexpr std::size_t kNumbers = 10;
 
-// The journal's text, one item a line: the mark, the temporary file's name, then the
-// numbers: the old IMG's length and checksums, the old DIR's and the new DIR's lengths
-// and checksums, and the new IMG's length and checksums.
-std::string JournalText(const RebuildJournal& j) {
-  std::string text = std::string(kJournalMark) + "\n" + j.tempName + "\n";
+// The journal's items after its mark: the temporary file's name, then the old IMG's
+// length and checksums, the old DIR's and the new DIR's lengths and checksums, and the
+// new IMG's length and checksums.
+std::string JournalTextOf(const RebuildJournal& j) {
+  std::vector<std::string> items{j.tempName};
   for (std::uint64_t n :
        {static_cast<std::uint64_t>(j.oldImg.length), j.oldImg.head, j.oldImg.tail,
         static_cast<std::uint64_t>(j.oldDir.length), j.oldDir.sum, static_cast<std::uint64_t>(j.newDir.length),
         j.newDir.sum, static_cast<std::uint64_t>(j.newImg.length), j.newImg.head, j.newImg.tail})
-    text += std::to_string(n) + "\n";
-  return text;
+    items.push_back(std::to_string(n));
+  return JournalText(kJournalMark, items);
 }
 
 bool IsTempName(const std::string& name) {
@@ -39,47 +39,18 @@ bool IsTempName(const std::string& name) {
   return true;
 }
 
-bool ParseNumber(const std::string& text, std::uint64_t& out) {
-  if (text.empty() || text.size() > 20) return false;
-  out = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (out > (UINT64_MAX - digit) / 10) return false;
-    out = out * 10 + digit;
-  }
-  return true;
-}
-
-// Lengths are written as they were read: never above 2^62.
-bool ParseLength(const std::string& text, std::int64_t& out) {
-  std::uint64_t n = 0;
-  if (!ParseNumber(text, n) || n > (std::uint64_t{1} << 62)) return false;
-  out = static_cast<std::int64_t>(n);
-  return true;
-}
-
 // The journal's contents; false when it is not one of ours or is incomplete (it was cut
-// short while it was written). A journal that cannot be read raises: that is no proof
-// that it was never relied on.
-bool ReadJournal(const std::string& journalPath, RebuildJournal& out) {
-  File journal(journalPath, OpenMode::kRead);
-  const std::int64_t size = journal.Size();
-  if (size < 6 || size > 512) return false;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  journal.Read(text.data(), text.size());
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  if (start != text.size() || lines.size() != 2 + kNumbers || lines[0] != kJournalMark || !IsTempName(lines[1]))
-    return false;
-  out.tempName = lines[1];
-  return ParseLength(lines[2], out.oldImg.length) && ParseNumber(lines[3], out.oldImg.head) &&
-         ParseNumber(lines[4], out.oldImg.tail) && ParseLength(lines[5], out.oldDir.length) &&
-         ParseNumber(lines[6], out.oldDir.sum) && ParseLength(lines[7], out.newDir.length) &&
-         ParseNumber(lines[8], out.newDir.sum) && ParseLength(lines[9], out.newImg.length) &&
-         ParseNumber(lines[10], out.newImg.head) && ParseNumber(lines[11], out.newImg.tail);
+// short while it was written). A journal that cannot be read raises.
+bool ReadRebuildJournal(const std::string& journalPath, RebuildJournal& out) {
+  const auto items = ReadJournal(journalPath, kJournalMark, 1 + kNumbers);
+  if (!items || !IsTempName((*items)[0])) return false;
+  const std::vector<std::string>& n = *items;
+  out.tempName = n[0];
+  return JournalLength(n[1], out.oldImg.length) && JournalNumber(n[2], out.oldImg.head) &&
+         JournalNumber(n[3], out.oldImg.tail) && JournalLength(n[4], out.oldDir.length) &&
+         JournalNumber(n[5], out.oldDir.sum) && JournalLength(n[6], out.newDir.length) &&
+         JournalNumber(n[7], out.newDir.sum) && JournalLength(n[8], out.newImg.length) &&
+         JournalNumber(n[9], out.newImg.head) && JournalNumber(n[10], out.newImg.tail);
 }
 
 // The checksum of count bytes from `from` on of the spans of img laid end to end.
@@ -142,7 +113,7 @@ void BeginRebuildJournal(const ArchivePaths& paths, const RebuildJournal& journa
   const std::string journalPath = RebuildJournalPath(paths);
   try {
     WriteDurably(dirReplacement, nullptr, 0, paths.RealDIR());
-    const std::string text = JournalText(journal);
+    const std::string text = JournalTextOf(journal);
     WriteDurably(journalPath, text.data(), text.size());
     // The DIR's replacement lies beside the DIR, which may be in another folder than
     // the journal: a journal that outlived it would read as a rebuild that took effect.
@@ -180,7 +151,7 @@ bool RecoverRebuild(const ArchivePaths& paths, std::vector<std::string>& kept) {
   if (!FileExists(journalPath)) return false;
   const std::string dirReplacement = DirReplacementPath(paths);
   RebuildJournal journal;
-  if (!ReadJournal(journalPath, journal)) {
+  if (!ReadRebuildJournal(journalPath, journal)) {
     // A journal cut short was being written before anything was moved: the IMG is the
     // old one.
     if (FileExists(paths.RealIMG())) {

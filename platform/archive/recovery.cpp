@@ -34,6 +34,13 @@ std::string RecoveryOutcome::KeptText() const {
   return text + "\nMove them away once you have checked " + what + ".";
 }
 
+std::string RecoveryOutcome::Report(const std::string& recoveredText) const {
+  std::string text;
+  if (recovered) text = recoveredText;
+  if (!kept.empty()) text += (text.empty() ? "" : "\n\n") + KeptText();
+  return text;
+}
+
 void RecoveryOutcome::RefuseWritesIfKept() const {
   if (!kept.empty()) throw InOutError(io::kUnfinishedChange, kept.front(), KeptText());
 }
@@ -103,6 +110,18 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
   }
   outcome.recovered = recovered;
   return outcome;
+}
+
+RecoveryOutcome RecoverIfFree(const ArchivePaths& paths) {
+  if (!RecoveryPending(paths)) return {};
+  ArchiveLock lock;
+  try {
+    lock = TryLockArchive(paths);
+  } catch (const InOutError&) {
+    return {};
+  }
+  if (!lock.held()) return {};
+  return RecoverLockedArchive(paths, lock);
 }
 
 }  // namespace platform

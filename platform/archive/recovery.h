@@ -43,6 +43,9 @@ struct RecoveryOutcome {
   // Raises io::kUnfinishedChange with KeptText when a side file was kept: no command
   // may write the archive then.
   void RefuseWritesIfKept() const;
+  // What the user is told at the opening: recoveredText when something was finished,
+  // then KeptText; empty when there is nothing to tell.
+  std::string Report(const std::string& recoveredText) const;
 };
 
 // Takes the archive's lock (raising io::kArchiveInUse when another program holds it)
@@ -51,6 +54,12 @@ RecoveryOutcome RecoverArchive(const ArchivePaths& paths);
 
 // The same for a caller that already holds the archive's exclusive lock.
 RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock& held);
+
+// The recovery at the opening of an archive or a dictionary file: when something is left
+// to finish and no other program holds the lock. While one does, the side files are its
+// own and the file is read as it stands; a folder that cannot be locked cannot have its
+// files renamed either.
+RecoveryOutcome RecoverIfFree(const ArchivePaths& paths);
 
 // The end of the data that the DIR at dirPath references; the largest value when the
 // DIR cannot be read, so that nothing is cut then; 0 for no DIR (a dictionary file

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,5 +34,20 @@ std::string DirReplacementPath(const ArchivePaths& paths);
 std::string RebuildJournalPath(const ArchivePaths& paths);
 std::string ReplaceUndoPath(const ArchivePaths& paths);
 std::string AddJournalPath(const ArchivePaths& paths);
+
+// The text form of the journals (of a rebuild, of an add): the journal's mark on the
+// first line, then one item a line, a file name or a decimal number.
+std::string JournalText(const std::string& mark, const std::vector<std::string>& items);
+
+// The items of the journal at path when it is a journal of mark with exactly count
+// items; nothing when it is another file or was cut short while it was written. A
+// journal that cannot be read raises: that is no proof that it was never relied on.
+std::optional<std::vector<std::string>> ReadJournal(const std::string& path, const std::string& mark,
+                                                    std::size_t count);
+
+// A journal's item as a number: decimal digits that fit 64 bits; as a length, at most
+// 2^62 (lengths are written as they were read).
+bool JournalNumber(const std::string& item, std::uint64_t& out);
+bool JournalLength(const std::string& item, std::int64_t& out);
 
 }  // namespace platform

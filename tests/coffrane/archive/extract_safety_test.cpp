@@ -282,7 +282,9 @@ TEST(ExtractSafety, ALinkAtTheOutputNameIsReplacedNeverFollowed) {
     EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0}, folder / "out/"); }), c.code);
 
     EXPECT_EQ(NamesIn(folder.path() / "outside"), outside) << "nothing was made outside";
-    if (c.kind == What::kLinkToFile) EXPECT_EQ(ReadBytes(victim), victimBytes);
+    if (c.kind == What::kLinkToFile) {
+      EXPECT_EQ(ReadBytes(victim), victimBytes);
+    }
     EXPECT_EQ(NamesIn(folder.path() / "out"), std::vector<std::string>{"model.dff"}) << "nothing else is left";
     const fs::file_status status = fs::symlink_status(out);
     if (c.code == 0) {
