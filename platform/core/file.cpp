@@ -3,6 +3,7 @@
 #include "platform/core/file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -100,6 +101,15 @@ std::string ProgramFolder() {
   std::string path = ProgramPath();
   if (path.empty()) return "./";
   return ExtractFilePath(path);
+}
+
+std::string ProgramDocument(const std::string& name, const std::string& installedFolder) {
+  const std::string beside = ProgramFolder() + name;
+  if (FileExists(beside) || installedFolder.empty()) return beside;
+  // The installed folder's ".." steps are taken out of the path that is shown.
+  const std::string installed =
+      std::filesystem::path(ProgramFolder() + installedFolder + name).lexically_normal().string();
+  return FileExists(installed) ? installed : beside;
 }
 
 }  // namespace platform
