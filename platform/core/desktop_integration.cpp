@@ -307,13 +307,13 @@ std::string FindInPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   for (const std::string& folder : SplitFolders(path ? path : "/usr/bin:/bin")) {
     std::string candidate = folder + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (::access(candidate.c_str(), X_OK) == 0 && !DirectoryExists(candidate)) return candidate;
   }
   return {};
 }
 
-// The program an Exec line starts: its first word, with the entry's escapes and the
-// word's quotes taken off.
+// The program an Exec line starts: its first word, with the entry's escapes, the word's
+// quotes and the doubling of % taken off (the reverse of DesktopExecLine).
 std::string ExecProgram(const std::string& exec) {
   std::string value;
   for (std::size_t i = 0; i < exec.size(); ++i) {
@@ -329,11 +329,16 @@ std::string ExecProgram(const std::string& exec) {
   if (i == std::string::npos) return {};
   if (value[i] == '"') {
     for (++i; i < value.size() && value[i] != '"'; ++i) {
-      if (value[i] == '\\' && i + 1 < value.size()) ++i;
+      if ((value[i] == '\\' || (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%')) &&
+          i + 1 < value.size())
+        ++i;
       word += value[i];
     }
   } else {
-    while (i < value.size() && value[i] != ' ' && value[i] != '\t') word += value[i++];
+    for (; i < value.size() && value[i] != ' ' && value[i] != '\t'; ++i) {
+      if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+      word += value[i];
+    }
   }
   return word;
 }

@@ -3,7 +3,6 @@
 #include "platform/core/file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -106,9 +105,15 @@ std::string ProgramFolder() {
 std::string ProgramDocument(const std::string& name, const std::string& installedFolder) {
   const std::string beside = ProgramFolder() + name;
   if (FileExists(beside) || installedFolder.empty()) return beside;
-  // The installed folder's ".." steps are taken out of the path that is shown.
-  const std::string installed =
-      std::filesystem::path(ProgramFolder() + installedFolder + name).lexically_normal().string();
+  // Each leading "../" of the installed folder is taken as a step up from the program's
+  // folder, so that the path shown has none.
+  std::string folder = ProgramFolder();
+  std::string rest = installedFolder;
+  while (rest.rfind("../", 0) == 0 && folder.size() > 1) {
+    folder = ExtractFilePath(folder.substr(0, folder.size() - 1));
+    rest.erase(0, 3);
+  }
+  const std::string installed = folder + rest + name;
   return FileExists(installed) ? installed : beside;
 }
 

@@ -203,6 +203,15 @@ TEST_F(DesktopTest, OnlyTheEntryThatStartsThisProgramMakesItInstalled) {
     UseSystemFolders((root_ / "other/share").string() + ":" + usr + "/share", c.path);
     EXPECT_EQ(platform::IsInstalledProgram(program), c.installed);
   }
+  // An Exec line as our own entries write it (quoted, escaped, % doubled) names its
+  // program as well.
+  DesktopProgram odd = program;
+  odd.programPath = MakeProgram("odd \"dir\" 100%/$x/pictorn").string();
+  fs::remove_all(root_ / "usr/share");
+  MakeEntry("usr/share", id, platform::DesktopExecLine(odd.programPath));
+  EXPECT_TRUE(platform::IsInstalledProgram(odd));
+  EXPECT_FALSE(platform::IsInstalledProgram(program));
+
   program.installedId.clear();
   EXPECT_FALSE(platform::IsInstalledProgram(program)) << "a program without an installed id";
 }

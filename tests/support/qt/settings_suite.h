@@ -258,7 +258,9 @@ TYPED_TEST_P(ProgramSettings, HelpFindsTheReadMeOfAnInstalledProgram) {
     help->trigger();
     ASSERT_EQ(this->dialogs_.shown().size(), 2u);
     EXPECT_EQ(this->dialogs_.shown()[1].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
-    EXPECT_EQ(this->dialogs_.shown()[1].target.toStdString(), expected);
+    EXPECT_EQ(fs::path(this->dialogs_.shown()[1].target.toStdString()).lexically_normal(),
+              fs::path(expected).lexically_normal());
+    EXPECT_EQ(this->dialogs_.shown()[1].target.toStdString().find(".."), std::string::npos);
   }
 }
 
