@@ -2,7 +2,8 @@
 # Checks the installation of a build (build/, or $BUILD_DIR, already built): installs it
 # into a scratch folder (DESTDIR) and checks the tree; validates the desktop entries,
 # the AppStream metadata and the MIME packages with the desktop's own tools; builds the
-# desktop's MIME database of a scratch copy and checks how it types a table of files;
+# desktop's MIME and application databases of a scratch copy and checks how it types a
+# table of files and which program opens each;
 # renders every manual page and checks that it names the commands and options of its
 # program's --help; checks --version; and builds the Debian package, lists it and runs
 # lintian on it (errors fail, warnings are shown). Run by scripts/test.sh.
@@ -60,6 +61,8 @@ for id in "${ids[@]}"; do
     fail "$id.metainfo.xml does not launch $id.desktop"
   grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" ||
     fail "$id.metainfo.xml does not name the release $version"
+  icon=$(sed -n 's/^Icon=//p' "$usr/share/applications/$id.desktop")
+  [ -f "$usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$id.desktop has no installed icon $icon"
   # Every type an entry opens is defined by one of the packages.
   for type in $(sed -n 's/^MimeType=//p' "$usr/share/applications/$id.desktop" | tr ';' ' '); do
     grep -q "<mime-type type=\"$type\">" "$usr"/share/mime/packages/example.brindlecot.*.xml ||
@@ -69,10 +72,18 @@ done
 
 echo "install-check: typing files with the installed MIME types"
 # A scratch copy of the system's types and ours, so that the disk image type is there.
+# The installed desktop entries go with them, with their cache of types, and the
+# installed programs are in $PATH: the desktop lists no entry whose program it cannot find.
 mime_root=$scratch/mime-root
-mkdir -p "$mime_root/mime/packages" "$scratch/files"
+mkdir -p "$mime_root/mime/packages" "$mime_root/applications" "$scratch/files" "$scratch/no-home" "$scratch/no-config"
 cp /usr/share/mime/packages/freedesktop.org.xml "$usr"/share/mime/packages/*.xml "$mime_root/mime/packages/"
 update-mime-database "$mime_root/mime" 2>"$scratch/mime.log" || { cat "$scratch/mime.log" >&2; fail "update-mime-database failed"; }
+cp "$usr"/share/applications/*.desktop "$mime_root/applications/"
+update-desktop-database "$mime_root/applications" || fail "update-desktop-database failed"
+desktop() {
+  PATH="$usr/bin:$PATH" XDG_DATA_DIRS="$mime_root" XDG_DATA_HOME="$scratch/no-home" \
+    XDG_CONFIG_HOME="$scratch/no-config" XDG_CONFIG_DIRS="$scratch/no-config" "$@"
+}
 files=$scratch/files
 # A GTA3 archive: headerless sectors, and its directory of 32-byte records.
 { printf 'RW\x16\x00\x00\x00'; head -c 4090 /dev/zero; } >"$files/gta3.img"
@@ -86,18 +97,24 @@ printf '\x16\x00\x00\x00\x10\x00\x00\x00\xff\xff\x03\x18' >"$files/generic.txd"
 # Plain disk images: all zeros, and one with a partition table's boot signature.
 head -c 1048576 /dev/zero >"$files/disk.img"
 { head -c 510 /dev/zero; printf '\x55\xaa'; head -c 1024 /dev/zero; } >"$files/boot.img"
-while read -r name type; do
-  got=$(XDG_DATA_DIRS="$mime_root" XDG_DATA_HOME="$scratch/no-home" \
-    gio info -a standard::content-type "$files/$name" | sed -n 's/^ *standard::content-type: //p')
+# Each file's type, and the installed program that opens it ("-" for none of ours).
+while read -r name type opener; do
+  got=$(desktop gio info -a standard::content-type "$files/$name" | sed -n 's/^ *standard::content-type: //p')
   [ "$got" = "$type" ] || fail "$name is typed $got, not $type"
+  default=$(desktop gio mime "$type" | sed -n 's/^Default application for .*: //p')
+  if [ "$opener" = - ]; then
+    [[ "$default" != example.brindlecot.* ]] || fail "$name ($type) opens with $default"
+  else
+    [ "$default" = "$opener" ] || fail "$name ($type) opens with \"$default\", not $opener"
+  fi
 done <<'EOF'
-gta3sa.img application/x-gta3-image-archive
-renamed.bin application/x-gta3-image-archive
-gta3.img application/x-raw-disk-image
-gta3.dir application/x-gta3-archive-directory
-generic.txd application/x-gta3-texture-dictionary
-disk.img application/x-raw-disk-image
-boot.img application/x-raw-disk-image
+gta3sa.img application/x-gta3-image-archive example.brindlecot.Coffrane.desktop
+renamed.bin application/x-gta3-image-archive example.brindlecot.Coffrane.desktop
+gta3.img application/x-raw-disk-image -
+gta3.dir application/x-gta3-archive-directory -
+generic.txd application/x-gta3-texture-dictionary example.brindlecot.Pictorn.desktop
+disk.img application/x-raw-disk-image -
+boot.img application/x-raw-disk-image -
 EOF
 
 echo "install-check: the manual pages and --version"
