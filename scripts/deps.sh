@@ -9,6 +9,9 @@ packages=(
   libjpeg62-turbo-dev libsquish-dev libimagequant-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # scripts/install-check.sh and scripts/deb.sh: the desktop's validators and databases,
+  # the manual pages, the Debian package and its check (dpkg-shlibdeps is in dpkg-dev).
+  desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin man-db lintian
   # The Windows cross-build of the parts without Qt and Wine to run its tests
   # (scripts/test.sh); dpkg-dev lets scripts/windows-deps.sh unpack Debian's sources.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and window tests
-# (headless) and the fuzz seed corpora; then the same tests again built with
+# (headless) and the fuzz seed corpora, and the check of the installation and the Debian
+# package (scripts/install-check.sh); then the same tests again built with
 # AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
 # check that the tree configures without the Qt programs; the parts without Qt
 # cross-built for Windows (build-windows/) and their tests run under Wine, and the window
@@ -14,6 +15,8 @@ build=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+# The installation, the desktop's files, the manual pages and the Debian package.
+BUILD_DIR=$build "$root/scripts/install-check.sh"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

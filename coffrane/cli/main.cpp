@@ -4,6 +4,7 @@
 #include "coffrane/cli/cli.h"
 #include "platform/core/command_line.h"
 #include "platform/core/errors.h"
+#include "platform/core/version.h"
 
 namespace coffrane::cli {
 
@@ -75,6 +76,8 @@ void PrintHelp(std::FILE* out) {
     }
   }
   std::fprintf(out,
+               "\n  coffrane-cli --help\n      Shows this text.\n"
+               "\n  coffrane-cli --version\n      Prints the version.\n"
                "\nENTRY is an entry's name (the first entry of that name, the letters a to z\n"
                "compared without case) or #N for the entry with index N. The DIR file is\n"
                "looked for beside the IMG file, with the IMG's extension replaced by .dir.\n"
@@ -98,6 +101,10 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("coffrane-cli %s\n", platform::kProgramVersion);
     return 0;
   }
   for (const Command& c : Commands()) {

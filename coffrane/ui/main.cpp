@@ -5,12 +5,20 @@
 #include <cstring>
 
 #include "coffrane/ui/main_window.h"
+#include "platform/core/version.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: coffrane [ARCHIVE.img]\nOpens the IMG archive (with the DIR file beside it) when given.\n");
+      std::printf(
+          "usage: coffrane [ARCHIVE.img]\nOpens the IMG archive (with the DIR file beside it) when given.\n"
+          "--help shows this text, --version the version.\n");
+      return 0;
+    }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("coffrane %s\n", platform::kProgramVersion);
       return 0;
     }
   QApplication app(argc, argv);

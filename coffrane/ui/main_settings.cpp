@@ -72,8 +72,9 @@ std::string ResourceBytes(const char* name) {
 }
 
 platform::DesktopProgram DesktopEntry() {
+  // The second id is the desktop entry that the installed program comes with.
   return {"brindlecot-coffrane", "Coffrane", "Edit GTA3 image archives", platform::ProgramPath(),
-          ResourceBytes(":/coffrane/MAINICON_48.png")};
+          ResourceBytes(":/coffrane/MAINICON_48.png"), "example.brindlecot.Coffrane"};
 }
 
 platform::DesktopFileType DesktopType() {
@@ -190,7 +191,9 @@ void TfmMain::miDoHelpClick(QObject*) {
   if (platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kYesNo, kHelpQuestion) !=
       platform::MsgResult::kYes)
     return;
-  const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
+  // Beside the program in a build tree and a Windows folder; in the documentation folder
+  // when installed.
+  const std::string readMe = platform::ProgramDocument("ReadMe.txt", GTA_INSTALLED_DOCS "coffrane/");
   if (platform::FileExists(readMe))
     platform::dialogs().ShellOpenOrShow(this, FromLocalPath(readMe));  // the desktop's text viewer
   else

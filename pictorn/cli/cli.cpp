@@ -4,6 +4,8 @@
 #include <exception>
 #include <ostream>
 
+#include "platform/core/version.h"
+
 namespace pictorn::cli {
 namespace {
 
@@ -21,7 +23,8 @@ void PrintHelp(std::ostream& out) {
          "success; on a failure the error's text is written to stderr and the status is 1.\n\n"
          "Commands:\n";
   for (const CliCommand* c : sorted) out << "  pictorn-cli " << c->usage << "\n" << c->description << "\n";
-  out << "  pictorn-cli --help\n      Shows this text.\n";
+  out << "  pictorn-cli --help\n      Shows this text.\n\n"
+         "  pictorn-cli --version\n      Prints the version.\n";
 }
 
 }  // namespace
@@ -35,6 +38,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(out);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    out << "pictorn-cli " << platform::kProgramVersion << "\n";
     return 0;
   }
   for (const CliCommand& command : Commands()) {

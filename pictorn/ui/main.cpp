@@ -6,11 +6,20 @@
 #include "pictorn/ui/app_icon.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/version.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: pictorn [FILE.txd | ARCHIVE.img]\nOpens the texture dictionary, or the archive's dictionaries, when given.\n");
+      std::printf(
+          "usage: pictorn [FILE.txd | ARCHIVE.img]\n"
+          "Opens the texture dictionary, or the archive's dictionaries, when given.\n"
+          "--help shows this text, --version the version.\n");
+      return 0;
+    }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("pictorn %s\n", platform::kProgramVersion);
       return 0;
     }
   QApplication app(argc, argv);

@@ -107,8 +107,9 @@ const std::string& IconPng() {
 }
 
 platform::DesktopProgram DesktopEntry() {
+  // The second id is the desktop entry that the installed program comes with.
   return {"brindlecot-pictorn", "Pictorn", "View, export and import GTA3 textures", platform::ProgramPath(),
-          IconPng()};
+          IconPng(), "example.brindlecot.Pictorn"};
 }
 
 platform::DesktopFileType DesktopType(const FileClass& type) {
@@ -209,7 +210,9 @@ void TfmMain::miShowHelpClick() {
   if (platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kYesNo, kHelpQuestion) !=
       platform::MsgResult::kYes)
     return;
-  const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
+  // Beside the program in a build tree and a Windows folder; in the documentation folder
+  // when installed.
+  const std::string readMe = platform::ProgramDocument("ReadMe.txt", GTA_INSTALLED_DOCS "pictorn/");
   if (platform::FileExists(readMe))
     platform::dialogs().ShellOpenOrShow(this, platform::FromLocalPath(readMe));  // the desktop's text viewer
   else

@@ -25,7 +25,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
+// The entries a program writes into the user's folders, and those its package installs.
 constexpr const char* kOwnPrefix = "brindlecot-";
+constexpr const char* kInstalledPrefix = "example.brindlecot.";
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -275,23 +277,84 @@ void DropEmptyGroup(std::vector<std::string>& lines, const std::string& group) {
   }
 }
 
+bool IsDesktopEntryName(const std::string& item) {
+  return item.size() > 8 && item.compare(item.size() - 8, 8, ".desktop") == 0;
+}
+
+// An entry of the user's applications folder written by one of our programs.
+bool IsUserEntry(const std::string& item) { return item.rfind(kOwnPrefix, 0) == 0 && IsDesktopEntryName(item); }
+
+// An entry of ours in mimeapps.list: written in the user's folder or installed.
 bool IsOwnEntry(const std::string& item) {
-  return item.rfind(kOwnPrefix, 0) == 0 && item.size() > 8 && item.compare(item.size() - 8, 8, ".desktop") == 0;
+  return IsUserEntry(item) || (item.rfind(kInstalledPrefix, 0) == 0 && IsDesktopEntryName(item));
+}
+
+// A folder list such as $PATH, its parts in order; empty parts are left out.
+std::vector<std::string> SplitFolders(const std::string& list) {
+  std::vector<std::string> folders;
+  std::size_t i = 0;
+  while (i <= list.size()) {
+    std::size_t end = list.find(':', i);
+    if (end == std::string::npos) end = list.size();
+    if (end > i) folders.push_back(list.substr(i, end - i));
+    i = end + 1;
+  }
+  return folders;
+}
+
+// The program file of that name that $PATH finds, or nothing.
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  for (const std::string& folder : SplitFolders(path ? path : "/usr/bin:/bin")) {
+    std::string candidate = folder + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !DirectoryExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+// The program an Exec line starts: its first word, with the entry's escapes, the word's
+// quotes and the doubling of % taken off (the reverse of DesktopExecLine).
+std::string ExecProgram(const std::string& exec) {
+  std::string value;
+  for (std::size_t i = 0; i < exec.size(); ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size()) {
+      const char next = exec[++i];
+      value += next == 's' ? ' ' : next == 't' ? '\t' : next;
+    } else {
+      value += exec[i];
+    }
+  }
+  std::string word;
+  std::size_t i = value.find_first_not_of(" \t");
+  if (i == std::string::npos) return {};
+  if (value[i] == '"') {
+    for (++i; i < value.size() && value[i] != '"'; ++i) {
+      if ((value[i] == '\\' || (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%')) &&
+          i + 1 < value.size())
+        ++i;
+      word += value[i];
+    }
+  } else {
+    for (; i < value.size() && value[i] != ' ' && value[i] != '\t'; ++i) {
+      if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+      word += value[i];
+    }
+  }
+  return word;
+}
+
+// The system's data folders, in the desktop's order of search.
+std::vector<std::string> SystemDataFolders() {
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  std::vector<std::string> folders;
+  for (const std::string& folder : SplitFolders(value && value[0] ? value : "/usr/local/share/:/usr/share/"))
+    if (folder[0] == '/') folders.push_back(folder);
+  return folders;
 }
 
 // Runs a desktop database tool on one of the user's folders when it is installed.
 void RunTool(const char* tool, const std::string& folder) {
-  const char* path = std::getenv("PATH");
-  std::string found;
-  std::string list = path ? path : "/usr/bin:/bin";
-  std::size_t i = 0;
-  while (i <= list.size() && found.empty()) {
-    std::size_t end = list.find(':', i);
-    if (end == std::string::npos) end = list.size();
-    std::string candidate = list.substr(i, end - i) + "/" + tool;
-    if (end > i && ::access(candidate.c_str(), X_OK) == 0) found = candidate;
-    i = end + 1;
-  }
+  const std::string found = FindInPath(tool);
   if (found.empty() || !DirectoryExists(folder)) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -312,63 +375,18 @@ void RefreshDatabases(bool mime, bool applications) {
   if (applications) RunTool("update-desktop-database", ApplicationsFolder());
 }
 
-}  // namespace
-
-std::string DesktopDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
-std::string DesktopConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
-
-std::string DesktopExecLine(const std::string& programPath) {
-  // Quoted as one argument (with ", `, $ and \ escaped inside the quotes, % doubled),
-  // then escaped as a desktop entry value.
-  std::string quoted = "\"";
-  for (char c : programPath) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += "\" %f";
-  return EntryValue(quoted);
-}
-
-bool RegisterFileType(const DesktopProgram& program, const DesktopFileType& type) {
-  const FolderLock lock = LockRegistryStore();
-  bool mimeChanged = WriteWhole(MimePackagePath(type.mimeType), MimePackage(type));
-  mimeChanged |= WriteIcon("mimetypes", IconName(type.mimeType), type.iconPng);
-  bool appChanged = WriteIcon("apps", program.id, program.iconPng);
-
-  std::string entryPath = ApplicationsFolder() + "/" + program.id + ".desktop";
-  std::vector<std::string> types;
-  if (auto old = ReadWhole(entryPath)) types = EntryTypes(*old);
-  if (std::find(types.begin(), types.end(), type.mimeType) == types.end()) types.push_back(type.mimeType);
-  appChanged |= WriteWhole(entryPath, DesktopEntry(program, types));
-
-  std::string desktopId = program.id + ".desktop";
-  std::vector<std::string> lines;
-  if (auto old = ReadWhole(MimeAppsPath())) lines = SplitLines(*old);
-  std::vector<std::string> before = lines;
-  SetKey(lines, "Default Applications", type.mimeType, desktopId);
-  std::vector<std::string> added;
-  if (auto found = FindKey(lines, "Added Associations", type.mimeType)) added = SplitList(found->value);
-  added.erase(std::remove(added.begin(), added.end(), desktopId), added.end());
-  added.insert(added.begin(), desktopId);
-  SetKey(lines, "Added Associations", type.mimeType, JoinList(added));
-  bool listChanged = lines != before && WriteWhole(MimeAppsPath(), JoinLines(lines));
-
-  RefreshDatabases(mimeChanged, appChanged);
-  return mimeChanged || appChanged || listChanged;
-}
-
-bool UnregisterFileType(const std::string& mimeType) {
-  const FolderLock lock = LockRegistryStore();
-  bool mimeChanged = Remove(MimePackagePath(mimeType));
+// Removes what our programs wrote into the user's data folder for the type: its MIME
+// type and icon, and its place in our desktop entries (an entry left with no type goes
+// with its icon). Sets what changed.
+void RemoveUserFiles(const std::string& mimeType, bool& mimeChanged, bool& appChanged) {
+  mimeChanged |= Remove(MimePackagePath(mimeType));
   mimeChanged |= RemoveIcons("mimetypes", IconName(mimeType));
 
-  bool appChanged = false;
   std::error_code ec;
   std::vector<std::string> entries;
   for (const auto& item : std::filesystem::directory_iterator(ApplicationsFolder(), ec)) {
     std::string name = item.path().filename().string();
-    if (IsOwnEntry(name)) entries.push_back(name);
+    if (IsUserEntry(name)) entries.push_back(name);
   }
   std::sort(entries.begin(), entries.end());
   for (const std::string& name : entries) {
@@ -390,6 +408,81 @@ bool UnregisterFileType(const std::string& mimeType) {
       if (line.rfind("MimeType=", 0) == 0) line = "MimeType=" + JoinList(types);
     WriteWhole(path, JoinLines(lines));
   }
+}
+
+}  // namespace
+
+std::string DesktopDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string DesktopConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DesktopExecLine(const std::string& programPath) {
+  // Quoted as one argument (with ", `, $ and \ escaped inside the quotes, % doubled),
+  // then escaped as a desktop entry value.
+  std::string quoted = "\"";
+  for (char c : programPath) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += "\" %f";
+  return EntryValue(quoted);
+}
+
+bool IsInstalledProgram(const DesktopProgram& program) {
+  if (program.installedId.empty() || program.programPath.empty()) return false;
+  for (const std::string& folder : SystemDataFolders()) {
+    const std::optional<std::string> entry = ReadWhole(folder + "/applications/" + program.installedId + ".desktop");
+    if (!entry) continue;
+    // The desktop takes the first entry of that name: it decides.
+    const std::optional<GroupLine> exec = FindKey(SplitLines(*entry), "Desktop Entry", "Exec");
+    std::string started = exec ? ExecProgram(exec->value) : std::string();
+    if (!started.empty() && started.find('/') == std::string::npos) started = FindInPath(started);
+    std::error_code ec;
+    return !started.empty() && std::filesystem::equivalent(started, program.programPath, ec) && !ec;
+  }
+  return false;
+}
+
+bool RegisterFileType(const DesktopProgram& program, const DesktopFileType& type) {
+  const FolderLock lock = LockRegistryStore();
+  bool mimeChanged = false, appChanged = false;
+  const bool installed = IsInstalledProgram(program);
+  if (installed) {
+    RemoveUserFiles(type.mimeType, mimeChanged, appChanged);
+  } else {
+    mimeChanged |= WriteWhole(MimePackagePath(type.mimeType), MimePackage(type));
+    mimeChanged |= WriteIcon("mimetypes", IconName(type.mimeType), type.iconPng);
+    appChanged |= WriteIcon("apps", program.id, program.iconPng);
+
+    std::string entryPath = ApplicationsFolder() + "/" + program.id + ".desktop";
+    std::vector<std::string> types;
+    if (auto old = ReadWhole(entryPath)) types = EntryTypes(*old);
+    if (std::find(types.begin(), types.end(), type.mimeType) == types.end()) types.push_back(type.mimeType);
+    appChanged |= WriteWhole(entryPath, DesktopEntry(program, types));
+  }
+
+  std::string desktopId = (installed ? program.installedId : program.id) + ".desktop";
+  std::vector<std::string> lines;
+  if (auto old = ReadWhole(MimeAppsPath())) lines = SplitLines(*old);
+  std::vector<std::string> before = lines;
+  SetKey(lines, "Default Applications", type.mimeType, desktopId);
+  std::vector<std::string> added;
+  if (auto found = FindKey(lines, "Added Associations", type.mimeType)) added = SplitList(found->value);
+  added.erase(std::remove(added.begin(), added.end(), desktopId), added.end());
+  // The entries that the installed program's cleaning removed are no candidates any more.
+  if (installed) added.erase(std::remove_if(added.begin(), added.end(), IsUserEntry), added.end());
+  added.insert(added.begin(), desktopId);
+  SetKey(lines, "Added Associations", type.mimeType, JoinList(added));
+  bool listChanged = lines != before && WriteWhole(MimeAppsPath(), JoinLines(lines));
+
+  RefreshDatabases(mimeChanged, appChanged);
+  return mimeChanged || appChanged || listChanged;
+}
+
+bool UnregisterFileType(const std::string& mimeType) {
+  const FolderLock lock = LockRegistryStore();
+  bool mimeChanged = false, appChanged = false;
+  RemoveUserFiles(mimeType, mimeChanged, appChanged);
 
   bool listChanged = false;
   if (auto old = ReadWhole(MimeAppsPath())) {

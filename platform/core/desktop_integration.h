@@ -8,7 +8,9 @@
 //   applications/<id>.desktop              the program's desktop entry, listing its types
 //   $XDG_CONFIG_HOME/mimeapps.list         the type's default program
 // update-mime-database and update-desktop-database are run on the user's folders when
-// they are installed. Failures of the file system raise InOutError.
+// they are installed. An installed program (one whose package put its desktop entry,
+// its MIME types and its icons into a system data folder) writes none of these but the
+// default in mimeapps.list. Failures of the file system raise InOutError.
 #pragma once
 
 #include <string>
@@ -22,6 +24,7 @@ struct DesktopProgram {
   std::string comment;      // one line on what the program does
   std::string programPath;  // full path of the program file
   std::string iconPng;      // the program's icon as a square PNG file's bytes; may be empty
+  std::string installedId;  // the desktop entry of the installed program, e.g. "example.brindlecot.Pictorn"
 };
 
 struct DesktopFileType {
@@ -31,8 +34,18 @@ struct DesktopFileType {
   std::string iconPng;      // the type's document icon as a square PNG file's bytes; may be empty
 };
 
+// Whether the running program is the installed one: the desktop entry installedId.desktop
+// of the first system data folder that holds it ($XDG_DATA_DIRS, by default
+// /usr/local/share and /usr/share) starts this very program file (the entry's program,
+// looked up in $PATH when it is a bare name as the desktop does, is programPath).
+bool IsInstalledProgram(const DesktopProgram& program);
+
 // Makes the desktop open files of the type with the program, which becomes the type's
-// default. Returns false when everything was already in place (nothing was written).
+// default. An installed program only becomes the default, as its installed entry; what
+// another copy of it left in the user's folders for the type (the MIME type with its
+// weight that outranks the system's, its icon, its place in our entries) is removed, so
+// that the type is defined once, by the package. Returns false when everything was
+// already in place (nothing was written).
 bool RegisterFileType(const DesktopProgram& program, const DesktopFileType& type);
 
 // Removes the type from the desktop whichever program it opened with: its MIME type,

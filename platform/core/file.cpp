@@ -102,4 +102,19 @@ std::string ProgramFolder() {
   return ExtractFilePath(path);
 }
 
+std::string ProgramDocument(const std::string& name, const std::string& installedFolder) {
+  const std::string beside = ProgramFolder() + name;
+  if (FileExists(beside) || installedFolder.empty()) return beside;
+  // Each leading "../" of the installed folder is taken as a step up from the program's
+  // folder, so that the path shown has none.
+  std::string folder = ProgramFolder();
+  std::string rest = installedFolder;
+  while (rest.rfind("../", 0) == 0 && folder.size() > 1) {
+    folder = ExtractFilePath(folder.substr(0, folder.size() - 1));
+    rest.erase(0, 3);
+  }
+  const std::string installed = folder + rest + name;
+  return FileExists(installed) ? installed : beside;
+}
+
 }  // namespace platform

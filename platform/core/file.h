@@ -156,6 +156,12 @@ std::string ProgramPath();
 // For tests: makes ProgramPath (and so ProgramFolder) report another program file;
 // an empty path restores the real one.
 void SetProgramPathOverride(const std::string& path);
+// A document that comes with the program, such as its ReadMe.txt: the file of that name
+// in the program's folder (a build tree, a folder unpacked from a zip), else the one in
+// installedFolder, a folder given relative to the program's folder (an installed
+// program keeps its documents apart, e.g. "../share/doc/<package>/"); the path in the
+// program's folder when neither exists.
+std::string ProgramDocument(const std::string& name, const std::string& installedFolder);
 
 // Fault injection for tests: a hook that sees every file operation before it happens
 // and may throw (as the operation failing) or end the process (as a crash would). A

@@ -56,6 +56,28 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
   }
 }
 
+// Every program and tool answers --version with its name and the project's version on
+// stdout, and exit status 0; the window programs open no window for it.
+TEST(Cli, EveryProgramAndToolAnswersVersion) {
+  test_support::TempFolder work;
+  const std::string bin = test_support::ProgramsFolder();
+  std::vector<std::pair<std::string, std::string>> programs = {{"coffrane-cli", "coffrane-cli"},
+                                                               {"pictorn-cli", "pictorn-cli"}};
+#ifdef GTA_WITH_WINDOW_PROGRAMS
+  programs.insert(programs.end(), {{"../app/coffrane/coffrane", "coffrane"}, {"../app/pictorn/pictorn", "pictorn"}});
+#endif
+  for (const auto& [program, name] : programs) {
+    SCOPED_TRACE(program);
+    // No display at all: a window program that started Qt would fail without one.
+    const test_support::ProgramRun run =
+        test_support::RunProgram(bin + program, {"--version"}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9999"}},
+                                 work.path().string());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, test_support::PrintedLines(name + " " + GTA_VERSION + "\n"));
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+  }
+}
+
 TEST(Cli, ListsEveryEntryInEitherOrder) {
   ArchiveBuilder b;
   b.Add("generic.txd", 5).Add("B.TXD", 1).Record(1100000, 1, "far.dff").Record(3000000, 2, "a?b/c%d");

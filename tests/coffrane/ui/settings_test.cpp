@@ -86,6 +86,8 @@ struct CoffraneProgram {
   static constexpr const char* kProgram = "coffrane";
   static constexpr const char* kName = "Coffrane";
   static constexpr const char* kKey = ::kKey;
+  static constexpr const char* kInstalledId = "example.brindlecot.Coffrane";
+  static constexpr const char* kFirstType = "application/x-gta3-image-archive";
   static QString kMakerSite() { return coffrane::kMakerSite; }
 
   static void SetUpApplication() {

@@ -62,6 +62,8 @@ struct PictornProgram {
   static constexpr const char* kProgram = "pictorn";
   static constexpr const char* kName = "Pictorn";
   static constexpr const char* kKey = ::kKey;
+  static constexpr const char* kInstalledId = "example.brindlecot.Pictorn";
+  static constexpr const char* kFirstType = "application/x-gta3-texture-dictionary";
   static QString kMakerSite() { return pictorn::kMakerSite; }
 
   static void SetUpApplication() {

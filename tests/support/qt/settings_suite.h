@@ -7,6 +7,8 @@
 //     static constexpr const char* kProgram;       // its file name ("pictorn")
 //     static constexpr const char* kName;          // its name in texts ("Pictorn")
 //     static constexpr const char* kKey;           // its key in the current user's store
+//     static constexpr const char* kInstalledId;   // the desktop entry its package installs
+//     static constexpr const char* kFirstType;     // the MIME type a first start associates
 //     static QString HelpQuestion();               // the help command's question
 //     static QAction* HelpAction(Main&);           // the help command
 //     static void ExpectHelpAction(QAction*);      // its own checks of that command
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -236,6 +239,73 @@ TYPED_TEST_P(ProgramSettings, HelpOpensTheReadMeOfTheProgramsFolder) {
   EXPECT_EQ(dialogs.shown()[1].target.toStdString(), this->sandbox_.programFolder() + "ReadMe.txt");
 }
 
+// Installed, the program's ReadMe lies in the documentation folder, which Help finds
+// from the program's folder; one beside the program still comes first.
+TYPED_TEST_P(ProgramSettings, HelpFindsTheReadMeOfAnInstalledProgram) {
+  using platform::MsgResult;
+  using platform::ScriptedDialogs;
+  this->sandbox_.MoveProgram(TypeParam::kProgram, "usr/bin");
+  const fs::path docs = fs::path(this->sandbox_.programFolder() + GTA_INSTALLED_DOCS).lexically_normal();
+  fs::create_directories(docs / TypeParam::kProgram);
+  const std::string installed = (docs / TypeParam::kProgram / "ReadMe.txt").string();
+  std::ofstream(installed) << "help";
+  QAction* help = TypeParam::HelpAction(this->Start());
+  const std::string beside = this->sandbox_.programFolder() + "ReadMe.txt";
+  for (const std::string& expected : {installed, beside}) {
+    if (expected == beside) std::ofstream(beside) << "help";
+    this->dialogs_.clear();
+    this->dialogs_.AnswerMessage(MsgResult::kYes);
+    help->trigger();
+    ASSERT_EQ(this->dialogs_.shown().size(), 2u);
+    EXPECT_EQ(this->dialogs_.shown()[1].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
+    EXPECT_EQ(fs::path(this->dialogs_.shown()[1].target.toStdString()).lexically_normal(),
+              fs::path(expected).lexically_normal());
+    EXPECT_EQ(this->dialogs_.shown()[1].target.toStdString().find(".."), std::string::npos);
+  }
+}
+
+// Run from a build tree the association writes the desktop entry and the type into the
+// user's folders; the installed program, whose package has them, only becomes the
+// type's default, and takes away what the build tree's run wrote for the type.
+TYPED_TEST_P(ProgramSettings, AnInstalledProgramsAssociationOnlySetsTheDefault) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Linux desktop's entries";
+#else
+  const std::string program = TypeParam::kProgram;
+  std::string typeFile = TypeParam::kFirstType;
+  std::replace(typeFile.begin(), typeFile.end(), '/', '-');
+  const fs::path userEntry = this->sandbox_.Data("applications/brindlecot-" + program + ".desktop");
+  const fs::path userType = this->sandbox_.Data("mime/packages/brindlecot-" + typeFile + ".xml");
+  const fs::path mimeApps = this->sandbox_.root() / "config" / "mimeapps.list";
+  this->Start();
+  EXPECT_TRUE(fs::exists(userEntry));
+  EXPECT_TRUE(fs::exists(userType));
+  EXPECT_NE(ReadText(mimeApps.string()).find(std::string(TypeParam::kFirstType) + "=brindlecot-" + program),
+            std::string::npos);
+
+  // The package's layout: <prefix>/bin/<program> and its entry in <prefix>/share.
+  this->sandbox_.MoveProgram(program, "usr/bin");
+  std::ofstream(this->sandbox_.programPath()).put('#');
+  fs::permissions(this->sandbox_.programPath(), fs::perms::owner_all);
+  const fs::path share = this->sandbox_.root() / "usr/share";
+  fs::create_directories(share / "applications");
+  std::ofstream(share / "applications" / (std::string(TypeParam::kInstalledId) + ".desktop"))
+      << "[Desktop Entry]\nType=Application\nName=" << TypeParam::kName << "\nExec=" << program << " %f\n";
+  test_support::ScopedEnvironment environment;
+  environment.Set("XDG_DATA_DIRS", share.string());
+  environment.Set("PATH", (this->sandbox_.root() / "usr/bin").string());
+  this->Start();
+  EXPECT_FALSE(fs::exists(userEntry));
+  EXPECT_FALSE(fs::exists(userType));
+  EXPECT_FALSE(fs::exists(this->sandbox_.Data("applications") / (std::string(TypeParam::kInstalledId) + ".desktop")));
+  const std::string list = ReadText(mimeApps.string());
+  EXPECT_NE(list.find(std::string(TypeParam::kFirstType) + "=" + TypeParam::kInstalledId + ".desktop\n"),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("brindlecot-" + program), std::string::npos) << list;
+#endif
+}
+
 TYPED_TEST_P(ProgramSettings, TheBuildPutsAReadMeBesideTheProgram) {
   const fs::path readMe = fs::path(GTA_APP_DIR) / TypeParam::kProgram / "ReadMe.txt";
   EXPECT_TRUE(fs::exists(readMe));
@@ -289,7 +359,8 @@ TYPED_TEST_P(ProgramSettings, AboutBoxShowsTheCreditsAndOpensTheSite) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(ProgramSettings, CancellingOrClosingTheDialogChangesNothing, ADamagedStoreIsReportedAndKept,
-                            HelpOpensTheReadMeOfTheProgramsFolder, TheBuildPutsAReadMeBesideTheProgram,
+                            HelpOpensTheReadMeOfTheProgramsFolder, HelpFindsTheReadMeOfAnInstalledProgram,
+                            AnInstalledProgramsAssociationOnlySetsTheDefault, TheBuildPutsAReadMeBesideTheProgram,
                             OptionsDialogDesign, AboutBoxShowsTheCreditsAndOpensTheSite);
 
 }  // namespace settings_test
