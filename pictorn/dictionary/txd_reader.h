@@ -48,6 +48,9 @@ bool IsArchivePath(const std::string& path);
 
 // The description of a texture: "Name: ..\nType: ..\nWidth: ..\nHeight: ..".
 std::string TextureDescription(const TTexture& texture);
+// The description of a texture inside an archive: the same, then a line that names the
+// archive's kind, "Archive: GTA3/VC" or "Archive: San Andreas".
+std::string TextureDescription(const TTexture& texture, TArchiveKind archive);
 
 // Replaces the first occurrence of Old in S by New until Old no longer occurs (the
 // search starts again from the beginning each time). Old must not be empty and New
