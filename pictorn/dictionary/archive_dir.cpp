@@ -17,9 +17,14 @@ namespace {
 constexpr std::size_t kRecordSize = 32;
 constexpr std::size_t kNameSize = kRecordSize - 8;
 
-// A name field without its NULs, wherever they stand.
+// A name field without its NULs, wherever they stand: what StrRep of a NUL by nothing
+// gives, in one pass (a directory may hold 100,000 names).
 std::string EntryName(const platform::ByteReader& field) {
-  return StrRep(std::string(reinterpret_cast<const char*>(field.data()), field.size()), std::string(1, '\0'), "");
+  char kept[kNameSize];
+  const char* bytes = reinterpret_cast<const char*>(field.data());
+  const char* end =
+      std::copy_if(bytes, bytes + std::min(field.size(), kNameSize), kept, [](char c) { return c != '\0'; });
+  return std::string(kept, static_cast<std::size_t>(end - kept));
 }
 
 // Read in blocks of many records; the count is bounded by the file's own length first.
