@@ -268,46 +268,57 @@ namespace {
 // archive stopped part-way is undone and said so; one whose bytes were restored over
 // since is kept, named, and stops every import until it is moved away.
 TEST_F(PictureCliTest, OpeningSaysWhatAnInterruptedChangeLeftAndKeptSideFilesStopImports) {
-  const Bytes before = ReadAll(img_);
-  const std::string undo = platform::InPlaceUndoPath(platform::RealPath(img_));
   pictorn::WriteBmpFile(dir_.File("two.bmp"), NoisePicture(2, 2, 4));
-  for (const bool restoredOver : {false, true}) {
-    SCOPED_TRACE(restoredOver ? "the first dictionary restored over since" : "as the stopped write left it");
-    WriteAll(img_, before);
-    {
-      // A write of a new first dictionary that stopped after its first block.
-      const Bytes fresh(2048, 0x44);
-      platform::InPlaceChecksums sums(2048);
-      sums.Add(fresh.data(), fresh.size());
-      platform::File file(img_, platform::OpenMode::kReadWrite);
-      platform::SaveInPlaceUndo(file, platform::RealPath(img_), sums);
-      file.Seek(2048);
-      file.Write(fresh.data(), 512);
-      if (restoredOver) {
-        const Bytes backup(2048, 0x99);
-        file.Seek(2048);
-        file.Write(backup.data(), backup.size());
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    const std::string& img = Archive(kind);
+    const Bytes before = ReadAll(img);
+    const std::string undo = platform::InPlaceUndoPath(platform::RealPath(img));
+    const std::int64_t first = DataAt(kind, 1);  // the first dictionary
+    for (const bool restoredOver : {false, true}) {
+      SCOPED_TRACE(restoredOver ? "the first dictionary restored over since" : "as the stopped write left it");
+      WriteAll(img, before);
+      {
+        // A write of a new first dictionary that stopped after its first block.
+        const Bytes fresh(2048, 0x44);
+        platform::InPlaceChecksums sums(first);
+        sums.Add(fresh.data(), fresh.size());
+        platform::File file(img, platform::OpenMode::kReadWrite);
+        platform::SaveInPlaceUndo(file, platform::RealPath(img), sums);
+        file.Seek(first);
+        file.Write(fresh.data(), 512);
+        if (restoredOver) {
+          const Bytes backup(2048, 0x99);
+          file.Seek(first);
+          file.Write(backup.data(), backup.size());
+        }
       }
+      const Bytes left = ReadAll(img);
+      CliRun r = Cli({"list", img, "--entry", "second.txd"});
+      EXPECT_EQ(r.code, 0) << r.err;
+      if (!restoredOver) {
+        EXPECT_EQ(r.err, pictorn::RecoveredImportText(img) + "\n");
+        EXPECT_EQ(ReadAll(img), before);
+        EXPECT_FALSE(platform::FileExists(undo));
+        continue;
+      }
+      EXPECT_NE(r.err.find(undo), std::string::npos) << r.err;
+      EXPECT_EQ(ReadAll(img), left);
+      EXPECT_TRUE(platform::FileExists(undo));
+      // An import into the other dictionary, which the kept file does not cover, refuses
+      // too: nobody can tell what else the archive lost.
+      r = Cli({"import", img, "two", dir_.File("two.bmp"), "--entry", "second.txd"});
+      EXPECT_NE(r.code, 0);
+      // The recovery of a San Andreas archive, which has no DIR file, may speak of it as
+      // of a file.
+      EXPECT_NE(r.err.find(kind == TArchiveKind::akGTA3 ? "Move them away once you have checked the archive."
+                                                        : "Move them away once you have checked the "),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(ReadAll(img), left);
+      EXPECT_TRUE(platform::FileExists(undo));
+      std::filesystem::remove(undo);
     }
-    const Bytes left = ReadAll(img_);
-    CliRun r = Cli({"list", img_, "--entry", "second.txd"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    if (!restoredOver) {
-      EXPECT_EQ(r.err, pictorn::RecoveredImportText(img_) + "\n");
-      EXPECT_EQ(ReadAll(img_), before);
-      EXPECT_FALSE(platform::FileExists(undo));
-      continue;
-    }
-    EXPECT_NE(r.err.find(undo), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(img_), left);
-    EXPECT_TRUE(platform::FileExists(undo));
-    // An import into the other dictionary, which the kept file does not cover, refuses
-    // too: nobody can tell what else the archive lost.
-    r = Cli({"import", img_, "two", dir_.File("two.bmp"), "--entry", "second.txd"});
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.err.find("Move them away once you have checked the archive."), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(img_), left);
-    EXPECT_TRUE(platform::FileExists(undo));
   }
 }
 

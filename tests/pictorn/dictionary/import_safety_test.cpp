@@ -221,6 +221,59 @@ TEST_F(ImportSafety, TheLockIsTheRealFoldersThroughASymlink) {
   }
 }
 
+// The entry's length as the directory gives it bounds the import: the DIR's size, or a
+// VER2 record's size in archive when it is not 0, else its streaming size. A raster that
+// reaches past it is refused with nothing written, and the entry after it never changes.
+TEST_F(ImportSafety, TheEntrysLengthInTheDirectoryBoundsTheImport) {
+  const BuiltDictionary built = BuildDictionary({Texture32("wall", 32, 32, 4)});
+  const auto sectors = static_cast<std::uint32_t>((built.bytes.size() + 2047) / 2048);
+  ASSERT_EQ(sectors, 3u);
+  struct Case {
+    TArchiveKind kind;
+    std::uint32_t size;  // the DIR's size, or the streaming size
+    std::uint16_t inArchive;
+    bool fits;
+  };
+  const Case cases[] = {
+      {TArchiveKind::akGTA3, 3, 0, true},  {TArchiveKind::akGTA3, 2, 0, false}, {TArchiveKind::akVER2, 3, 0, true},
+      {TArchiveKind::akVER2, 3, 2, false}, {TArchiveKind::akVER2, 2, 3, true},  {TArchiveKind::akVER2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindTrace(c.kind) + ", size " + std::to_string(c.size) + ", size in archive " +
+                 std::to_string(c.inArchive));
+    TempFolder folder;
+    Bytes data(4 * 2048, 0x5A);
+    std::copy(built.bytes.begin(), built.bytes.end(), data.begin());
+    const std::string img =
+        WriteArchiveOfKind(c.kind, folder.Path("gta3.img"), folder.Path("gta3.dir"), data,
+                           {NamedRecord(0, c.size, "road.txd", c.inArchive), NamedRecord(3, 1, "next.dat")});
+    Archive a{img, folder.Path("gta3.dir"), ReadArchiveAsPictorn(img)};
+    const TTexture t = a.Texture(built, 0);
+    const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
+    const Bytes before = ReadAll(img);
+    const std::string bmp = Bmp(t, 5);
+    auto import = [&] {
+      return ImportTexture(pictorn::TDictionary{.FileName = img, .EndOffset = a.End(0)}, t,
+                           {.BmpPath = bmp, .Place = &place});
+    };
+    if (c.fits) {
+      EXPECT_EQ(import(), TransferResult::kDone);
+      EXPECT_NE(ReadAll(img), before);
+    } else {
+      try {
+        import();
+        ADD_FAILURE() << "imported past the entry's end";
+      } catch (const platform::InOutError& e) {
+        EXPECT_EQ(e.code(), platform::io::kReadBeyondEnd);
+      }
+      EXPECT_EQ(ReadAll(img), before);
+    }
+    const Bytes after = ReadAll(img);
+    const auto next = static_cast<std::ptrdiff_t>(a.info.Entries[1].BytePosition());
+    EXPECT_EQ(Bytes(after.begin() + next, after.end()), Bytes(before.begin() + next, before.end()));
+  }
+}
+
 // ---- the fault sweep ----
 
 using Mode = test_support::FaultMode;

@@ -153,6 +153,16 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
     EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
     w.miMMInfo->trigger();
     EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\nName: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    // Drawing and export read the texture out of the archive as out of a .txd file.
+    pictorn::TfmViewer::DestroyAll();
+    w.miMMDrawTexture->trigger();
+    ASSERT_EQ(pictorn::TfmViewer::Viewers().size(), 1);
+    EXPECT_EQ(pictorn::TfmViewer::Viewers()[0]->ViewBitmap(), Decoded(0, false));
+    const std::string out = dir_.File("wall.bmp");
+    std::filesystem::remove(out);
+    dialogs_.AnswerSave(QString::fromStdString(out));
+    w.miMMExportTexture->trigger();
+    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(0, false)));
 
     // Choosing the other dictionary reads it from its own sector.
     w.lbDictionaries->setCurrentRow(1);
