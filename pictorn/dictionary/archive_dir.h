@@ -51,8 +51,8 @@ struct TArcInfo {
   std::vector<TArcFileInfo> Entries;
   std::string IMGFile;
   std::string DIRFile;                 // empty for a VER2 archive
-  platform::FileIdentity IMGIdentity;  // which file the IMG was when the DIR was read
-  platform::ArchivePaths Paths;        // IMGFile and DIRFile, resolved when the DIR was found
+  platform::FileIdentity IMGIdentity;  // which file the IMG was when the directory was read
+  platform::ArchivePaths Paths;        // IMGFile and DIRFile, resolved when the archive was found
 };
 
 // The marker between an entry name and its index in the dictionaries list's items.
