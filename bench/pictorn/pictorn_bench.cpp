@@ -6,6 +6,11 @@
 //                  and 5 DXT1 and DXT5; texture or alpha view), into a fresh picture or
 //                  into one reused from the last run
 //   ReadRaster/... reading the same raster's bytes with one read
+//   Directory/100000  reading the directory of an archive of 100,000 entries, a GTA3/VC
+//                  one from its DIR file (kind:0) or a San Andreas one from its IMG's
+//                  header (kind:1), the kind found from the IMG's first bytes as an open
+//                  finds it, and the lookup of its DIR file included
+//   ReadDirectoryBytes/100000  reading the same directory's bytes once (kind as above)
 // All files are read from the page cache (each is read once before it is timed).
 #include <benchmark/benchmark.h>
 
@@ -16,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_builder.h"
 #include "pictorn/dictionary/txd_reader.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/file.h"
 
 namespace pictorn {
@@ -122,6 +129,72 @@ void Index(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(Index)->Name("Index/5000")->ArgName("ext")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An archive of 100,000 entries named e0.txd, e1.txd..., one sector each, of either kind;
+// its IMG holds the header alone (the directory is all that is read).
+constexpr std::uint32_t kDirectoryEntries = 100000;
+const std::string& BigArchive(bool ver2) {
+  static std::string paths[2];
+  std::string& path = paths[ver2 ? 1 : 0];
+  if (path.empty()) {
+    path = Folder() + (ver2 ? "/sa.img" : "/gta3.img");
+    std::vector<std::uint8_t> records(std::size_t{kDirectoryEntries} * 32, 0);
+    const std::uint32_t first = ver2 ? (8 + 32 * kDirectoryEntries + 2047) / 2048 : 0;
+    for (std::uint32_t i = 0; i < kDirectoryEntries; ++i) {
+      std::uint8_t* r = records.data() + std::size_t{i} * 32;
+      platform::StoreU32(r, first + i);
+      platform::StoreU32(r + 4, 1);
+      const std::string name = "e" + std::to_string(i) + ".txd";
+      std::memcpy(r + 8, name.data(), name.size());
+    }
+    if (ver2) {
+      platform::File img(path, platform::OpenMode::kCreate);
+      std::uint8_t head[8] = {'V', 'E', 'R', '2'};
+      platform::StoreU32(head + 4, kDirectoryEntries);
+      img.Write(head, sizeof head);
+      img.Write(records.data(), records.size());
+      img.Close();
+    } else {
+      platform::File(path, platform::OpenMode::kCreate).Close();
+      platform::File dir(MakeDirPath(path), platform::OpenMode::kCreate);
+      dir.Write(records.data(), records.size());
+      dir.Close();
+    }
+    Warm(ver2 ? path : MakeDirPath(path));
+  }
+  return path;
+}
+
+void Directory(benchmark::State& state) {
+  const std::string& path = BigArchive(state.range(0) != 0);
+  for (auto _ : state) {
+    const TArchiveLookup found = FindArchive(path);
+    const std::vector<TArcFileInfo> entries = ReadArchiveEntries(found);
+    benchmark::DoNotOptimize(entries.data());
+    if (entries.size() != kDirectoryEntries) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDirectoryEntries);
+}
+BENCHMARK(Directory)->Name("Directory/100000")->ArgName("kind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ReadDirectoryBytes(benchmark::State& state) {
+  const bool ver2 = state.range(0) != 0;
+  const std::string path = ver2 ? BigArchive(true) : MakeDirPath(BigArchive(false));
+  std::vector<char> buffer(32 * 4096);
+  for (auto _ : state) {
+    platform::File file(path, platform::OpenMode::kRead);
+    while (file.ReadSome(buffer.data(), buffer.size()) > 0) {
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kDirectoryEntries);
+}
+BENCHMARK(ReadDirectoryBytes)
+    ->Name("ReadDirectoryBytes/100000")
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void ReadFileOnce(benchmark::State& state) {
   const std::string& path = BigDictionary(false);

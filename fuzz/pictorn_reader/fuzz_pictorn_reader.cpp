@@ -5,12 +5,17 @@
 // small multiple of the input's size, failures are the reader's exceptions, and an
 // import may change no byte outside its texture's raster block as its size fields store
 // it.
-#ifdef _WIN32
+//
+// Bytes that start with "VER2" are also read as a San Andreas archive: its header as the
+// window reads it (every record read alone agreeing with the whole read), each listed
+// dictionary indexed from its entry, and a picture imported into its small textures,
+// which may change no byte outside the entry's sectors, the header's least of all.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/process.h"
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
 #else
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,9 +24,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/texture_io.h"
@@ -98,11 +106,112 @@ class InputFile {
 
 #endif
 
+// Where an import's undo file goes: a folder of this process's own, removed at its end.
+// The input file may have no folder that can take one (an in-memory file), which would
+// refuse every import.
+class UndoFolder {
+ public:
+  UndoFolder()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("pictorn-fuzz-undo-" + std::to_string(platform::ProcessId()))) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
+    const std::u8string text = (folder_ / "input").u8string();
+    target_.assign(text.begin(), text.end());
+  }
+  ~UndoFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  UndoFolder(const UndoFolder&) = delete;
+  UndoFolder& operator=(const UndoFolder&) = delete;
+  const std::string& target() const { return target_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string target_;
+};
+
+const std::string& UndoTarget() {
+  static const UndoFolder folder;
+  return folder.target();
+}
+
+// A one-colour picture imported into texture; the bytes of the file before and after.
+void ImportGrey(const InputFile& file, const pictorn::TTexture& texture, std::int64_t regionEnd,
+                std::vector<std::uint8_t>& before, std::vector<std::uint8_t>& after) {
+  before = file.Contents();
+  pictorn::Picture24 grey(texture.Width, texture.Height);
+  std::fill(grey.Pixels.begin(), grey.Pixels.end(), 0x80);
+  try {
+    platform::File rw(file.path(), platform::OpenMode::kReadWrite);
+    pictorn::ImportPicture(rw, texture, grey, {false, {}, regionEnd, UndoTarget()});
+    rw.Close();
+  } catch (const platform::AppError&) {
+  }
+  after = file.Contents();
+  if (after.size() != before.size()) __builtin_trap();
+}
+
+bool Small(const pictorn::TTexture& texture) {
+  return texture.RasterOffset != 0 && std::int64_t{texture.Width} * texture.Height <= 4096;
+}
+
+void FuzzArchive(const InputFile& file, std::size_t size) {
+  if (pictorn::ArchiveKindOf(file.path()) != pictorn::TArchiveKind::akVER2) __builtin_trap();
+  std::vector<pictorn::TArcFileInfo> entries;
+  try {
+    entries = pictorn::ReadVer2Entries(file.path());
+  } catch (const platform::AppError&) {
+    return;
+  }
+  if (entries.size() > size / 32) __builtin_trap();
+  const std::int64_t headerEnd = pictorn::Ver2HeaderSize(static_cast<std::uint32_t>(entries.size()));
+  int dictionaries = 0;
+  for (std::size_t i = 0; i < entries.size() && dictionaries < 16; ++i) {
+    const pictorn::TArcFileInfo& entry = entries[i];
+    std::optional<pictorn::TArcFileInfo> alone;
+    try {
+      alone = pictorn::ReadVer2Record(file.path(), static_cast<std::int32_t>(i));
+    } catch (const platform::AppError&) {
+      __builtin_trap();  // the header was read whole a moment ago
+    }
+    if (!alone || alone->Name != entry.Name || alone->Offset != entry.Offset || alone->Size != entry.Size ||
+        alone->InHeader != entry.InHeader)
+      __builtin_trap();
+    if (!pictorn::IsDictionaryEntry(entry)) continue;
+    if (entry.BytePosition() < headerEnd) __builtin_trap();
+    if (entry.BytePosition() >= static_cast<std::int64_t>(size)) continue;
+    ++dictionaries;
+    pictorn::TDictionary dictionary;
+    dictionary.FileName = file.path();
+    pictorn::SetDictionaryEntry(dictionary, entry);
+    try {
+      pictorn::ReadDictionary(dictionary);
+    } catch (const platform::AppError&) {
+    }
+    for (const pictorn::TTexture& texture : dictionary.Textures) {
+      if (!Small(texture) || !pictorn::IsImportable(texture)) continue;
+      std::vector<std::uint8_t> before, after;
+      ImportGrey(file, texture, dictionary.EndOffset, before, after);
+      for (std::size_t b = 0; b < after.size(); ++b)
+        if ((static_cast<std::int64_t>(b) < dictionary.BaseOffset ||
+             static_cast<std::int64_t>(b) >= dictionary.EndOffset) &&
+            after[b] != before[b])
+          __builtin_trap();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   InputFile file(data, size);
   if (file.path().empty()) return 0;
+  if (size >= 4 && std::memcmp(data, pictorn::kVer2Mark, 4) == 0) {
+    FuzzArchive(file, size);
+    return 0;
+  }
   pictorn::TDictionary dictionary;
   pictorn::SetDictionaryFile(dictionary, file.path());
   try {
@@ -143,17 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (texture.RasterOffset == 0 || !pictorn::IsImportable(texture) ||
         std::int64_t{texture.Width} * texture.Height > 4096)
       continue;
-    const std::vector<std::uint8_t> before = file.Contents();
-    pictorn::Picture24 grey(texture.Width, texture.Height);
-    std::fill(grey.Pixels.begin(), grey.Pixels.end(), 0x80);
-    try {
-      platform::File rw(file.path(), platform::OpenMode::kReadWrite);
-      pictorn::ImportPicture(rw, texture, grey, {});
-      rw.Close();
-    } catch (const platform::AppError&) {
-    }
-    const std::vector<std::uint8_t> after = file.Contents();
-    if (after.size() != before.size()) __builtin_trap();
+    std::vector<std::uint8_t> before, after;
+    ImportGrey(file, texture, -1, before, after);
     // The raster block as its size fields store it (levels of tight or padded rows);
     // the import writes nothing into a block whose fields name no shape.
     const std::int64_t begin = texture.RasterOffset;

@@ -51,14 +51,14 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
 }
 
 std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
-                                                       platform::ArchivePaths* paths) {
-  const TArchiveLookup found = FindArchive(archive);
-  if (!found) {
-    err << found.refusal << "\n";
+                                                       TArchiveLookup* found) {
+  const TArchiveLookup lookup = FindArchive(archive);
+  if (!lookup) {
+    err << lookup.refusal << "\n";
     return std::nullopt;
   }
-  if (paths) *paths = found.Paths;
-  return ReadArcEntries(found.Paths.DIR());
+  if (found) *found = lookup;
+  return ReadArchiveEntries(lookup);
 }
 
 namespace {
@@ -86,7 +86,7 @@ void ReadInArchive(TDictionary& dictionary, const platform::ArchivePaths& archiv
 bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
                     std::ostream& err, TArchivePlace* place) {
   if (const std::string text = RecoveryText(file, RecoverInterruptedImport(file)); !text.empty()) err << text << "\n";
-  if (!IsArchivePath(file)) {
+  if (!ArchiveKindOf(file)) {
     if (entryName) {
       err << "--entry chooses a dictionary inside an .img archive; " << file << " is read as a dictionary\n";
       return false;
@@ -97,12 +97,13 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   }
   platform::FileIdentity imgIdentity;
   platform::IdentityOf(file, imgIdentity);
-  platform::ArchivePaths paths;
-  const auto entries = ReadDirectory(file, err, &paths);
+  TArchiveLookup found;
+  const auto entries = ReadDirectory(file, err, &found);
   if (!entries) return false;
+  const platform::ArchivePaths& paths = found.Paths;
   std::vector<const TArcFileInfo*> dictionaries;
   for (const TArcFileInfo& e : *entries)
-    if (IsDictionaryName(e.Name)) dictionaries.push_back(&e);
+    if (IsDictionaryEntry(e)) dictionaries.push_back(&e);
   int chosen = -1;
   if (entryName) {
     chosen = FindByName(dictionaries, *entryName, [](const TArcFileInfo* e) { return e->Name; });
@@ -120,6 +121,7 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
   if (place) {
     TArcInfo info;
+    info.Kind = found.Kind;
     info.IMGFile = paths.IMG();
     info.DIRFile = paths.DIR();
     info.Paths = paths;

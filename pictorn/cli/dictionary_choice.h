@@ -25,13 +25,13 @@ struct Arguments {
 // --entry without its name.
 bool Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed, Arguments& out);
 
-// The archive's directory, or nothing (after the window's message on err) when its DIR
-// is missing.
-// paths, when given, receives the archive's paths with the DIR found.
+// The archive's directory (its DIR file's or its VER2 header's), or nothing (after the
+// window's message on err) when the DIR of a GTA3/VC archive is missing. found, when
+// given, receives the archive's kind and its paths with the DIR found.
 std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
-                                                       platform::ArchivePaths* paths = nullptr);
+                                                       TArchiveLookup* found = nullptr);
 
-// Reads the dictionary FILE, or, when FILE is an .img archive, its dictionary named
+// Reads the dictionary FILE, or, when FILE is an archive (ArchiveKindOf), its dictionary named
 // entryName (the first one without a name); false after a message on err. An import
 // that stopped part-way in FILE is undone first, with a note on err. place, when given,
 // receives where the archive's DIR put the dictionary (for the import's re-check). A

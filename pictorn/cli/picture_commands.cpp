@@ -1,6 +1,7 @@
 // pictorn-cli dicts, export and import: the archive listing, export of a texture to BMP
 // and import of a BMP into a texture, from a shell. A dictionary inside an IMG archive is
 // chosen with --entry NAME (the first dictionary of the archive without it).
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -18,14 +19,18 @@ namespace {
 
 int Dicts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {}, a) || a.positional.size() != 1) {
-    err << "usage: pictorn-cli dicts ARCHIVE.img\n";
+  if (!Parse(args, {"--kind"}, a) || a.positional.size() != 1) {
+    err << "usage: pictorn-cli dicts ARCHIVE.img [--kind]\n";
     return 2;
   }
-  const auto entries = ReadDirectory(a.positional[0], err);
+  TArchiveLookup found;
+  const auto entries = ReadDirectory(a.positional[0], err, &found);
   if (!entries) return 1;
+  // The kind goes first, on a line of its own, only when asked for: the lines after it
+  // stay as scripts read them.
+  if (std::find(args.begin(), args.end(), "--kind") != args.end()) out << ArchiveKindText(found.Kind) << '\n';
   for (std::size_t i = 0; i < entries->size(); ++i)
-    if (IsDictionaryName((*entries)[i].Name)) {
+    if (IsDictionaryEntry((*entries)[i])) {
       std::string name;
       platform::LocaleText::User().AppendEscaped(name, (*entries)[i].Name);
       out << i << '\t' << name << '\n';
@@ -95,9 +100,13 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 const CliCommandRegistration kDicts{{
     "dicts",
-    "dicts ARCHIVE.img",
-    "      Prints the dictionaries of an IMG archive (the entries of its DIR file named\n"
-    "      *.txd), one line each, tab-separated: the entry's index in the DIR and its name.\n",
+    "dicts ARCHIVE.img [--kind]",
+    "      Prints the dictionaries of an IMG archive (its entries named *.txd), one line\n"
+    "      each, tab-separated: the entry's index in the directory and its name. The\n"
+    "      directory is the DIR file beside a GTA3/VC archive, and the header of a San\n"
+    "      Andreas one (a file that starts with VER2, whatever its name), which needs no\n"
+    "      DIR file. --kind prints the archive's kind first, on a line of its own:\n"
+    "      \"GTA3/VC\" or \"San Andreas\".\n",
     Dicts,
 }};
 

@@ -8,6 +8,7 @@ namespace pictorn {
 TArchivePlace PlaceOf(const TArcInfo& archive, int index) {
   TArchivePlace place;
   if (index < 0 || static_cast<std::size_t>(index) >= archive.Entries.size()) return place;
+  place.Kind = archive.Kind;
   place.Archive = archive.Paths;
   place.Index = index;
   place.Entry = archive.Entries[static_cast<std::size_t>(index)];
@@ -19,14 +20,24 @@ bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath) {
   platform::FileIdentity img;
   if (!place.Known() || !platform::IdentityOf(imgPath, img) || !(img == place.IMG)) return false;
   try {
-    platform::File dir(place.Archive.DIR(), platform::OpenMode::kRead);
-    const std::int64_t at = std::int64_t{place.Index} * 32;
-    if (dir.Size() < at + 32) return false;
-    unsigned char record[32];
-    dir.Seek(at);
-    dir.Read(record, sizeof record);
-    const TArcFileInfo now = DecodeArcEntry(record);
-    return now.Name == place.Entry.Name && now.Offset == place.Entry.Offset && now.Size == place.Entry.Size;
+    TArcFileInfo now;
+    if (place.Kind == TArchiveKind::akVER2) {
+      // The directory is the IMG's own header: a grown one may have taken the entry's
+      // first sectors, which InHeader says.
+      const std::optional<TArcFileInfo> record = ReadVer2Record(imgPath, place.Index);
+      if (!record) return false;
+      now = *record;
+    } else {
+      platform::File dir(place.Archive.DIR(), platform::OpenMode::kRead);
+      const std::int64_t at = std::int64_t{place.Index} * 32;
+      if (dir.Size() < at + 32) return false;
+      unsigned char record[32];
+      dir.Seek(at);
+      dir.Read(record, sizeof record);
+      now = DecodeArcEntry(record);
+    }
+    return now.Name == place.Entry.Name && now.Offset == place.Entry.Offset && now.Size == place.Entry.Size &&
+           !now.InHeader;
   } catch (const platform::InOutError&) {
     return false;
   }
@@ -62,7 +73,7 @@ platform::RecoveryOutcome RecoverInterruptedImport(const std::string& path) {
 }
 
 std::string RecoveredImportText(const std::string& path) {
-  if (IsArchivePath(path))
+  if (ArchiveKindOf(path))
     return "An interrupted change to " + path +
            " (an add, replace, rebuild or import stopped part-way) was finished or undone: the archive is as it was "
            "before or after that change.";

@@ -15,9 +15,10 @@
 
 namespace pictorn {
 
-// Where an archive's DIR placed a dictionary when it was read: the archive's paths, the
-// entry's index and record, and which file the IMG was then.
+// Where an archive's directory placed a dictionary when it was read: the archive's
+// kind and paths, the entry's index and record, and which file the IMG was then.
 struct TArchivePlace {
+  TArchiveKind Kind = TArchiveKind::akGTA3;
   platform::ArchivePaths Archive;
   std::int32_t Index = -1;
   TArcFileInfo Entry;
@@ -29,8 +30,9 @@ struct TArchivePlace {
 TArchivePlace PlaceOf(const TArcInfo& archive, int index);
 
 // Whether the archive still places the dictionary there: the IMG is the same file, and
-// the DIR's record index has the same name, offset and size. Read afresh; false also
-// when the DIR can no longer be read.
+// the directory's record index (the DIR's, or the VER2 header's in the IMG) has the same
+// name, offset and size, outside the header. Read afresh; false also when the directory
+// can no longer be read.
 bool PlaceUnchanged(const TArchivePlace& place, const std::string& imgPath);
 
 // Held for the whole of an import into the dictionary file paths.IMG(), inside an

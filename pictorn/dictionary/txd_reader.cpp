@@ -88,13 +88,15 @@ void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry) {
   dictionary.FromArchive = true;
 }
 
-bool IsArchivePath(const std::string& path) {
-  return platform::AsciiLower(platform::ExtractFileExt(path)) == ".img";
-}
+bool IsArchivePath(const std::string& path) { return platform::AsciiLower(platform::ExtractFileExt(path)) == ".img"; }
 
 std::string TextureDescription(const TTexture& texture) {
   return "Name: " + texture.Name + "\nType: " + TextureKindText(texture) + "\nWidth: " + std::to_string(texture.Width) +
          "\nHeight: " + std::to_string(texture.Height);
+}
+
+std::string TextureDescription(const TTexture& texture, TArchiveKind archive) {
+  return TextureDescription(texture) + "\nArchive: " + ArchiveKindText(archive);
 }
 
 std::string StrRep(std::string s, const std::string& old_text, const std::string& new_text) {

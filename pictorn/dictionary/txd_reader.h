@@ -42,12 +42,16 @@ void SetDictionaryFile(TDictionary& dictionary, const std::string& path);
 // FromArchive true.
 void SetDictionaryEntry(TDictionary& dictionary, const TArcFileInfo& entry);
 
-// True when the path's extension is ".img" in any letter case: such a file is an
-// archive of dictionaries, every other file is read as a dictionary.
+// True when the path's extension is ".img" in any letter case: the name of an archive
+// of dictionaries. Whether a file is one is ArchiveKindOf's to say (archive_dir.h): a
+// file that starts with "VER2" is an archive whatever its name.
 bool IsArchivePath(const std::string& path);
 
 // The description of a texture: "Name: ..\nType: ..\nWidth: ..\nHeight: ..".
 std::string TextureDescription(const TTexture& texture);
+// The description of a texture inside an archive: the same, then a line that names the
+// archive's kind, "Archive: GTA3/VC" or "Archive: San Andreas".
+std::string TextureDescription(const TTexture& texture, TArchiveKind archive);
 
 // Replaces the first occurrence of Old in S by New until Old no longer occurs (the
 // search starts again from the beginning each time). Old must not be empty and New

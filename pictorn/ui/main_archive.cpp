@@ -1,5 +1,6 @@
-// Dictionaries inside .img archives: listing an archive's dictionaries from its DIR file
-// and reading the chosen one in place in the IMG.
+// Dictionaries inside archives: listing an archive's dictionaries from its directory (the
+// DIR file of a GTA3/VC archive, the header of a San Andreas one) and reading the chosen
+// one in place in the IMG.
 #include <QListWidget>
 #include <QPainter>
 
@@ -17,7 +18,9 @@ void TfmMain::LoadIMGFile(const QString& path) {
   Dictionary.FromArchive = true;
   // On a file system whose names are case-sensitive the DIR is found whatever the case
   // of its name; it keeps the name it has on disk. Without one, DIRFile is the made name.
+  // A San Andreas archive has none: its directory is the IMG's header.
   const TArchiveLookup found = FindArchive(platform::LocalPath(path));
+  ArcInfo.Kind = found.Kind;
   ArcInfo.IMGFile = found.Paths.IMG();
   ArcInfo.DIRFile = found.Paths.DIR();
   ArcInfo.Paths = found.Paths;
@@ -26,13 +29,14 @@ void TfmMain::LoadIMGFile(const QString& path) {
     return;
   }
   if (!platform::IdentityOf(ArcInfo.IMGFile, ArcInfo.IMGIdentity)) ArcInfo.IMGIdentity = {};
-  platform::NameFailures(platform::FromLocalPath(ArcInfo.DIRFile),
-                         [this] { ArcInfo.Entries = ReadArcEntries(ArcInfo.DIRFile); });
+  platform::NameFailures(platform::FromLocalPath(found.DirectoryFile()),
+                         [this, &found] { ArcInfo.Entries = ReadArchiveEntries(found); });
   ArcInfo.EntryCount = static_cast<std::int32_t>(ArcInfo.Entries.size());
   QStringList items;
   for (std::size_t i = 0; i < ArcInfo.Entries.size(); ++i) {
     const std::string& name = ArcInfo.Entries[i].Name;
-    if (IsDictionaryName(name)) items << platform::AnsiToQString(DictionaryItemText(name, static_cast<int>(i)));
+    if (IsDictionaryEntry(ArcInfo.Entries[i]))
+      items << platform::AnsiToQString(DictionaryItemText(name, static_cast<int>(i)));
   }
   lbDictionaries->addItems(items);
   if (lbDictionaries->count() > 0) {

@@ -330,7 +330,7 @@ void TfmMain::LoadFile(const QString& path) {
   SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
   lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);
-  if (IsArchivePath(Dictionary.FileName))
+  if (ArchiveKindOf(Dictionary.FileName))
     LoadIMGFile(path);
   else
     ReadDict();
@@ -382,7 +382,9 @@ void TfmMain::lbTexturesClick() {
     FindClearTexels(Dictionary.FileName, texture);
   } catch (const platform::AppError&) {
   }
-  lbTextures->setToolTip(platform::AnsiToQString(TextureDescription(texture)));
+  // Inside an archive the description names the archive's kind too.
+  lbTextures->setToolTip(platform::AnsiToQString(Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind)
+                                                                        : TextureDescription(texture)));
   AutoView(index, Options.AutoViewType == 1);
 }
 

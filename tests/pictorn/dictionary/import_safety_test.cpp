@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/folder_lock.h"
+#include "tests/pictorn/archive_kinds.h"
 #include "tests/support/fault_layer.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/posix_only.h"
@@ -44,39 +45,34 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// An archive of dictionaries: each at the sector given, one DIR record each.
+// An archive of dictionaries of either kind: each at the data sector given (after the
+// header of a San Andreas archive), one directory record each.
 struct Archive {
   std::string img, dir;
   pictorn::TArcInfo info;
+  // The texture of the dictionary of entry i as Pictorn indexes it, and the end of the
+  // entry's sectors.
+  TTexture Texture(const BuiltDictionary& built, std::size_t i) const {
+    TTexture t = built.textures[0];
+    t.RasterOffset += info.Entries[i].BytePosition();
+    return t;
+  }
+  std::int64_t End(std::size_t i) const { return info.Entries[i].EndPosition(); }
 };
 Archive WriteArchive(const TempFolder& folder, const std::vector<std::pair<std::string, std::uint32_t>>& entries,
-                     const Bytes& dictionary, std::size_t sectors) {
+                     const Bytes& dictionary, std::size_t sectors, TArchiveKind kind = TArchiveKind::akGTA3) {
   Archive a{folder.Path("gta3.img"), folder.Path("gta3.dir"), {}};
   const std::uint32_t size = static_cast<std::uint32_t>((dictionary.size() + 2047) / 2048);
-  Bytes img(sectors * 2048, 0x5A), dir;
+  Bytes img(sectors * 2048, 0x5A);
+  std::vector<DirectoryRecord> records;
   for (const auto& [name, sector] : entries) {
     std::copy(dictionary.begin(), dictionary.end(), img.begin() + std::ptrdiff_t{sector} * 2048);
-    Bytes record(32, 0);
-    Put32(record, 0, sector);
-    Put32(record, 4, size);
-    std::copy(name.begin(), name.end(), record.begin() + 8);
-    dir.insert(dir.end(), record.begin(), record.end());
+    records.push_back(NamedRecord(sector, size, name));
   }
-  WriteAll(a.img, img);
-  WriteAll(a.dir, dir);
-  a.info.IMGFile = a.img;
-  a.info.DIRFile = a.dir;
-  a.info.Paths = platform::ArchivePaths(a.img, a.dir);
-  a.info.Entries = pictorn::ReadArcEntries(a.dir);
-  platform::IdentityOf(a.img, a.info.IMGIdentity);
+  WriteArchiveOfKind(kind, a.img, a.dir, img, records);
+  a.info = ReadArchiveAsPictorn(a.img);
+  if (kind == TArchiveKind::akVER2) a.dir.clear();
   return a;
-}
-
-// The texture of a dictionary read at sector s.
-TTexture At(const BuiltDictionary& built, std::uint32_t sector) {
-  TTexture t = built.textures[0];
-  t.RasterOffset += std::int64_t{sector} * 2048;
-  return t;
 }
 
 class ImportSafety : public testing::Test {
@@ -93,70 +89,105 @@ class ImportSafety : public testing::Test {
 TEST_F(ImportSafety, AnArchiveChangedSinceTheDictionaryWasReadIsNotWritten) {
   // Two identical-looking dictionaries; the first is the one read. Then, by another
   // program: the first deleted and the archive rebuilt (the second now lies where the
-  // first was, in a new IMG), or the DIR alone rewritten with the entry moved.
+  // first was, in a new IMG), or the directory alone rewritten with the entry moved (the
+  // DIR file, or the header inside the IMG).
   const BuiltDictionary built = BuildDictionary({Texture32("wall", 4, 4, 1)});
   struct Case {
     const char* what;
     std::function<void(Archive&)> change;
+    bool ver2Only = false;
+  };
+  auto editRecord = [](const Archive& a, const std::function<void(Bytes&, std::size_t)>& edit) {
+    const RecordPlace record = RecordOf(a.info, 0);
+    Bytes bytes = ReadAll(record.file);
+    edit(bytes, record.at);
+    WriteAll(record.file, bytes);
   };
   const Case cases[] = {
       {"deleted and rebuilt",
        [&](Archive& a) {
          const std::string fresh = folder_.Path("fresh");
          TempFolder other;
-         Archive rebuilt = WriteArchive(other, {{"copy.txd", 0}}, built.bytes, 2);
+         Archive rebuilt = WriteArchive(other, {{"copy.txd", 0}}, built.bytes, 2, a.info.Kind);
          fs::copy_file(rebuilt.img, fresh);
          fs::rename(fresh, a.img);  // a new file, as a rebuild's
-         WriteAll(a.dir, ReadAll(rebuilt.dir));
+         if (!a.dir.empty()) WriteAll(a.dir, ReadAll(rebuilt.dir));
        }},
-      {"the entry moved in the DIR",
+      {"the entry moved in the directory",
        [&](Archive& a) {
-         Bytes dir = ReadAll(a.dir);
-         Put32(dir, 0, 1);
-         WriteAll(a.dir, dir);
+         editRecord(a, [](Bytes& b, std::size_t at) { b[at] = static_cast<std::uint8_t>(b[at] + 1); });
        }},
-      {"the entry renamed in the DIR",
+      {"the entry renamed in the directory",
+       [&](Archive& a) { editRecord(a, [](Bytes& b, std::size_t at) { b[at + 8] = 'X'; }); }},
+      {"the directory emptied",
        [&](Archive& a) {
-         Bytes dir = ReadAll(a.dir);
-         dir[8] = 'X';
-         WriteAll(a.dir, dir);
+         if (a.dir.empty()) {
+           Bytes img = ReadAll(a.img);
+           Put32(img, 4, 0);  // the count
+           WriteAll(a.img, img);
+         } else {
+           WriteAll(a.dir, Bytes());
+         }
        }},
-      {"the DIR cut short", [&](Archive& a) { WriteAll(a.dir, Bytes()); }},
+      {"the header grown over the entry's first sector, its record unchanged",
+       [&](Archive& a) {
+         Bytes img = ReadAll(a.img);
+         Put32(img, 4, 100);  // 3,208 bytes of header: past the first data sector
+         WriteAll(a.img, img);
+       },
+       true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Archive a = WriteArchive(folder_, {{"road.txd", 0}, {"copy.txd", 1}}, built.bytes, 3);
-    const TTexture t = At(built, 0);
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    for (const Case& c : cases) {
+      if (c.ver2Only && kind != TArchiveKind::akVER2) continue;
+      SCOPED_TRACE(c.what);
+      Archive a = WriteArchive(folder_, {{"road.txd", 0}, {"copy.txd", 1}}, built.bytes, 3, kind);
+      const TTexture t = a.Texture(built, 0);
+      const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
+      const std::int64_t end = a.End(0);
+      c.change(a);
+      const Bytes before = ReadAll(a.img);
+      EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = end}, t,
+                              {.BmpPath = Bmp(t, 2), .Place = &place}),
+                TransferResult::kDictionaryChanged);
+      EXPECT_EQ(ReadAll(a.img), before);
+    }
+    // Unchanged: the import goes through.
+    Archive a = WriteArchive(folder_, {{"road.txd", 0}, {"copy.txd", 1}}, built.bytes, 3, kind);
     const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
-    c.change(a);
-    const Bytes before = ReadAll(a.img);
-    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = 2048}, t,
+    const TTexture t = a.Texture(built, 0);
+    EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = a.End(0)}, t,
                             {.BmpPath = Bmp(t, 2), .Place = &place}),
-              TransferResult::kDictionaryChanged);
-    EXPECT_EQ(ReadAll(a.img), before);
+              TransferResult::kDone);
+    if (kind == TArchiveKind::akVER2) {
+      EXPECT_TRUE(a.dir.empty());
+      EXPECT_FALSE(platform::FileExists(folder_.Path("gta3.dir"))) << "a DIR was made for a San Andreas archive";
+    }
+    fs::remove(folder_.Path("gta3.dir"));
   }
-  // Unchanged: the import goes through.
-  Archive a = WriteArchive(folder_, {{"road.txd", 0}, {"copy.txd", 1}}, built.bytes, 3);
-  const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
-  const TTexture t = At(built, 0);
-  EXPECT_EQ(ImportTexture(pictorn::TDictionary{.FileName = a.img, .EndOffset = 2048}, t,
-                          {.BmpPath = Bmp(t, 2), .Place = &place}),
-            TransferResult::kDone);
 }
 
 TEST_F(ImportSafety, AReadOnlyDictionaryOrArchiveIsNeverWritten) {
   const BuiltDictionary built = BuildDictionary({Texture32("wall", 4, 4, 1)});
   const std::string txd = folder_.Path("test.txd");
   WriteAll(txd, built.bytes);
-  Archive a = WriteArchive(folder_, {{"road.txd", 1}}, built.bytes, 2);
-  for (const bool inArchive : {false, true}) {
-    SCOPED_TRACE(inArchive ? "archive" : "dictionary file");
-    const std::string file = inArchive ? a.img : txd;
-    const TTexture t = inArchive ? At(built, 1) : built.textures[0];
+  const std::pair<std::optional<TArchiveKind>, const char*> files[] = {
+      {std::nullopt, "dictionary file"},
+      {TArchiveKind::akGTA3, "GTA3/VC archive"},
+      {TArchiveKind::akVER2, "San Andreas archive"},
+  };
+  for (const auto& [kind, what] : files) {
+    SCOPED_TRACE(what);
+    TempFolder folder;
+    const std::optional<Archive> a =
+        kind ? std::optional<Archive>(WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 2, *kind)) : std::nullopt;
+    const std::string file = a ? a->img : txd;
+    const TTexture t = a ? a->Texture(built, 0) : built.textures[0];
     test_support::posix::SetPermissionBits(file, 0444);
     const Bytes before = ReadAll(file);
     try {
-      ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = inArchive ? 2 * 2048 : -1}, t,
+      ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = a ? a->End(0) : -1}, t,
                     {.BmpPath = folder_.Path("missing.bmp")});
       FAIL() << "imported";
     } catch (const platform::InOutError& e) {
@@ -169,21 +200,78 @@ TEST_F(ImportSafety, AReadOnlyDictionaryOrArchiveIsNeverWritten) {
 
 TEST_F(ImportSafety, TheLockIsTheRealFoldersThroughASymlink) {
   const BuiltDictionary built = BuildDictionary({Texture32("wall", 4, 4, 1)});
-  Archive a = WriteArchive(folder_, {{"road.txd", 1}}, built.bytes, 2);
-  const std::string link = folder_.Path("link");
-  fs::create_directory_symlink(platform::ExtractFilePath(a.img), link);
-  const TTexture t = At(built, 1);
-  const Bytes before = ReadAll(a.img);
-  platform::FolderLock other;
-  ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(a.img), platform::FolderLock::Mode::kShared));
-  try {
-    ImportTexture(pictorn::TDictionary{.FileName = link + "/gta3.img", .EndOffset = 2 * 2048}, t,
-                  {.BmpPath = Bmp(t, 3)});
-    FAIL() << "imported while another program held the archive";
-  } catch (const platform::InOutError& e) {
-    EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    TempFolder folder, links;
+    Archive a = WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 2, kind);
+    const std::string link = links.Path("link");
+    fs::create_directory_symlink(platform::ExtractFilePath(a.img), link);
+    const TTexture t = a.Texture(built, 0);
+    const Bytes before = ReadAll(a.img);
+    platform::FolderLock other;
+    ASSERT_TRUE(other.TryLock(platform::ExtractFilePath(a.img), platform::FolderLock::Mode::kShared));
+    try {
+      ImportTexture(pictorn::TDictionary{.FileName = link + "/gta3.img", .EndOffset = a.End(0)}, t,
+                    {.BmpPath = Bmp(t, 3)});
+      ADD_FAILURE() << "imported while another program held the archive";
+    } catch (const platform::InOutError& e) {
+      EXPECT_EQ(e.code(), platform::io::kArchiveInUse);
+    }
+    EXPECT_EQ(ReadAll(a.img), before);
   }
-  EXPECT_EQ(ReadAll(a.img), before);
+}
+
+// The entry's length as the directory gives it bounds the import: the DIR's size, or a
+// VER2 record's size in archive when it is not 0, else its streaming size. A raster that
+// reaches past it is refused with nothing written, and the entry after it never changes.
+TEST_F(ImportSafety, TheEntrysLengthInTheDirectoryBoundsTheImport) {
+  const BuiltDictionary built = BuildDictionary({Texture32("wall", 32, 32, 4)});
+  const auto sectors = static_cast<std::uint32_t>((built.bytes.size() + 2047) / 2048);
+  ASSERT_EQ(sectors, 3u);
+  struct Case {
+    TArchiveKind kind;
+    std::uint32_t size;  // the DIR's size, or the streaming size
+    std::uint16_t inArchive;
+    bool fits;
+  };
+  const Case cases[] = {
+      {TArchiveKind::akGTA3, 3, 0, true},  {TArchiveKind::akGTA3, 2, 0, false}, {TArchiveKind::akVER2, 3, 0, true},
+      {TArchiveKind::akVER2, 3, 2, false}, {TArchiveKind::akVER2, 2, 3, true},  {TArchiveKind::akVER2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindTrace(c.kind) + ", size " + std::to_string(c.size) + ", size in archive " +
+                 std::to_string(c.inArchive));
+    TempFolder folder;
+    Bytes data(4 * 2048, 0x5A);
+    std::copy(built.bytes.begin(), built.bytes.end(), data.begin());
+    const std::string img =
+        WriteArchiveOfKind(c.kind, folder.Path("gta3.img"), folder.Path("gta3.dir"), data,
+                           {NamedRecord(0, c.size, "road.txd", c.inArchive), NamedRecord(3, 1, "next.dat")});
+    Archive a{img, folder.Path("gta3.dir"), ReadArchiveAsPictorn(img)};
+    const TTexture t = a.Texture(built, 0);
+    const pictorn::TArchivePlace place = pictorn::PlaceOf(a.info, 0);
+    const Bytes before = ReadAll(img);
+    const std::string bmp = Bmp(t, 5);
+    auto import = [&] {
+      return ImportTexture(pictorn::TDictionary{.FileName = img, .EndOffset = a.End(0)}, t,
+                           {.BmpPath = bmp, .Place = &place});
+    };
+    if (c.fits) {
+      EXPECT_EQ(import(), TransferResult::kDone);
+      EXPECT_NE(ReadAll(img), before);
+    } else {
+      try {
+        import();
+        ADD_FAILURE() << "imported past the entry's end";
+      } catch (const platform::InOutError& e) {
+        EXPECT_EQ(e.code(), platform::io::kReadBeyondEnd);
+      }
+      EXPECT_EQ(ReadAll(img), before);
+    }
+    const Bytes after = ReadAll(img);
+    const auto next = static_cast<std::ptrdiff_t>(a.info.Entries[1].BytePosition());
+    EXPECT_EQ(Bytes(after.begin() + next, after.end()), Bytes(before.begin() + next, before.end()));
+  }
 }
 
 // ---- the fault sweep ----
@@ -196,30 +284,41 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
   struct Target {
     const char* what;
     TextureSpec spec;
-    bool inArchive;
-    bool reopenWithCoffrane;  // the next open is Coffrane's, else Pictorn's
+    std::optional<TArchiveKind> archive;  // the archive holding the dictionary, if any
+    bool reopenWithCoffrane;              // the next open is Coffrane's, else Pictorn's
   };
   const Target targets[] = {
-      {"32-bit texture in a .txd file", Texture32("wall", 8, 8, 1), false, false},
-      {"8-bit texture in a .txd file", Palette("road", 8, 8), false, false},
-      {"32-bit texture in an archive, opened by Pictorn", Texture32("wall", 8, 8, 1), true, false},
-      {"8-bit texture in an archive, opened by Coffrane", Palette("road", 8, 8), true, true},
+      {"32-bit texture in a .txd file", Texture32("wall", 8, 8, 1), std::nullopt, false},
+      {"8-bit texture in a .txd file", Palette("road", 8, 8), std::nullopt, false},
+      {"32-bit texture in an archive, opened by Pictorn", Texture32("wall", 8, 8, 1), TArchiveKind::akGTA3, false},
+      {"8-bit texture in an archive, opened by Coffrane", Palette("road", 8, 8), TArchiveKind::akGTA3, true},
+      {"32-bit texture in a San Andreas archive, opened by Pictorn", Texture32("wall", 8, 8, 1), TArchiveKind::akVER2,
+       false},
+      {"8-bit texture in a San Andreas archive, opened by Pictorn", Palette("road", 8, 8), TArchiveKind::akVER2, false},
   };
   for (const Target& target : targets) {
     SCOPED_TRACE(target.what);
     const BuiltDictionary built = BuildDictionary({target.spec});
-    const TTexture texture = target.inArchive ? At(built, 1) : built.textures[0];
+    // The dictionary's place in an archive is the same in every folder.
+    TTexture texture = built.textures[0];
+    std::int64_t end = -1;  // the IMG's end
+    if (target.archive) {
+      TempFolder folder;
+      const Archive model = WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 3, *target.archive);
+      texture = model.Texture(built, 0);
+      end = static_cast<std::int64_t>(ReadAll(model.img).size());
+    }
     auto build = [&](const TempFolder& folder) {
       pictorn::WriteBmpFile(folder.Path("in.bmp"), NoisePicture(texture.Width, texture.Height, 9));
-      if (!target.inArchive) {
+      if (!target.archive) {
         WriteAll(folder.Path("test.txd"), built.bytes);
         return folder.Path("test.txd");
       }
-      return WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 3).img;
+      return WriteArchive(folder, {{"road.txd", 1}}, built.bytes, 3, *target.archive).img;
     };
     auto run = [&](const std::string& file, const TempFolder& folder) {
-      return ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = target.inArchive ? 3 * 2048 : -1},
-                           texture, {.BmpPath = folder.Path("in.bmp")});
+      return ImportTexture(pictorn::TDictionary{.FileName = file, .EndOffset = end}, texture,
+                           {.BmpPath = folder.Path("in.bmp")});
     };
     Bytes before, after;
     std::vector<std::string> names;

@@ -20,19 +20,20 @@
 #include "platform/core/file.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
-#include "tests/support/txd_fixture.h"
+#include "tests/pictorn/archive_kinds.h"
 #include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
 
 namespace picture_test {
 namespace {
 
+using pictorn::Picture24;
+using pictorn::TfmMain;
+using pictorn::TxdBuilder;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
 using platform::ScriptedDialogs;
-using pictorn::Picture24;
-using pictorn::TfmMain;
-using pictorn::TxdBuilder;
 using Kind = ScriptedDialogs::Shown::Kind;
 
 // A DIR record.
@@ -69,12 +70,16 @@ class PictureWindowTest : public testing::Test {
   // A dictionary of a palette texture, a 16-bit one, a 32-bit one and a console one.
   std::string WriteDictionary(const std::string& name = "generic.txd") {
     TxdBuilder txd;
-    txd.Add(pictorn::test::Pal8("road", 8, 4)).Add(pictorn::test::Rgb16("grass", 4, 4)).Add(pictorn::test::Rgba32("wall", 6, 3));
+    txd.Add(pictorn::test::Pal8("road", 8, 4))
+        .Add(pictorn::test::Rgb16("grass", 4, 4))
+        .Add(pictorn::test::Rgba32("wall", 6, 3));
     txd.Add(pictorn::test::Console("ps2", 4, 4));
     return dir_.Write(name, txd);
   }
-  // An archive: a model in sectors 0-1, dictionaries in sectors 2 and 5, more entries.
-  std::string WriteArchive(const std::string& img = "gta3.img", const std::string& dir = "gta3.dir") {
+  // An archive: a model in data sectors 0-1, dictionaries in data sectors 2 and 5, more
+  // entries; of either kind (a San Andreas one has its header before the data sectors).
+  std::string WriteArchive(const std::string& img = "gta3.img", const std::string& dir = "gta3.dir",
+                           TArchiveKind kind = TArchiveKind::akGTA3) {
     TxdBuilder first, second;
     first.Add(pictorn::test::Rgba32("wall", 4, 4)).Add(pictorn::test::Pal8("road", 4, 2));
     second.Add(pictorn::test::Pal8("sign", 2, 2));
@@ -82,22 +87,23 @@ class PictureWindowTest : public testing::Test {
     const Bytes a = first.Build(), b = second.Build();
     std::copy(a.begin(), a.end(), bytes.begin() + 2 * 2048);
     std::copy(b.begin(), b.end(), bytes.begin() + 5 * 2048);
-    WriteAll(dir_.File(img), bytes);
-    Bytes records;
     Bytes odd = NameBytes("a.txd");
     odd.push_back(0);
     odd.push_back('x');
     odd.push_back('y');
-    for (const Bytes& r : {DirRecord(0, 2, NameBytes("car.dff")), DirRecord(2, 3, NameBytes("roads.txd")),
-                           DirRecord(7, 1, NameBytes("roads.txd.bak")), DirRecord(5, 2, NameBytes("SIGNS.TXD")),
-                           DirRecord(7, 1, odd)})
-      records.insert(records.end(), r.begin(), r.end());
-    WriteAll(dir_.File(dir), records);
-    return dir_.File(img);
+    return WriteArchiveOfKind(kind, dir_.File(img), dir_.File(dir), bytes,
+                              {NamedRecord(0, 2, "car.dff"),
+                               NamedRecord(2, 3, "roads.txd"),
+                               NamedRecord(7, 1, "roads.txd.bak"),
+                               NamedRecord(5, 2, "SIGNS.TXD"),
+                               {7, 1, odd}});
   }
-  void Select(int row) {
-    window_->lbTextures->setCurrentRow(row);
+  std::string WriteArchive(TArchiveKind kind) { return WriteArchive("gta3.img", "gta3.dir", kind); }
+  // The byte position of a data sector of WriteArchive's archive.
+  static std::int64_t DataAt(TArchiveKind kind, std::int64_t sector) {
+    return (HeaderSectors(kind, 5) + sector) * 2048;
   }
+  void Select(int row) { window_->lbTextures->setCurrentRow(row); }
   QStringList Rows(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
@@ -105,7 +111,8 @@ class PictureWindowTest : public testing::Test {
   }
   Picture24 Decoded(int index, bool alpha) {
     Picture24 p;
-    pictorn::DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    pictorn::DecodeTexture(window_->Dictionary.FileName,
+                           window_->Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
     return p;
   }
   std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
@@ -118,54 +125,134 @@ class PictureWindowTest : public testing::Test {
 // ---- Archives ----
 
 TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    TfmMain& w = Start();
+    const std::string img = WriteArchive(kind);
+    Open(img);
+    EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"roads.txd%^?1", "SIGNS.TXD%^?3"}));
+    EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+    EXPECT_TRUE(w.Dictionary.FromArchive);
+    EXPECT_EQ(w.Dictionary.FileName, img);
+    EXPECT_EQ(w.Dictionary.BaseOffset, DataAt(kind, 2));
+    EXPECT_EQ(w.Dictionary.EndOffset, DataAt(kind, 5));  // imports stay inside the entry's sectors
+    EXPECT_EQ(w.Dictionary.Title, "gta3.img/roads.txd");
+    EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+    EXPECT_EQ(w.lbTextures->currentRow(), 0);
+    EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
+    EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/roads.txd - Brindlecot");
+    EXPECT_EQ(w.ArcInfo.Kind, kind);
+    EXPECT_EQ(w.ArcInfo.EntryCount, 5);
+    EXPECT_EQ(w.ArcInfo.Entries[4].Name, "a.txdxy");
+    EXPECT_EQ(w.ArcInfo.IMGFile, img);
+    // A San Andreas archive has no DIR file, whatever lies beside it.
+    EXPECT_EQ(w.ArcInfo.DIRFile, kind == TArchiveKind::akVER2 ? std::string() : dir_.File("gta3.dir"));
+    EXPECT_TRUE(Messages().empty());
+    // The hint and the Info box name the archive's kind.
+    const QString kindLine = "\nArchive: " + QString::fromStdString(pictorn::ArchiveKindText(kind));
+    EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    w.miMMInfo->trigger();
+    EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\nName: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    // Drawing and export read the texture out of the archive as out of a .txd file.
+    pictorn::TfmViewer::DestroyAll();
+    w.miMMDrawTexture->trigger();
+    ASSERT_EQ(pictorn::TfmViewer::Viewers().size(), 1);
+    EXPECT_EQ(pictorn::TfmViewer::Viewers()[0]->ViewBitmap(), Decoded(0, false));
+    const std::string out = dir_.File("wall.bmp");
+    std::filesystem::remove(out);
+    dialogs_.AnswerSave(QString::fromStdString(out));
+    w.miMMExportTexture->trigger();
+    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(0, false)));
+
+    // Choosing the other dictionary reads it from its own sector.
+    w.lbDictionaries->setCurrentRow(1);
+    EXPECT_EQ(w.Dictionary.BaseOffset, DataAt(kind, 5));
+    EXPECT_EQ(w.Dictionary.EndOffset, DataAt(kind, 7));
+    EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
+    EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
+    EXPECT_EQ(w.lbTextures->toolTip(), "Name: sign\nType: Palette (8bit)\nWidth: 2\nHeight: 2" + kindLine);
+
+    // Close forgets the listing but keeps the paths.
+    w.miClose->trigger();
+    EXPECT_EQ(w.ArcInfo.EntryCount, 0);
+    EXPECT_TRUE(w.ArcInfo.Entries.empty());
+    EXPECT_EQ(w.ArcInfo.IMGFile, img);
+
+    // A lone dictionary opened after it says nothing of archives.
+    Open(WriteDictionary());
+    EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 8\nHeight: 4");
+  }
+}
+
+// A file that starts with VER2 is a San Andreas archive whatever its name, and needs no
+// DIR file; its header is read as far as it is sound.
+TEST_F(PictureWindowTest, ASanAndreasArchiveOpensWhateverItsNameWithoutADir) {
+  for (const char* name : {"sa.img", "textures.txd", "archive"}) {
+    SCOPED_TRACE(name);
+    TfmMain& w = Start();
+    const std::string img = WriteArchive(name, "unused.dir", TArchiveKind::akVER2);
+    Open(img);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(w.ArcInfo.Kind, TArchiveKind::akVER2);
+    EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"roads.txd%^?1", "SIGNS.TXD%^?3"}));
+    EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+    EXPECT_EQ(w.windowTitle(), QString::fromStdString("Pictorn - " + std::string(name) + "/roads.txd - Brindlecot"));
+  }
+  EXPECT_FALSE(platform::FileExists(dir_.File("unused.dir")));
+
+  // An entry whose sectors start inside the header is the header's, not a dictionary.
   TfmMain& w = Start();
-  const std::string img = WriteArchive();
-  Open(img);
-  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"roads.txd%^?1", "SIGNS.TXD%^?3"}));
-  EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
-  EXPECT_TRUE(w.Dictionary.FromArchive);
-  EXPECT_EQ(w.Dictionary.FileName, img);
-  EXPECT_EQ(w.Dictionary.BaseOffset, 2 * 2048);
-  EXPECT_EQ(w.Dictionary.EndOffset, 5 * 2048);  // imports stay inside the entry's sectors
-  EXPECT_EQ(w.Dictionary.Title, "gta3.img/roads.txd");
-  EXPECT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
-  EXPECT_EQ(w.lbTextures->currentRow(), 0);
-  EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
-  EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/roads.txd - Brindlecot");
-  EXPECT_EQ(w.ArcInfo.EntryCount, 5);
-  EXPECT_EQ(w.ArcInfo.Entries[4].Name, "a.txdxy");
-  EXPECT_EQ(w.ArcInfo.IMGFile, img);
-  EXPECT_EQ(w.ArcInfo.DIRFile, dir_.File("gta3.dir"));
+  std::vector<DirectoryRecord> records(70, NamedRecord(0, 1, "inside.txd"));
+  records[1] = NamedRecord(3, 1, "outside.txd");
+  TxdBuilder txd;
+  txd.Add(pictorn::test::Pal8("sign", 2, 2));
+  Bytes img = Ver2Header(records);
+  img.resize(3 * 2048, 0);
+  const Bytes dictionary = txd.Build();
+  img.insert(img.end(), dictionary.begin(), dictionary.end());
+  img.resize(4 * 2048, 0);
+  WriteAll(dir_.File("inside.img"), img);
+  Open(dir_.File("inside.img"));
   EXPECT_TRUE(Messages().empty());
-
-  // Choosing the other dictionary reads it from its own sector.
-  w.lbDictionaries->setCurrentRow(1);
-  EXPECT_EQ(w.Dictionary.BaseOffset, 5 * 2048);
-  EXPECT_EQ(w.Dictionary.EndOffset, 7 * 2048);
+  EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"outside.txd%^?1"}));
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
-  EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
+}
 
-  // Close forgets the listing but keeps the paths.
-  w.miClose->trigger();
-  EXPECT_EQ(w.ArcInfo.EntryCount, 0);
-  EXPECT_TRUE(w.ArcInfo.Entries.empty());
-  EXPECT_EQ(w.ArcInfo.IMGFile, img);
+// A header whose count the file cannot hold reaches the default error report, naming
+// the archive, and nothing is listed.
+TEST_F(PictureWindowTest, AVer2HeaderTheFileCannotHoldIsReportedAndNothingIsRead) {
+  TfmMain& w = Start();
+  Bytes img = Ver2Header({NamedRecord(1, 1, "roads.txd")}, 5000);
+  img.resize(2 * 2048, 0);
+  WriteAll(dir_.File("cut.img"), img);
+  Open(dir_.File("cut.img"));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kStop);
+  EXPECT_EQ(Messages()[0].text, QString::fromStdString("Read beyond end of file (" + dir_.File("cut.img") +
+                                                       "): its header lists 5000 entries, but the file holds 127 at "
+                                                       "most."));
+  EXPECT_EQ(w.lbDictionaries->count(), 0);
+  EXPECT_EQ(w.lbTextures->count(), 0);
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
 }
 
 // A click on the dictionary already selected reads it again from the archive.
 TEST_F(PictureWindowTest, ClickingTheSelectedDictionaryAgainReadsItAgain) {
-  TfmMain& w = Start();
-  const std::string img = WriteArchive();
-  Open(img);
-  ASSERT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
-  Bytes bytes = ReadAll(img);
-  const std::size_t nameField = 2 * 2048 + 28 + 32;  // the first texture's name
-  bytes[nameField] = 'h';
-  WriteAll(img, bytes);
-  const QRect row = w.lbDictionaries->visualItemRect(w.lbDictionaries->item(0));
-  QTest::mouseClick(w.lbDictionaries->viewport(), Qt::LeftButton, {}, row.center());
-  EXPECT_EQ(Rows(w.lbTextures), QStringList({"hall", "road"}));
-  EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    TfmMain& w = Start();
+    const std::string img = WriteArchive(kind);
+    Open(img);
+    ASSERT_EQ(Rows(w.lbTextures), QStringList({"wall", "road"}));
+    Bytes bytes = ReadAll(img);
+    const auto nameField = static_cast<std::size_t>(DataAt(kind, 2) + 28 + 32);  // the first texture's name
+    bytes[nameField] = 'h';
+    WriteAll(img, bytes);
+    const QRect row = w.lbDictionaries->visualItemRect(w.lbDictionaries->item(0));
+    QTest::mouseClick(w.lbDictionaries->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(Rows(w.lbTextures), QStringList({"hall", "road"}));
+    EXPECT_EQ(w.lbDictionaries->currentRow(), 0);
+  }
 }
 
 TEST_F(PictureWindowTest, DictionariesListShowsOnlyTheNames) {
@@ -263,8 +350,10 @@ TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
     int row;
     bool alpha;
     const char* suggested;
-  } cases[] = {{w.miMMExportTexture, 0, false, "road.bmp"}, {w.miExportAlpha, 0, true, "road_alpha.bmp"},
-               {w.miExportTexture, 2, false, "wall.bmp"}, {w.miMMExportAlpha, 2, true, "wall_alpha.bmp"}};
+  } cases[] = {{w.miMMExportTexture, 0, false, "road.bmp"},
+               {w.miExportAlpha, 0, true, "road_alpha.bmp"},
+               {w.miExportTexture, 2, false, "wall.bmp"},
+               {w.miMMExportAlpha, 2, true, "wall_alpha.bmp"}};
   for (const Case& c : cases) {
     Select(c.row);
     dialogs_.clear();
@@ -458,7 +547,8 @@ TEST_F(PictureWindowTest, FailuresReachTheErrorReportWithoutTheRefresh) {
     std::string bmp;
     QString report;
   } cases[] = {{dir_.File("missing.bmp"), QString::fromStdString("Cannot open file " + dir_.File("missing.bmp") + ".")},
-               {dir_.File("broken.bmp"), QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
+               {dir_.File("broken.bmp"),
+                QString::fromStdString("Bitmap image is not valid (" + dir_.File("broken.bmp") + ").")}};
   WriteAll(dir_.File("broken.bmp"), {'B', 'M', 1});
   for (const Case& c : cases) {
     dialogs_.clear();
@@ -521,60 +611,69 @@ TEST_F(PictureWindowTest, PaletteRefusalsAndJpegErrorsLeaveTheFileAsItWas) {
 }
 
 TEST_F(PictureWindowTest, ImportIntoAnArchiveChangesOnlyTheRasterBytes) {
-  TfmMain& w = Start();
-  const std::string img = WriteArchive();
-  Open(img);
-  w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD, its one 2 × 2 palette texture
-  const Bytes before = ReadAll(img), dirBefore = ReadAll(dir_.File("gta3.dir"));
-  const pictorn::TTexture texture = w.Dictionary.Textures[0];
-  pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
-  Select(0);
-  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
-  w.miImportTexture->trigger();
-  EXPECT_TRUE(Messages().empty());
-  const Bytes after = ReadAll(img);
-  ASSERT_EQ(after.size(), before.size());
-  const std::size_t first = static_cast<std::size_t>(texture.RasterOffset), end = first + 1028 + 4;
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (i < first || i >= end) {
-      ASSERT_EQ(after[i], before[i]) << i;
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    TfmMain& w = Start();
+    const std::string img = WriteArchive(kind);
+    Open(img);
+    w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD, its one 2 × 2 palette texture
+    // The header of a San Andreas archive is among the bytes that must stay.
+    const Bytes before = ReadAll(img), dirBefore = ReadAll(dir_.File("gta3.dir"));
+    const pictorn::TTexture texture = w.Dictionary.Textures[0];
+    pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+    Select(0);
+    dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
+    w.miImportTexture->trigger();
+    EXPECT_TRUE(Messages().empty());
+    const Bytes after = ReadAll(img);
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t first = static_cast<std::size_t>(texture.RasterOffset), end = first + 1028 + 4;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (i < first || i >= end) {
+        ASSERT_EQ(after[i], before[i]) << i;
+      }
     }
+    EXPECT_EQ(Decoded(0, false), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+    EXPECT_EQ(ReadAll(dir_.File("gta3.dir")), dirBefore);
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"gta3.dir", "gta3.img", "sign.bmp"})) << "a side file is left";
   }
-  EXPECT_EQ(Decoded(0, false), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
-  EXPECT_EQ(ReadAll(dir_.File("gta3.dir")), dirBefore);
 }
 
 // The archive was rebuilt elsewhere after it was opened: the dictionary moved to other
 // sectors and another entry now lies where its raster was. The import refuses to write
 // at the old position.
 TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
-  TfmMain& w = Start();
-  const std::string img = WriteArchive();
-  Open(img);
-  w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD in sector 5
-  Bytes bytes = ReadAll(img);
-  std::copy(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, bytes.begin() + 6 * 2048);
-  std::fill(bytes.begin() + 5 * 2048, bytes.begin() + 6 * 2048, 0x42);  // another entry's data
-  WriteAll(img, bytes);
-  pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
-  Select(0);
-  ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
-  dialogs_.clear();
-  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
-  w.miImportTexture->trigger();
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].type, MsgType::kError);
-  EXPECT_EQ(Messages()[0].caption, "Error");
-  EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
-  EXPECT_EQ(ReadAll(img), bytes);
-  // What now lies at the texture's old place is another entry's data: the panel shows
-  // no picture rather than that data or the texture as it was.
-  EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24());
-  // Another import after opening the archive again refreshes the panel as usual.
-  Open(img);
-  w.lbDictionaries->setCurrentRow(1);
-  Select(0);
-  EXPECT_NE(w.imgAutoViewer->Picture(), Picture24());
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(KindTrace(kind));
+    TfmMain& w = Start();
+    const std::string img = WriteArchive(kind);
+    Open(img);
+    w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD in data sector 5
+    Bytes bytes = ReadAll(img);
+    const auto at = [kind](std::int64_t sector) { return static_cast<std::ptrdiff_t>(DataAt(kind, sector)); };
+    std::copy(bytes.begin() + at(5), bytes.begin() + at(6), bytes.begin() + at(6));
+    std::fill(bytes.begin() + at(5), bytes.begin() + at(6), 0x42);  // another entry's data
+    WriteAll(img, bytes);
+    pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+    Select(0);
+    ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
+    dialogs_.clear();
+    dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
+    w.miImportTexture->trigger();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].type, MsgType::kError);
+    EXPECT_EQ(Messages()[0].caption, "Error");
+    EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
+    EXPECT_EQ(ReadAll(img), bytes);
+    // What now lies at the texture's old place is another entry's data: the panel shows
+    // no picture rather than that data or the texture as it was.
+    EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24());
+    // Another import after opening the archive again refreshes the panel as usual.
+    Open(img);
+    w.lbDictionaries->setCurrentRow(1);
+    Select(0);
+    EXPECT_NE(w.imgAutoViewer->Picture(), Picture24());
+  }
 }
 
 }  // namespace
