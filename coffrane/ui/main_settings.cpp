@@ -192,7 +192,7 @@ void TfmMain::miDoHelpClick(QObject*) {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpenOrShow(this, FromLocalPath(readMe));  // the desktop's text viewer
+    platform::dialogs().OpenTextFileOrShow(this, FromLocalPath(readMe));  // Notepad on Windows
   else
     ErrorBox(QStringLiteral("The Coffrane ReadMe file is missing! (ReadMe.txt)"));
 }

@@ -211,7 +211,7 @@ void TfmMain::miShowHelpClick() {
     return;
   const std::string readMe = platform::ProgramFolder() + "ReadMe.txt";
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpenOrShow(this, platform::FromLocalPath(readMe));  // the desktop's text viewer
+    platform::dialogs().OpenTextFileOrShow(this, platform::FromLocalPath(readMe));  // Notepad on Windows
   else
     Error("The Pictorn ReadMe file is missing! (ReadMe.txt)");
 }

@@ -16,8 +16,7 @@ Dialogs& dialogs() {
 
 void SetDialogs(Dialogs* d) { g_dialogs = d; }
 
-MsgResult Dialogs::Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
-                        const QString& caption) {
+MsgResult Dialogs::Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text, const QString& caption) {
   return Message(owner, MessageRequest{type, buttons, text, caption});
 }
 
@@ -31,6 +30,15 @@ std::optional<QString> Dialogs::OpenFile(QWidget* owner, const FileDialogRequest
 
 void Dialogs::ShellOpenOrShow(QWidget* owner, const QString& target) {
   if (ShellOpen(target)) return;
+  TellWhere(owner, target);
+}
+
+void Dialogs::OpenTextFileOrShow(QWidget* owner, const QString& path) {
+  if (OpenTextFile(path)) return;
+  TellWhere(owner, path);
+}
+
+void Dialogs::TellWhere(QWidget* owner, const QString& target) {
   const bool web = target.startsWith(QLatin1String("http://")) || target.startsWith(QLatin1String("https://"));
   const QString text = web ? QStringLiteral("No web browser could be started for the address:\n\n") + target
                            : QStringLiteral("No program could be started to show the file:\n\n") + target;
