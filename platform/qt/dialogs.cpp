@@ -16,7 +16,8 @@ Dialogs& dialogs() {
 
 void SetDialogs(Dialogs* d) { g_dialogs = d; }
 
-MsgResult Dialogs::Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text, const QString& caption) {
+MsgResult Dialogs::Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
+                        const QString& caption) {
   return Message(owner, MessageRequest{type, buttons, text, caption});
 }
 
