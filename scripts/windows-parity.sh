@@ -4,7 +4,8 @@
 # folder of its own with the same files, and then every file of both folders and what
 # each command printed and returned must be the same bytes (CR LF as LF on the Windows
 # side). The imports go into every texture of the sample dictionary, so into every layout
-# it holds, with pictures of more colours than a palette holds and of other sizes.
+# it holds, and of the dictionary of every other layout (make-pictorn-sample
+# --every-layout), with pictures of more colours than a palette holds and of other sizes.
 #
 #   scripts/windows-parity.sh [LINUX_BIN WINDOWS_BIN]
 #
@@ -77,7 +78,7 @@ compare() {
   fi
 }
 
-step make-pictorn-sample make-pictorn-sample .
+step make-pictorn-sample make-pictorn-sample . --every-layout
 step make-coffrane-sample make-coffrane-sample .
 
 # --- pictorn-cli ----------------------------------------------------------------------
@@ -99,6 +100,16 @@ step export-exists pictorn-cli export sample.txd "#0" texture0.bmp
 for t in $textures; do
   step "import-$t" pictorn-cli import sample.txd "#$t" texture1.bmp
   step "import-alpha-$t" pictorn-cli import sample.txd "#$t" "texture$(( (t + 3) % 12 )).bmp" --alpha
+done
+# The layouts the sample does not hold, from layouts.txd: each texture exported, then
+# the sky imported as colours and a texture of the sample as alpha, then exported again.
+layouts=$(cd "$work/linux" && "$linux_bin/pictorn-cli" list layouts.txd | cut -f1)
+for t in $layouts; do
+  step "layout-export-$t" pictorn-cli export layouts.txd "#$t" "layout$t.bmp"
+  step "layout-export-alpha-$t" pictorn-cli export layouts.txd "#$t" "layout-alpha$t.bmp" --alpha
+  step "layout-import-$t" pictorn-cli import layouts.txd "#$t" texture1.bmp
+  step "layout-import-alpha-$t" pictorn-cli import layouts.txd "#$t" texture10.bmp --alpha
+  step "layout-export-after-$t" pictorn-cli export layouts.txd "#$t" "layout-after$t.bmp"
 done
 step import-entry pictorn-cli import sample.img "#0" texture8.bmp --entry B.TXD
 step import-missing pictorn-cli import sample.txd "#0" missing.bmp
