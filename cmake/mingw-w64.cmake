@@ -29,6 +29,15 @@ set(GTA_WINDOWS_CACHE ${GTA_WINDOWS_CACHE} CACHE PATH "Libraries cross-built for
 # Toolchain files are read again for every try_compile: carry the folder along.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GTA_WINDOWS_CACHE)
 
+# The same sources give the same bytes: the linker leaves the time of the link out of
+# the PE header of every program and DLL (it would otherwise differ from build to build).
+# This reaches the libraries that scripts/windows-deps.sh builds with this file (Qt's
+# DLLs); the project sets it for its own programs as well (CMakeLists.txt), also in
+# build folders configured before.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+
 # Headers, libraries and CMake packages come from the mingw-w64 run-time, the small
 # libraries and Qt for Windows; programs (moc, rcc, uic...) from the host.
 set(CMAKE_FIND_ROOT_PATH

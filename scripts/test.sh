@@ -4,7 +4,8 @@
 # package (scripts/install-check.sh); then the same tests again built with
 # AddressSanitizer and UBSan (build-sanitize/, GTA_SKIP_SANITIZE=1 leaves it out); a
 # check that the tree configures without the Qt programs; the parts without Qt
-# cross-built for Windows (build-windows/) and their tests run under Wine, and the window
+# cross-built for Windows (build-windows/) and their tests run under Wine, their tools
+# compared with the Linux tools byte for byte (scripts/windows-parity.sh), and the window
 # programs for Windows with their tests and zips when Qt for Windows is in the cache
 # (scripts/windows.sh; GTA_WINDOWS_PROGRAMS=1 asks for it, =0 leaves it out;
 # GTA_SKIP_WINDOWS=1 leaves all of Windows out); and, when clang is present, a short run of each
@@ -69,6 +70,9 @@ if [ "${GTA_SKIP_WINDOWS:-0}" != 1 ]; then
   # Wine ends a test program before it starts (in a few hundredths of a second, with no
   # output, about once in fifteen full runs). A fault of the code fails both times.
   ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
+  # The Windows tools must write and print the Linux tools' bytes, command by command.
+  echo "comparing the Windows tools with the Linux tools"
+  "$root/scripts/windows-parity.sh" "$build/bin" "$windows_build/bin"
 
   # The window programs, their window tests and the portable zips (scripts/windows.sh),
   # when Qt for Windows is in the cache or when asked (GTA_WINDOWS_PROGRAMS=1, which

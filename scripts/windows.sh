@@ -13,6 +13,10 @@
 # plugin is shipped. Every DLL that a shipped file imports must be shipped or be one of
 # Windows' own: otherwise the script fails.
 #
+# One commit gives the same zips, byte for byte: the programs and DLLs carry no link
+# time (cmake/mingw-w64.cmake), and the zips list their files in one order with the
+# commit's time (scripts/zip-folder.sh; SOURCE_DATE_EPOCH overrides it).
+#
 # Under Wine the offscreen platform finds no fonts of its own: the tests get the fonts of
 # Debian's fonts-dejavu-core through QT_QPA_FONTDIR.
 #
@@ -113,11 +117,15 @@ pack() {
     ship_imports "$file" "$stage"
   done
   x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
-  rm -f "$build/dist/$product.zip"
-  (cd "$build/dist/stage" && zip -qrX "../$product.zip" "$product")
+  "$root/scripts/zip-folder.sh" "$build/dist/$product.zip" "$stage"
   log "$build/dist/$product.zip: $(cd "$stage" && find . -type f | sort | sed 's|^\./||' | paste -sd ' ')"
 }
 
+# Every entry of both zips gets the time of the commit built.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || die "set SOURCE_DATE_EPOCH: no commit to take the zips' time from"
+fi
+export SOURCE_DATE_EPOCH
 rm -rf "$build/dist"
 pack Pictorn pictorn pictorn-cli
 pack Coffrane coffrane coffrane-cli

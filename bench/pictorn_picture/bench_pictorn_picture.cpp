@@ -2,8 +2,10 @@
 // to 236 colours, with the palette rebuilding and the libjpeg round trip measured apart;
 // import of a 1024 × 1024 picture into a DXT1 texture with all its levels, a 4-bit
 // palette texture and a mipmapped 8-bit palette texture, with the encoding measured
-// apart; export of a 2048 × 2048 texture against writing the same number of bytes.
+// apart; the palette quantiser on its library's threads and on one; export of a
+// 2048 × 2048 texture against writing the same number of bytes.
 #include <benchmark/benchmark.h>
+#include <libimagequant.h>
 
 #include <filesystem>
 #include <random>
@@ -19,6 +21,10 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
 #include "platform/core/process.h"
+
+#if GTA_QUANTISER_OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
@@ -197,6 +203,44 @@ void BM_EncodeLayout1024(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
 }
 
+// libimagequant alone, with the encoder's settings (16 colours, speed 7, full
+// dithering), on the library's OpenMP threads as it would run by itself (threads 0: as
+// many as the machine has) or on one, as the encoder runs it so that its palettes do
+// not depend on the machine: what one thread costs.
+void BM_QuantiserThreads1024(benchmark::State& state) {
+#if GTA_QUANTISER_OPENMP
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs());
+#else
+  if (state.range(0) != 1) return state.SkipWithError("the library has no threads here");
+#endif
+  const Picture24 picture = TexturePicture(kImportSize, kImportSize);
+  std::vector<std::uint8_t> rgba(std::size_t(kImportSize) * kImportSize * 4, 255);
+  for (std::size_t p = 0; p < rgba.size() / 4; ++p) std::copy_n(&picture.Pixels[3 * p], 3, &rgba[4 * p]);
+  std::vector<std::uint8_t> indices(std::size_t(kImportSize) * kImportSize);
+  for (auto _ : state) {
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 16);
+    liq_set_speed(attr, 7);
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), kImportSize, kImportSize, 0);
+    liq_result* result = nullptr;
+    if (liq_image_quantize(image, attr, &result) != LIQ_OK) {
+      state.SkipWithError("quantisation failed");
+    } else {
+      liq_set_dithering_level(result, 1.0f);
+      liq_write_remapped_image(result, image, indices.data(), indices.size());
+      liq_result_destroy(result);
+    }
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    benchmark::DoNotOptimize(indices.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kImportSize * kImportSize);
+#if GTA_QUANTISER_OPENMP
+  omp_set_num_threads(before);
+#endif
+}
+
 constexpr int kExportSize = 2048;
 
 void BM_Export2048(benchmark::State& state) {
@@ -227,6 +271,7 @@ BENCHMARK(BM_RebuildPaletteOverflow1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertTo256Colours1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportLayout1024)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLayout1024)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuantiserThreads1024)->ArgName("threads")->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export2048)->Arg(0)->Arg(1)->ArgName("palette8")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes2048)->Unit(benchmark::kMillisecond);
 

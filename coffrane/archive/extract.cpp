@@ -162,8 +162,13 @@ CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>
   // them; and they read only at the offsets of records that are still the DIR's.
   const TWriteGuard guard(archive, {.mode = TWriteGuard::Mode::kShared});
   if (!guard) return guard.Refusal();
-  TExtractRun run(archive);
   const int m = static_cast<int>(indexes.size());
+  // Every name is checked before the first file is made: an extract never stops part-way
+  // at a name this system cannot give a file.
+  for (const int index : indexes)
+    if (!IsSafeFileName(ExtractedFileName(archive.Entries.at(static_cast<std::size_t>(index)))))
+      throw platform::InOutError(platform::io::kPathNotFound, "", RefusedNameText(archive, index));
+  TExtractRun run(archive);
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
     const int index = indexes[static_cast<std::size_t>(n)];
@@ -175,6 +180,12 @@ CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>
   }
   run.img.Close();
   return CommandResult::Done();
+}
+
+std::string RefusedNameText(const TGTA3Archive& archive, int index) {
+  const TDirEntry& entry = archive.Entries.at(static_cast<std::size_t>(index));
+  return platform::InOutErrorText(platform::io::kPathNotFound) + " while extracting entry #" + std::to_string(index) +
+         " '" + ExtractedFileName(entry) + "'. No entry was extracted";
 }
 
 std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,

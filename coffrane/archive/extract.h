@@ -66,7 +66,9 @@ struct TExtractRun {
 // removes the temporary file again.
 void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& folder, TExtractRun& run);
 
-// Extracts the entries in the order given, calling progress(n, m) before the n-th. A
+// Extracts the entries in the order given, calling progress(n, m) before the n-th. The
+// names of all of them are checked first (IsSafeFileName): one that this system cannot
+// give a file raises "Invalid filename" with RefusedNameText, before any file is made. A
 // failure is raised with its code and a text that names the entry it stopped at and
 // says how many entries were extracted before it and which were not. Refused with
 // kArchiveChangedText, extracting nothing, when the archive changed on disk since it
@@ -74,7 +76,11 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
 CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
                              const Progress& progress = {});
 
-// That text: the failure's own, then the entry (index and name) and what was done, e.g.
+// The text of a name refused before anything was extracted, e.g.
+// Invalid filename while extracting entry #3 'con.txd'. No entry was extracted
+std::string RefusedNameText(const TGTA3Archive& archive, int index);
+
+// The text of a failure part-way: the failure's own, then the entry (index and name) and what was done, e.g.
 // Invalid filename while extracting entry #3 'a\b'. 2 entries were extracted before
 // it; it and the 1 after it were not
 std::string StoppedExtractText(const platform::InOutError& e, const TGTA3Archive& archive, int index, int done,

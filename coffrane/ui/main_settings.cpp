@@ -195,7 +195,7 @@ void TfmMain::miDoHelpClick(QObject*) {
   // when installed.
   const std::string readMe = platform::ProgramDocument("ReadMe.txt", GTA_INSTALLED_DOCS "coffrane/");
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpenOrShow(this, FromLocalPath(readMe));  // the desktop's text viewer
+    platform::dialogs().OpenTextFileOrShow(this, FromLocalPath(readMe));  // Notepad on Windows
   else
     ErrorBox(QStringLiteral("The Coffrane ReadMe file is missing! (ReadMe.txt)"));
 }

@@ -4,9 +4,15 @@
 #include <squish.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <unordered_map>
+
+#if GTA_QUANTISER_OPENMP
+#include <omp.h>
+#endif
 
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
@@ -109,15 +115,63 @@ bool ExactPalette(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, int 
   return true;
 }
 
+// libimagequant as Linux distributions build it spreads its clustering and remapping
+// over OpenMP threads, and its sums then come out in an order that depends on how many
+// there are (and so does whether it dithers through its dither map): the same picture
+// gives different indices on different machines. The quantiser therefore runs on one
+// thread, as the Windows build (made without OpenMP) always does; the setting is the
+// calling thread's own and is put back afterwards.
+class OneQuantiserThread {
+ public:
+#if GTA_QUANTISER_OPENMP
+  OneQuantiserThread() : before_(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~OneQuantiserThread() { omp_set_num_threads(before_); }
+
+ private:
+  int before_;
+#endif
+};
+
+// Puts the quantised palette in one order that no sort of a C library decides: the
+// entries used by more pixels (of all levels) first, entries used alike by their
+// colour's value (R, G, B, A from the most significant byte), and renumbers the indices
+// to match. Unused entries come last in the same way.
+void OrderPalette(TEncodedRaster& out) {
+  const std::size_t colours = static_cast<std::size_t>(out.Colours);
+  std::array<std::uint64_t, 256> uses{};
+  for (const std::vector<std::uint8_t>& indices : out.Levels)
+    for (std::uint8_t index : indices) ++uses[index];
+  auto value = [&](std::size_t entry) {
+    const std::uint8_t* c = &out.Palette[4 * entry];
+    return std::uint32_t{c[0]} << 24 | std::uint32_t{c[1]} << 16 | std::uint32_t{c[2]} << 8 | c[3];
+  };
+  std::vector<std::size_t> order(colours);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (uses[a] != uses[b]) return uses[a] > uses[b];
+    if (value(a) != value(b)) return value(a) < value(b);
+    return a < b;  // the same colour twice: the order it came in
+  });
+  std::array<std::uint8_t, 256> renumber{};
+  const std::vector<std::uint8_t> palette = out.Palette;
+  for (std::size_t position = 0; position < colours; ++position) {
+    renumber[order[position]] = static_cast<std::uint8_t>(position);
+    std::copy_n(&palette[4 * order[position]], 4, &out.Palette[4 * position]);
+  }
+  for (std::vector<std::uint8_t>& indices : out.Levels)
+    for (std::uint8_t& index : indices) index = renumber[index];
+}
+
 // One palette for every level, and each level's indices into it: exactly the picture's
 // colours when they fit, else libimagequant's choice (which also gives every fully
-// transparent pixel one colour).
+// transparent pixel one colour) on one thread, in the order of OrderPalette.
 void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const std::vector<TLevelPicture>& levels,
               int maxColours, TEncodedRaster& out) {
   if (ExactPalette(rgbaLevels, maxColours, out)) return;
   out.Reduced = true;
   std::fill(out.Palette.begin(), out.Palette.end(), 0);
 
+  const OneQuantiserThread oneThread;  // before the speed is set: it depends on the threads
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) throw std::bad_alloc();
   CheckLiq(liq_set_max_colors(attr.get(), maxColours));
@@ -141,13 +195,14 @@ void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const st
   }
   // The palette is read after the remapping, which may refine it.
   const liq_palette* palette = liq_get_palette(result.get());
-  out.Colours = static_cast<int>(palette->count);
-  for (unsigned i = 0; i < palette->count && 4 * i + 3 < out.Palette.size(); ++i) {
+  out.Colours = static_cast<int>(std::min<std::size_t>(palette->count, out.Palette.size() / 4));
+  for (int i = 0; i < out.Colours; ++i) {
     out.Palette[4 * i] = palette->entries[i].r;
     out.Palette[4 * i + 1] = palette->entries[i].g;
     out.Palette[4 * i + 2] = palette->entries[i].b;
     out.Palette[4 * i + 3] = palette->entries[i].a;
   }
+  OrderPalette(out);
 }
 
 // The Direct3D 9 grey and alpha layouts: A8L8 pixels as the grey level of the colour,

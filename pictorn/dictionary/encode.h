@@ -59,7 +59,9 @@ struct TEncodedRaster {
 // Direct3D 9 kinds their EncodePlainPixel values. Palettes hold exactly the levels'
 // colours when they fit, else are quantised by libimagequant over all levels together,
 // to at most 16 colours for a 4-bit palette and 256 for an 8-bit one, with
-// Floyd-Steinberg dithering.
+// Floyd-Steinberg dithering, on one thread; a quantised palette is ordered by the
+// number of pixels using each entry (most first), then by the entry's colour value, so
+// that the same picture gives the same bytes on any machine.
 TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPicture>& levels,
                             const std::vector<TLevelShape>& shapes = {});
 

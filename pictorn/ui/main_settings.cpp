@@ -214,7 +214,7 @@ void TfmMain::miShowHelpClick() {
   // when installed.
   const std::string readMe = platform::ProgramDocument("ReadMe.txt", GTA_INSTALLED_DOCS "pictorn/");
   if (platform::FileExists(readMe))
-    platform::dialogs().ShellOpenOrShow(this, platform::FromLocalPath(readMe));  // the desktop's text viewer
+    platform::dialogs().OpenTextFileOrShow(this, platform::FromLocalPath(readMe));  // Notepad on Windows
   else
     Error("The Pictorn ReadMe file is missing! (ReadMe.txt)");
 }

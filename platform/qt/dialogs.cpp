@@ -31,6 +31,15 @@ std::optional<QString> Dialogs::OpenFile(QWidget* owner, const FileDialogRequest
 
 void Dialogs::ShellOpenOrShow(QWidget* owner, const QString& target) {
   if (ShellOpen(target)) return;
+  TellWhere(owner, target);
+}
+
+void Dialogs::OpenTextFileOrShow(QWidget* owner, const QString& path) {
+  if (OpenTextFile(path)) return;
+  TellWhere(owner, path);
+}
+
+void Dialogs::TellWhere(QWidget* owner, const QString& target) {
   const bool web = target.startsWith(QLatin1String("http://")) || target.startsWith(QLatin1String("https://"));
   const QString text = web ? QStringLiteral("No web browser could be started for the address:\n\n") + target
                            : QStringLiteral("No program could be started to show the file:\n\n") + target;

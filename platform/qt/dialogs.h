@@ -56,6 +56,11 @@ class Dialogs {
   virtual std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) = 0;
   // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
   virtual bool ShellOpen(const QString& target) = 0;
+  // Shows a text file to read. The Qt dialogs open it in Notepad on Windows, which every
+  // Windows has (also one without a program for .txt files, and Wine), and elsewhere
+  // hand it to the desktop as ShellOpen does, which is also the default here. Returns
+  // false when nothing showed it.
+  virtual bool OpenTextFile(const QString& path) { return ShellOpen(path); }
 
   // Conveniences over Message.
   MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
@@ -64,6 +69,12 @@ class Dialogs {
   // Hands a file or a web address to the desktop; when nothing takes it, says so in an
   // information box that gives the path or the address, so the user can open it himself.
   void ShellOpenOrShow(QWidget* owner, const QString& target);
+  // The same for a text file, through OpenTextFile.
+  void OpenTextFileOrShow(QWidget* owner, const QString& path);
+
+ private:
+  // The information box that gives the file or the web address nothing opened.
+  void TellWhere(QWidget* owner, const QString& target);
 };
 
 // The program's dialogs: the Qt implementation unless a test installed another.

@@ -1,22 +1,24 @@
 #include "platform/qt/qt_dialogs.h"
 
+#include "platform/core/process.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/local_path.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QLabel>
-#include <QScreen>
-#include <QTreeView>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -172,6 +174,14 @@ bool QtDialogs::ShellOpen(const QString& target) {
   QUrl url = QUrl::fromUserInput(target);
   if (QFileInfo::exists(target)) url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
   return QDesktopServices::openUrl(url);
+}
+
+bool QtDialogs::OpenTextFile(const QString& path) {
+#ifdef _WIN32
+  if (StartProgram("notepad.exe", {LocalPath(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))}))
+    return true;
+#endif
+  return ShellOpen(path);
 }
 
 }  // namespace platform

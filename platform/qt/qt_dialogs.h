@@ -19,6 +19,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   bool ShellOpen(const QString& target) override;
+  bool OpenTextFile(const QString& path) override;
 };
 
 // The file dialog of a request, to open (save false) or to save, before it is shown:

@@ -2,6 +2,8 @@
 // here in code: 8-bit palette bricks, 32-bit sky and wood, 16-bit grass, sign and glass
 // in three pixel layouts, a name that fills its whole field, a mipmapped texture between
 // ordinary ones, a 4-bit palette with extension data, DXT1 and DXT5, and grey levels.
+// With --every-layout also DIR/layouts.txd, of every other layout an import takes (the
+// Windows tools are compared with the Linux tools on both).
 #include <cstring>
 #include <algorithm>
 #include <cmath>
@@ -227,15 +229,71 @@ std::vector<std::uint8_t> Smoke(int w, int h) {
   return grey;
 }
 
+// Fractal bytes of one texture's pixels, `bytes` per pixel.
+std::vector<std::uint8_t> FractalBytes(int w, int h, int bytes, int seed) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * bytes);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const int pixel = static_cast<int>(i) / bytes, channel = static_cast<int>(i) % bytes;
+    out[i] = Clamp(255 * Fractal((pixel % w) / 6.0, (pixel / w) / 6.0, seed + 7 * channel));
+  }
+  return out;
+}
+
+// A palette texture with its full chain of levels, each smaller level every second
+// index of every second row of the one above, the rows padded as the games store them.
+pictorn::TxdTexture WithIndexLevels(pictorn::TxdTexture t) {
+  for (int w = t.width / 2, h = t.height / 2; w >= 1 || h >= 1; w /= 2, h /= 2) {
+    const int above = t.width >> t.levels.size(), lw = std::max(1, w), lh = std::max(1, h);
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(lw) * lh);
+    for (int y = 0; y < lh; ++y)
+      for (int x = 0; x < lw; ++x) level[static_cast<std::size_t>(y) * lw + x] = t.levels.back()[2 * (y * above + x)];
+    t.levels.push_back(std::move(level));
+  }
+  t.mipLevels = static_cast<std::uint8_t>(t.levels.size());
+  t.rasterFormat |= rf::kMipmaps;
+  return pictorn::WithPaddedRows(std::move(t));
+}
+
+// The layouts the import takes that sample.txd does not hold: mipmapped palettes with
+// padded rows, 555, DXT3, DXT1 flagged opaque with clear texels, a Direct3D 9 DXT5, and
+// the Direct3D 9 grey, alpha and few-bit kinds.
+TxdBuilder EveryLayout() {
+  TxdBuilder txd;
+  txd.Add(WithIndexLevels(Stripes("stripes_mip4", 32, 32)));
+  txd.Add(WithIndexLevels(Bricks("bricks_mip8", 32, 32)));
+  std::vector<std::uint16_t> glass;
+  for (const std::uint16_t p : Glass4444(32, 32))
+    glass.push_back(static_cast<std::uint16_t>((p >> 8 & 15) << 11 | (p >> 4 & 15) << 6 | (p & 15) << 1));
+  txd.Add(pictorn::Texture16("glass_555", 32, 32, rf::k555, glass));
+  txd.Add(Compressed("sky_dxt3", 64, 32, 3, SkyBgra(64, 32)));
+  pictorn::TxdTexture clear = Compressed("sign_dxt1_clear", 32, 32, 1, TreeBgra(32, 32));
+  clear = pictorn::DxtTexture(clear.name, 32, 32, 1, clear.levels[0], false);
+  txd.Add(std::move(clear));
+  txd.Add(pictorn::AsDirect3D9(Compressed("sign_dxt5_d3d9", 32, 32, 5, TreeBgra(32, 32))));
+  txd.Add(pictorn::Direct3D9Texture("smoke_a8l8", 32, 32, 51, 16, FractalBytes(32, 32, 2, 21)));
+  txd.Add(pictorn::Direct3D9Texture("smoke_a8", 32, 32, 28, 8, FractalBytes(32, 32, 1, 22)));
+  txd.Add(pictorn::Direct3D9Texture("smoke_a4l4", 32, 32, 52, 8, FractalBytes(32, 32, 1, 23)));
+  txd.Add(pictorn::Direct3D9Texture("smoke_l16", 32, 32, 81, 16, FractalBytes(32, 32, 2, 24), false));
+  txd.Add(pictorn::Direct3D9Texture("sky_r3g3b2", 32, 32, 27, 8, FractalBytes(32, 32, 1, 25), false));
+  txd.Add(pictorn::Direct3D9Texture("sky_a8r3g3b2", 32, 32, 29, 16, FractalBytes(32, 32, 2, 26)));
+  txd.Add(pictorn::Direct3D9Texture("sky_x4r4g4b4", 32, 32, 30, 16, FractalBytes(32, 32, 2, 27), false));
+  return txd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: make-pictorn-sample DIR [--every-layout]\n"
+      "Writes DIR/sample.txd, a dictionary drawn in code; with --every-layout also\n"
+      "DIR/layouts.txd, of every layout an import takes that sample.txd does not hold.\n";
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: make-pictorn-sample DIR\nWrites DIR/sample.txd, a dictionary drawn in code.\n");
+    std::printf("%s", kUsage);
     return 0;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-pictorn-sample DIR\nWrites DIR/sample.txd, a dictionary drawn in code.\n");
+  const bool everyLayout = argc == 3 && std::strcmp(argv[2], "--every-layout") == 0;
+  if (argc != 2 && !everyLayout) {
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   try {
@@ -263,6 +321,11 @@ int main(int argc, char** argv) {
     const std::string path = std::string(argv[1]) + "/sample.txd";
     txd.WriteTo(path);
     std::printf("%s\n", path.c_str());
+    if (everyLayout) {
+      const std::string layouts = std::string(argv[1]) + "/layouts.txd";
+      EveryLayout().WriteTo(layouts);
+      std::printf("%s\n", layouts.c_str());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

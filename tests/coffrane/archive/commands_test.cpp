@@ -373,12 +373,12 @@ TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
     const std::string out = folder / "out/deeper/";
     EXPECT_EQ(ErrorCodeOf([&] { ExtractEntries(archive, {0, 1}, out); }), platform::io::kPathNotFound);
     EXPECT_EQ(platform::InOutError(3).what(), std::string("Invalid filename"));
-    // The entry before is written; nothing else anywhere.
+    // Nothing is written anywhere, not even the entry before.
     std::vector<std::string> written;
     for (const auto& e : fs::recursive_directory_iterator(folder.path()))
       if (e.is_regular_file()) written.push_back(fs::relative(e.path(), folder.path()).generic_string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"out/deeper/fine.dat", "test.dir", "test.img"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"test.dir", "test.img"}));
   }
   EXPECT_TRUE(IsSafeFileName("generic.txd"));
 #ifdef _WIN32
@@ -457,10 +457,8 @@ TEST(Extract, AFailureNamesTheEntryAndWhatWasExtracted) {
        "Read beyond end of file (" + archive.IMGFile +
            ") while extracting entry #1 'caf\xC3\xA9.txd'. 1 entry was extracted before it; it and "
            "the 1 after it were not"},
-      {{0, 3, 2},
-       "Invalid filename while extracting entry #2 'a\\b'. 2 entries were extracted before it; it "
-       "was not"},
-      {{2}, "Invalid filename while extracting entry #2 'a\\b'. 0 entries were extracted before it; it was not"},
+      {{0, 3, 2}, "Invalid filename while extracting entry #2 'a\\b'. No entry was extracted"},
+      {{2}, "Invalid filename while extracting entry #2 'a\\b'. No entry was extracted"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

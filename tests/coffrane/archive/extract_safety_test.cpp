@@ -116,6 +116,48 @@ TEST(ExtractSafety, NamesWindowsCannotGiveAFileAreInvalidThere) {
   }
 }
 
+// A refused name anywhere among the entries stops the extract before its first file:
+// the text names the entry, and the folder stays empty. A name only Windows refuses is
+// extracted elsewhere with the others.
+TEST(ExtractSafety, ARefusedNameAnywhereExtractsNothing) {
+  const struct {
+    std::string ansi;   // the name as the archive holds it
+    std::string local;  // as the text shows it
+    bool windowsOnly;   // whether only Windows refuses it
+  } cases[] = {
+      {"a?b.txd", "a?b.txd", true}, {"con.dff", "con.dff", true}, {"com\xB9.col", "com\xC2\xB9.col", true},
+      {"last. ", "last. ", true},   {"tab\tin", "tab\tin", true}, {"..\\up", "..\\up", false},
+      {"a/b", "a/b", false},
+  };
+  for (const auto& c : cases) {
+    for (const int at : {0, 1, 2}) {
+      SCOPED_TRACE(c.local + " at " + std::to_string(at));
+      std::vector<EntrySpec> entries = {{"first.dat", 0, 1}, {"second.dat", 1, 1}};
+      entries.insert(entries.begin() + at, {c.ansi, 0, 1});
+      TempFolder folder;
+      TGTA3Archive archive = BuildArchive(folder, entries, 2);
+      fs::create_directory(folder.path() / "out");
+      std::string text;
+      int code = 0;
+      try {
+        ExtractEntries(archive, {0, 1, 2}, folder / "out/");
+      } catch (const platform::InOutError& e) {
+        code = e.code();
+        text = e.what();
+      }
+      if (c.windowsOnly && !kWindows) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(NamesIn(folder.path() / "out").size(), 3u);
+        continue;
+      }
+      EXPECT_EQ(code, platform::io::kPathNotFound);
+      EXPECT_EQ(text, "Invalid filename while extracting entry #" + std::to_string(at) + " '" + c.local +
+                          "'. No entry was extracted");
+      EXPECT_TRUE(NamesIn(folder.path() / "out").empty());
+    }
+  }
+}
+
 // What stands at the output name on every system: a file is replaced and keeps what the
 // user set on it; a read-only file and a folder are refused and stay as they are.
 TEST(ExtractSafety, AFileAtTheOutputNameIsReplacedAReadOnlyFileOrAFolderIsRefused) {

@@ -375,14 +375,11 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   fm->miSelectAll->trigger();
   dialogs_.AnswerFolder(Q(out));
   Run(*fm, fm->miExtract);
-  // The message names the entry and says what was extracted and what was not.
-  EXPECT_EQ(dialogs_.lastMessage(),
-            "Invalid filename while extracting entry #1 '..\\x'. 1 entry was extracted before it; it and the 1 "
-            "after it were not.");
-  EXPECT_EQ(Panel(*fm, 0), "Extracting stopped at '..\\x'.");
-  EXPECT_TRUE(fs::exists(out + "/ok"));
-  EXPECT_FALSE(fs::exists(out + "/after"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  // The names are checked before anything is written: the message names the entry, and
+  // nothing was extracted.
+  EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename while extracting entry #1 '..\\x'. No entry was extracted.");
+  EXPECT_EQ(Panel(*fm, 0), "Extracting stopped.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(b.Folder()), fs::directory_iterator()), 3);  // img, dir, out
 
   // Cancelling the folder browser extracts nothing.

@@ -46,6 +46,27 @@ TEST(ScriptedDialogs, ShellOpenOrShowTellsWhereWhenNothingOpensIt) {
   }
 }
 
+// A text file goes the same way: shown, or the user is told where it is.
+TEST(ScriptedDialogs, OpenTextFileOrShowTellsWhereWhenNothingShowsIt) {
+  ScriptedDialogs d;
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    d.clear();
+    d.SetShellOpenResult(shown);
+    dialogs().OpenTextFileOrShow(nullptr, "/opt/tool/ReadMe.txt");
+    ASSERT_FALSE(d.shown().empty());
+    EXPECT_EQ(d.shown()[0].kind, ScriptedDialogs::Shown::Kind::kShellOpen);
+    EXPECT_EQ(d.shown()[0].target, "/opt/tool/ReadMe.txt");
+    if (shown) {
+      EXPECT_TRUE(d.messages().empty());
+    } else {
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.messages()[0].type, MsgType::kInformation);
+      EXPECT_EQ(d.messages()[0].text, "No program could be started to show the file:\n\n/opt/tool/ReadMe.txt");
+    }
+  }
+}
+
 // A failure named by its subject, once, however deep the naming calls are.
 TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
   ScriptedDialogs d;
