@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (std::uint32_t{data[16]} << 24) | (std::uint32_t{data[17]} << 16) | (std::uint32_t{data[18]} << 8) | data[19];
     const std::uint32_t h =
         (std::uint32_t{data[20]} << 24) | (std::uint32_t{data[21]} << 16) | (std::uint32_t{data[22]} << 8) | data[23];
-    if (std::uint64_t{w} * h > (1u << 22)) return 0;
+    if (std::uint64_t{w} * h > (1u << 18)) return 0;
   }
   pictorn::PictureRgba picture;
   try {
