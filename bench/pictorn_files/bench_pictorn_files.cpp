@@ -36,10 +36,10 @@ std::string BenchFolder() {
 // A picture like a game texture: smooth shading over a few large shapes, with a little
 // grain, so that it compresses as real textures do (noise would not compress at all,
 // flat colour all but completely).
-Picture24 TextureLike(int width, int height, std::uint32_t seed) {
+Picture24 TextureLike(int width, int height, std::uint32_t seed, int grainSize = 6) {
   Picture24 p(width, height);
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> grain(-6, 6);
+  std::uniform_int_distribution<int> grain(-grainSize, grainSize);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       std::uint8_t* px = p.Row(y) + 3 * x;
@@ -52,9 +52,11 @@ Picture24 TextureLike(int width, int height, std::uint32_t seed) {
   return p;
 }
 
+// range(0) the level, range(1) the grain of the picture (6: a photographed texture, 1:
+// a painted one).
 void BM_PngEncode(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
-  const Picture24 colour = TextureLike(512, 512, 1), alpha = TextureLike(512, 512, 2);
+  const int level = static_cast<int>(state.range(0)), grain = static_cast<int>(state.range(1));
+  const Picture24 colour = TextureLike(512, 512, 1, grain), alpha = TextureLike(512, 512, 2, grain);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::vector<std::uint8_t> png = pictorn::EncodePng(colour, &alpha, level);
@@ -65,14 +67,7 @@ void BM_PngEncode(benchmark::State& state) {
   state.SetLabel(level < 0 ? "libpng default" : level == pictorn::kPngCompressionLevel ? "chosen" : "");
 }
 BENCHMARK(BM_PngEncode)
-    ->Arg(pictorn::kPngCompressionLevel)
-    ->Arg(-1)
-    ->Arg(1)
-    ->Arg(3)
-    ->Arg(4)
-    ->Arg(5)
-    ->Arg(6)
-    ->Arg(9)
+    ->ArgsProduct({{pictorn::kPngCompressionLevel, -1, 1, 2, 3, 5, 9}, {6, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // A dictionary of count 32-bit textures of 32 x 32 texture-like pixels with alpha.

@@ -29,9 +29,11 @@ struct PictureRgba {
   bool Translucent() const;
 };
 
-// The zlib level the writer compresses with (see bench/pictorn_picture: against the
-// library's default it makes files a few per cent larger in a fraction of the time).
-inline constexpr int kPngCompressionLevel = 2;
+// The zlib level the writer compresses with. Measured on texture-like pictures
+// (bench/pictorn_files), level 4 makes files as small as the library's default (6) or
+// smaller, in one half to two thirds of its time; levels 1 to 3 are faster still but
+// make files 10 to 15 per cent larger.
+inline constexpr int kPngCompressionLevel = 4;
 
 // Decodes a whole PNG file held in memory. Throws platform::PictureError
 // ("PNG image is not valid") for anything libpng refuses, and for a picture wider or
