@@ -101,8 +101,7 @@ int ExportAllCommand(const std::vector<std::string>& given, std::ostream& out, s
   for (const Batch& b : batches) {
     const TExportAllReport report = ExportAll(b.dictionary, b.folder, format, a.alpha, true);
     for (const std::string& file : report.Written) out << file << "\n";
-    for (const TSkipped& s : report.Skipped)
-      err << "skipped " << platform::LocalFromAnsi(s.Name) << ": " << platform::LocalFromAnsi(s.Reason) << "\n";
+    for (const TSkipped& s : report.Skipped) err << "skipped " << s.Name << ": " << s.Reason << "\n";
   }
   return 0;
 }
@@ -123,7 +122,7 @@ int ImportAllCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!platform::DirectoryExists(b.folder)) continue;
     const TImportAllReport report = ImportAll(b.dictionary, b.folder, a.alpha, b.place.Known() ? &b.place : nullptr);
     const std::string prefix = batches.size() > 1 ? platform::ExtractFileName(b.folder) + "/" : "";
-    for (const std::string& line : ReportLines(report)) out << prefix << platform::LocalFromAnsi(line) << "\n";
+    for (const std::string& line : ReportLines(report)) out << prefix << line << "\n";
     if (!report.Failure.empty()) return 1;
   }
   return 0;

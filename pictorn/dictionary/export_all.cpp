@@ -29,7 +29,23 @@ bool DeviceName(const std::string& stem) {
          base[3] <= '9';
 }
 
-std::string Folded(const std::string& name) { return platform::AsciiLower(name); }
+// The key under which two stems are one file name on a file system that ignores letter
+// case: the stem in Windows-1252 with each capital of that encoding made small (A to Z,
+// the accented capitals, and the capitals among its extra letters).
+std::string Folded(const std::string& localStem) {
+  std::string key = platform::AnsiFromLocal(localStem);
+  for (char& c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
+      c = static_cast<char>(u + 0x20);
+    } else if (u == 0x8A || u == 0x8C || u == 0x8E) {
+      c = static_cast<char>(u + 0x10);  // the capitals S, OE and Z with their marks
+    } else if (u == 0x9F) {
+      c = static_cast<char>(0xFF);  // Y with diaeresis
+    }
+  }
+  return key;
+}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -116,12 +132,18 @@ TExportAllReport ExportAll(const TDictionary& dictionary, const std::string& fol
       break;
     }
     const TTexture& texture = dictionary.Textures[static_cast<std::size_t>(i)];
-    const TTransferOutcome outcome =
-        ExportTexture(dictionary.FileName, texture, alpha, files[static_cast<std::size_t>(i)], format);
+    TTransferOutcome outcome;
+    try {
+      outcome = ExportTexture(dictionary.FileName, texture, alpha, files[static_cast<std::size_t>(i)], format);
+    } catch (const platform::PictureError& e) {
+      // A texture whose picture cannot be written (a PNG of no pixels) is the one left out.
+      static_cast<platform::Outcome&>(outcome) = platform::Outcome::Refused(e.what());
+      outcome.Result = TransferResult::kNotExportable;
+    }
     if (outcome) {
       report.Written.push_back(files[static_cast<std::size_t>(i)]);
     } else {
-      report.Skipped.push_back({texture.Name, outcome.refusal});
+      report.Skipped.push_back({platform::LocalFromAnsi(texture.Name), platform::LocalFromAnsi(outcome.refusal)});
     }
   }
   if (progress && !report.Cancelled) progress(total, total);
@@ -185,10 +207,10 @@ TImportAllReport ImportAll(const TDictionary& dictionary, const std::string& fol
     try {
       const TTransferOutcome outcome = ImportTexture(dictionary, texture, request, &notice);
       if (!outcome) {
-        report.Skipped.push_back({file, outcome.refusal});
+        report.Skipped.push_back({file, platform::LocalFromAnsi(outcome.refusal)});
         // The dictionary moved under the import: no other texture can be written either.
         if (outcome.Result == TransferResult::kDictionaryChanged) {
-          report.Failure = outcome.refusal;
+          report.Failure = platform::LocalFromAnsi(outcome.refusal);
           break;
         }
         continue;
@@ -203,7 +225,8 @@ TImportAllReport ImportAll(const TDictionary& dictionary, const std::string& fol
     ++done;
     report.Imported.push_back(texture.Name);
     if (scaled) notice = "The picture was scaled to the texture's size." + (notice.empty() ? "" : " " + notice);
-    if (!notice.empty()) report.Notices.push_back(platform::LocalFromAnsi(texture.Name) + ": " + notice);
+    if (!notice.empty())
+      report.Notices.push_back(platform::LocalFromAnsi(texture.Name) + ": " + platform::LocalFromAnsi(notice));
   }
   if (progress && !report.Cancelled && report.Failure.empty()) progress(total, total);
   return report;

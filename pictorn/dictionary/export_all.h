@@ -27,7 +27,8 @@ std::string SafeFileStem(const std::string& ansiName);
 
 // The stems of a list of names: SafeFileStem of each, unique in any letter case. The
 // first name of a stem keeps it; each later one takes the stem with "~2", "~3"... after
-// it, the first that no name of the list has or takes. The same list gives the same
+// it, the first that no name of the list has or takes. Letter case is that of
+// Windows-1252 (accented letters included), as file systems that ignore case have it. The same list gives the same
 // stems, so an import that makes them again finds each file's texture.
 std::vector<std::string> UniqueFileStems(const std::vector<std::string>& ansiNames);
 
@@ -35,9 +36,9 @@ std::vector<std::string> UniqueFileStems(const std::vector<std::string>& ansiNam
 // is left.
 using BatchProgress = std::function<bool(int done, int total)>;
 
-// One texture (or file) left out, and why.
+// One texture (or file) left out, and why, both in the user's locale.
 struct TSkipped {
-  std::string Name;  // the texture's name (Windows-1252) or the file's (local)
+  std::string Name;  // the texture's name, or the file's
   std::string Reason;
 };
 
@@ -64,13 +65,15 @@ std::vector<std::string> ExistingExports(const TDictionary& dictionary, const st
 struct TImportAllReport {
   std::vector<std::string> Imported;  // texture names (Windows-1252), in the textures' order
   std::vector<TSkipped> Skipped;      // files left out, by file name
-  std::vector<std::string> Notices;   // "NAME: what the import did"
+  std::vector<std::string> Notices;   // "NAME: what the import did", in the user's locale
   bool Cancelled = false;
-  std::string Failure;  // the error that stopped the import; the textures of Imported are new, all others old
+  // The error that stopped the import (in the user's locale); the textures of Imported
+  // are new, all others old.
+  std::string Failure;
 };
 
 // Imports every picture file of folder (.bmp, .png or .dds in any letter case) whose
-// stem is a texture's UniqueFileStems stem, in any letter case, as ImportTexture
+// stem is a texture's UniqueFileStems stem, in any letter case (of Windows-1252), as ImportTexture
 // imports it (alpha: into the alpha channels), in the textures' order. Files of other
 // kinds or of no texture's name, and textures with more than one picture, are left out
 // and listed, as are pictures the reader refuses and imports refused (their refusal is
@@ -94,8 +97,9 @@ std::vector<TDictionaryFolder> DictionaryFolders(const std::vector<TArcFileInfo>
 // The path of name inside folder.
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
-// The report's lines as the tools print them: what was written or imported, then each
-// file or texture left out with its reason, each notice, and the failure.
+// The report's lines as the tools print them, in the user's locale: what was imported,
+// then each file left out with its reason, each notice, and the end of a cancelled or
+// stopped import.
 std::vector<std::string> ReportLines(const TImportAllReport& report);
 
 }  // namespace pictorn

@@ -96,7 +96,7 @@ void TfmMain::ExportAll(PictureFormat Format) {
     });
     written += static_cast<int>(report.Written.size());
     for (const TSkipped& s : report.Skipped)
-      skipped << platform::AnsiToQString(s.Name) + ": " + platform::AnsiToQString(s.Reason);
+      skipped << platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
     before += b.dictionary.TextureCount;
     if ((cancelled = report.Cancelled)) break;
   }
@@ -137,11 +137,11 @@ void TfmMain::ImportAll() {
     const QString prefix = batches.size() > 1 ? b.title + ": " : QString();
     for (const std::string& name : report.Imported) imported << prefix + platform::AnsiToQString(name);
     for (const TSkipped& s : report.Skipped)
-      lines << prefix + platform::FromLocalPath(s.Name) + ": " + platform::AnsiToQString(s.Reason);
-    for (const std::string& notice : report.Notices) lines << prefix + platform::AnsiToQString(notice);
+      lines << prefix + platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
+    for (const std::string& notice : report.Notices) lines << prefix + platform::FromLocalPath(notice);
     before += b.dictionary.TextureCount;
     if (report.Cancelled) stopped = "Cancelled.";
-    if (!report.Failure.empty()) stopped = "Stopped: " + platform::AnsiToQString(report.Failure);
+    if (!report.Failure.empty()) stopped = "Stopped: " + platform::FromLocalPath(report.Failure);
     if (!stopped.isEmpty()) break;
   }
   QString text = QString("Imported %1 textures.").arg(imported.size());

@@ -63,6 +63,8 @@ TEST(SafeFileNames, DuplicatesInAnyLetterCaseAreNumberedAfterEveryNaturalName) {
       // Names that become the same once made safe.
       {{"a?b", "a*b", "a_b"}, {"a_b", "a_b~2", "a_b~3"}},
       {{"x.", "x_"}, {"x_", "x_~2"}},
+      // Accented capitals of Windows-1252 are one file name with their small letters.
+      {{"caf\xE9", "CAF\xC9", "\x8A", "\x9A"}, {"caf\xC3\xA9", "CAF\xC3\x89~2", "\xC5\xA0", "\xC5\xA1~2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pictorn::UniqueFileStems(c.names), c.stems);
 }
@@ -138,6 +140,17 @@ TEST_F(ExportAllTest, ExistingFilesAreReplacedOnlyWithForce) {
   const pictorn::TExportAllReport forced = pictorn::ExportAll(d, pictures_, PictureFormat::kPng, false, true);
   EXPECT_EQ(forced.Written.size(), 2u);
   EXPECT_NO_THROW(pictorn::ReadPngFile(pictures_ + "/two.png"));
+}
+
+// A texture that has no picture of the kind (a PNG of no pixels) is listed; the others
+// are written.
+TEST_F(ExportAllTest, ATextureWithoutAPictureIsListedAndTheOthersWritten) {
+  const TDictionary d = Open(TxdBuilder().Add(fx::Rgba32("empty", 0, 0)).Add(fx::Rgba32("full", 2, 2)));
+  const pictorn::TExportAllReport report = pictorn::ExportAll(d, pictures_, PictureFormat::kPng, false, false);
+  EXPECT_EQ(report.Written, std::vector<std::string>{pictures_ + "/full.png"});
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Name, "empty");
+  EXPECT_EQ(report.Skipped[0].Reason, "Cannot write a PNG image of 0 x 0 pixels");
 }
 
 // Import-all changes only the textures it has a picture of, and lists each file it
