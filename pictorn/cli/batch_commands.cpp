@@ -10,6 +10,7 @@
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/ansi_text.h"
+#include "platform/core/errors.h"
 #include "platform/core/file.h"
 
 namespace pictorn::cli {
@@ -51,7 +52,13 @@ bool Batches(const Arguments& a, std::vector<Batch>& out, std::ostream& err) {
     Batch batch;
     batch.dictionary.FileName = file;
     SetDictionaryEntry(batch.dictionary, d.Entry);
-    ReadDictionary(batch.dictionary);
+    // A dictionary that cannot be read is left out; the others are still worked on.
+    try {
+      ReadDictionary(batch.dictionary);
+    } catch (const platform::AppError& e) {
+      err << "skipped " << platform::LocalFromAnsi(d.Entry.Name) << ": " << e.what() << "\n";
+      continue;
+    }
     batch.place = PlaceOf(info, d.Index);
     batch.folder = PathInFolder(folder, d.Folder);
     out.push_back(std::move(batch));

@@ -26,9 +26,10 @@ struct Batch {
 };
 
 // The open dictionary in folder itself, or every dictionary of the open archive in the
-// sub-folder DictionaryFolders gives it, each read afresh from the archive.
+// sub-folder DictionaryFolders gives it, each read afresh from the archive; one that
+// cannot be read is left out, with its name and the failure in unread.
 std::vector<Batch> Batches(const TDictionary& open, const TArchivePlace& openPlace, const TArcInfo& archive,
-                           const std::string& folder) {
+                           const std::string& folder, QStringList& unread) {
   std::vector<Batch> batches;
   if (!open.FromArchive) {
     batches.push_back({open, openPlace, folder, platform::FromLocalPath(open.Title)});
@@ -39,10 +40,15 @@ std::vector<Batch> Batches(const TDictionary& open, const TArchivePlace& openPla
     batch.dictionary.FileName = archive.IMGFile;
     batch.dictionary.FromArchive = true;
     SetDictionaryEntry(batch.dictionary, d.Entry);
-    platform::NameFailures(platform::FromLocalPath(archive.IMGFile), [&] { ReadDictionary(batch.dictionary); });
+    batch.title = platform::AnsiToQString(d.Entry.Name);
+    try {
+      ReadDictionary(batch.dictionary);
+    } catch (const platform::AppError& e) {
+      unread << batch.title + ": " + platform::FromLocalPath(e.what());
+      continue;
+    }
     batch.place = PlaceOf(archive, d.Index);
     batch.folder = PathInFolder(folder, d.Folder);
-    batch.title = platform::AnsiToQString(d.Entry.Name);
     batches.push_back(std::move(batch));
   }
   return batches;
@@ -74,7 +80,8 @@ void TfmMain::ExportAll(PictureFormat Format) {
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
   const std::string folder = platform::LocalPath(*chosen);
-  std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder);
+  QStringList skipped;
+  std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, skipped);
   int existing = 0;
   for (const Batch& b : batches) existing += static_cast<int>(ExistingExports(b.dictionary, b.folder, Format).size());
   if (existing > 0) {
@@ -89,7 +96,6 @@ void TfmMain::ExportAll(PictureFormat Format) {
       platform::dialogs().ShowProgress(this, {"Export all...", "Exporting...", total});
   int written = 0, before = 0;
   bool cancelled = false;
-  QStringList skipped;
   for (const Batch& b : batches) {
     const TExportAllReport report = pictorn::ExportAll(b.dictionary, b.folder, Format, false, true, [&](int done, int) {
       return progress->Step(before + done, "Exporting " + b.title + "...");
@@ -119,11 +125,11 @@ void TfmMain::ImportAll() {
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
   const std::string folder = platform::LocalPath(*chosen);
-  std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder);
+  QStringList imported, lines;
+  std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);
   const int total = TextureCount(batches);
   const std::unique_ptr<platform::Progress> progress =
       platform::dialogs().ShowProgress(this, {"Import all...", "Importing...", total});
-  QStringList imported, lines;
   QString stopped;
   int before = 0;
   for (const Batch& b : batches) {

@@ -114,6 +114,23 @@ TEST_F(BatchCliTest, EntryExportsOneDictionaryIntoTheFolderItself) {
   EXPECT_EQ(ReadAll(img_), before);
 }
 
+// A dictionary of the archive that cannot be read is named and left out; the others go out.
+TEST_F(BatchCliTest, ADictionaryThatCannotBeReadIsLeftOut) {
+  Bytes dir = ReadAll(dir_.File("gta3.dir"));
+  Bytes broken(32, 0);
+  broken[0] = 5, broken[4] = 200;  // past the end of the IMG
+  const std::string name = "broken.txd";
+  std::copy(name.begin(), name.end(), broken.begin() + 8);
+  dir.insert(dir.begin(), broken.begin(), broken.end());
+  WriteAll(dir_.File("gta3.dir"), dir);
+  const CliRun r = Cli({"export-all", img_, out_});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("skipped broken.txd: ", 0), 0u) << r.err;
+  EXPECT_TRUE(platform::FileExists(out_ + "/first/one.png"));
+  EXPECT_TRUE(platform::FileExists(out_ + "/Second/dxt.png"));
+  EXPECT_FALSE(platform::DirectoryExists(out_ + "/broken"));
+}
+
 // Wrong arguments exit with 2 and write nothing.
 TEST_F(BatchCliTest, UsageErrorsWriteNothing) {
   const std::vector<std::vector<std::string>> cases = {
