@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libjpeg62-turbo-dev libsquish-dev libimagequant-dev
+  libjpeg62-turbo-dev libpng-dev libsquish-dev libimagequant-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # scripts/install-check.sh and scripts/deb.sh: the desktop's validators and databases,

@@ -9,6 +9,7 @@
 #
 #   googletest      GoogleTest and GoogleMock (static)
 #   libjpeg-turbo   the libjpeg 6b interface (static, without SIMD)
+#   zlib, libpng    PNG pictures (static)
 #   libsquish       DXT blocks (static)
 #   libimagequant   palettes (static)
 #   qtbase          Qt 6 for Windows (shared; Debian's own Qt is the host Qt)
@@ -30,7 +31,7 @@ toolchain=$root/cmake/mingw-w64.cmake
 cache=${GTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gta-windows}
 jobs=${GTA_WINDOWS_JOBS:-$(nproc)}
 [ "$jobs" -le 8 ] || jobs=8
-all=(googletest libjpeg-turbo libsquish libimagequant qtbase)
+all=(googletest libjpeg-turbo zlib libpng libsquish libimagequant qtbase)
 
 log() { echo "windows-deps: $*" >&2; }
 die() { log "$*"; exit 1; }
@@ -153,6 +154,21 @@ build_libjpeg_turbo() {
     -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF
 }
 
+build_zlib() {
+  # zlib's CMake file always builds the shared library beside the static one: only the
+  # static one is kept, under the name the linker and FindZLIB look for first.
+  cmake_build zlib "$1" "$prefix"
+  rm -f "$prefix/lib/libzlib.dll.a" "$prefix/bin/libzlib.dll"
+  cp "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a"
+}
+
+build_libpng() {
+  # After zlib (the order of $all), which it finds in the cache.
+  cmake_build libpng "$1" "$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include"
+}
+
 build_libsquish() {
   # With SSE2 as Debian builds it for Linux, so that DXT blocks come out with the same
   # bytes (its CMake file turns SSE2 off for Windows), and without OpenMP, which only
@@ -206,6 +222,7 @@ build_qtbase() {
 source_name() {
   case $1 in
     qtbase) echo qt6-base ;;
+    libpng) echo libpng1.6 ;;
     *) echo "$1" ;;
   esac
 }
@@ -265,7 +282,7 @@ write_manifest() {
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  names=(googletest libjpeg-turbo libsquish libimagequant)
+  names=(googletest libjpeg-turbo zlib libpng libsquish libimagequant)
   [ "${GTA_WINDOWS_SKIP_QT:-0}" = 1 ] || names+=(qtbase)
 fi
 for name in "${names[@]}"; do

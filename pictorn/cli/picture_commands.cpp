@@ -1,5 +1,5 @@
-// pictorn-cli dicts, export and import: the archive listing, export of a texture to BMP
-// and import of a BMP into a texture, from a shell. A dictionary inside an IMG archive is
+// pictorn-cli dicts, export and import: the archive listing, export of a texture to a
+// BMP, PNG or DDS picture and import of one into a texture, from a shell. A dictionary inside an IMG archive is
 // chosen with --entry NAME (the first dictionary of the archive without it).
 #include <algorithm>
 #include <ostream>
@@ -16,6 +16,9 @@
 
 namespace pictorn::cli {
 namespace {
+
+constexpr char kDdsAlphaText[] =
+    "A DDS file holds the colours and the alpha channel together: export it without --alpha.";
 
 int Dicts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
@@ -54,13 +57,17 @@ const TTexture* ChooseTexture(const Arguments& a, TDictionary& dictionary, std::
 int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {"--alpha", "--entry", "--force"}, a) || a.positional.size() != 3) {
-    err << "usage: pictorn-cli export FILE TEXTURE OUT.bmp [--alpha] [--entry NAME] [--force]\n";
+    err << "usage: pictorn-cli export FILE TEXTURE OUT.bmp|OUT.png|OUT.dds [--alpha] [--entry NAME] [--force]\n";
     return 2;
   }
   TDictionary dictionary;
   const TTexture* texture = ChooseTexture(a, dictionary, err);
   if (!texture) return 1;
   const std::string& bmp = a.positional[2];
+  if (a.alpha && PictureFormatOf(bmp) == PictureFormat::kDds) {
+    err << kDdsAlphaText << "\n";
+    return 2;
+  }
   if (platform::FileExists(bmp) && !a.force) {
     err << "'" << platform::ExtractFileName(bmp) << "' already exists (add --force to overwrite it)\n";
     return 1;
@@ -76,7 +83,7 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
 int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {"--alpha", "--entry"}, a) || a.positional.size() != 3) {
-    err << "usage: pictorn-cli import FILE TEXTURE IN.bmp [--alpha] [--entry NAME]\n";
+    err << "usage: pictorn-cli import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha] [--entry NAME]\n";
     return 2;
   }
   TDictionary dictionary;
@@ -112,22 +119,32 @@ const CliCommandRegistration kDicts{{
 
 const CliCommandRegistration kExport{{
     "export",
-    "export FILE TEXTURE OUT.bmp [--alpha] [--entry NAME] [--force]",
+    "export FILE TEXTURE OUT.bmp|OUT.png|OUT.dds [--alpha] [--entry NAME] [--force]",
     "      Writes TEXTURE (a name, or #N for the index from 0) of the dictionary FILE to a\n"
-    "      24-bit BMP file: its colours, or its alpha channel as grey levels with --alpha.\n"
+    "      picture file of the kind its extension names (BMP for any other): a 24-bit BMP\n"
+    "      of its colours, or of its alpha channel as grey levels with --alpha; an 8-bit\n"
+    "      PNG of its colours with its alpha channel in the same picture (RGB for layouts\n"
+    "      without alpha; the alpha channel as grey levels with --alpha); or a DDS of\n"
+    "      every mipmap level, a DXT texture's own blocks byte for byte and any other\n"
+    "      layout as 32-bit A8R8G8B8 pixels (--alpha does not apply).\n"
     "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
-    "      without it). An existing OUT.bmp is replaced only with --force. Every kind\n"
-    "      but \"Unknown\" exports (see list); a mipmapped texture exports its first level.\n",
+    "      without it). An existing OUT file is replaced only with --force. Every kind\n"
+    "      but \"Unknown\" exports (see list); BMP and PNG hold the first level.\n",
     Export,
 }};
 
 const CliCommandRegistration kImport{{
     "import",
-    "import FILE TEXTURE IN.bmp [--alpha] [--entry NAME]",
-    "      Replaces the pixels of TEXTURE in FILE, in place, with the BMP picture: its\n"
-    "      colours, keeping the alpha channel, or with --alpha the alpha channel from the\n"
-    "      picture's grey levels, keeping the colours. A picture of another size is scaled\n"
-    "      to the texture's (a message says so on stderr). Every kind but \"Unknown\"\n"
+    "import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha] [--entry NAME]",
+    "      Replaces the pixels of TEXTURE in FILE, in place, with the picture (its kind by\n"
+    "      its extension, BMP for any other): its colours, keeping the alpha channel, or\n"
+    "      with --alpha the alpha channel from the picture's grey levels, keeping the\n"
+    "      colours. A PNG or DDS with alpha sets the colours and the alpha channel\n"
+    "      together where the layout holds alpha (else its alpha is left out, as stdout\n"
+    "      says); with --alpha its alpha channel goes into the texture's. A DDS of the\n"
+    "      texture's size and format (DXT1, DXT3, DXT5, or A8R8G8B8 for 32 bits) with its\n"
+    "      levels is written as it is, without re-encoding. A picture of another size is\n"
+    "      scaled to the texture's (a message says so on stderr). Every kind but \"Unknown\"\n"
     "      imports, in its own layout: 8-bit palettes get a rebuilt palette, 4-bit and\n"
     "      mipmapped palettes a new one of at most 16 or 256 colours, 16-bit pixels are\n"
     "      rounded, DXT is compressed, and the smaller levels of a mipmapped texture are\n"

@@ -50,17 +50,20 @@ std::uint32_t Key(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a
 }  // namespace
 
 bool RebuildPalette(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, const Picture24& picture,
-                    bool alpha, RebuiltPalette& out) {
+                    bool alpha, RebuiltPalette& out, const Picture24* alphaPicture) {
   const std::size_t pixels = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height);
   WorkingPalette palette;
   out.Indices.resize(pixels);
   const std::uint8_t* rgb = picture.Pixels.data();
+  const std::uint8_t* grey = alphaPicture && !alpha ? alphaPicture->Pixels.data() : nullptr;
   // The last wanted entry and its slot: neighbouring pixels are often alike.
   std::uint32_t lastKey = 0;
   int lastSlot = WorkingPalette::kNone;
   for (std::size_t p = 0; p < pixels; ++p, rgb += 3) {
     const std::uint8_t* old = oldPalette + 4 * std::size_t{oldIndices[p]};
-    std::uint32_t key = alpha ? Key(old[0], old[1], old[2], GreyValue(rgb)) : Key(rgb[0], rgb[1], rgb[2], old[3]);
+    std::uint32_t key = alpha  ? Key(old[0], old[1], old[2], GreyValue(rgb))
+                        : grey ? Key(rgb[0], rgb[1], rgb[2], grey[3 * p])
+                               : Key(rgb[0], rgb[1], rgb[2], old[3]);
     if (key != lastKey || lastSlot == WorkingPalette::kNone) {
       lastSlot = palette.SlotOf(key);
       if (lastSlot == WorkingPalette::kNone) return false;

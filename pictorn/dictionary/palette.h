@@ -24,15 +24,16 @@ inline std::uint8_t GreyValue(const std::uint8_t* rgb) {
 
 struct RebuiltPalette {
   std::array<std::uint8_t, kPaletteBytes> Palette{};  // R, G, B, A per slot; unused slots zero
-  int Count = 0;                                       // slots in use
-  std::vector<std::uint8_t> Indices;                   // one per pixel, rows from the top
+  int Count = 0;                                      // slots in use
+  std::vector<std::uint8_t> Indices;                  // one per pixel, rows from the top
 };
 
 // Builds the new palette and indices from the old palette (256 entries of R, G, B, A),
 // the old indices (Width × Height bytes, rows from the top) and the picture of exactly
 // the texture's size. Returns false, with out undefined, when more than 256 distinct
-// wanted entries occur.
+// wanted entries occur. A texture import given alphaPicture (grey levels of the
+// picture's size) takes its grey as each entry's alpha too, setting both channels.
 bool RebuildPalette(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, const Picture24& picture,
-                    bool alpha, RebuiltPalette& out);
+                    bool alpha, RebuiltPalette& out, const Picture24* alphaPicture = nullptr);
 
 }  // namespace pictorn

@@ -5,9 +5,11 @@
 
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/colour_reduce.h"
+#include "pictorn/dictionary/dds.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/encode.h"
 #include "pictorn/dictionary/import_guard.h"
+#include "pictorn/dictionary/png.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/txd_reader.h"
@@ -164,9 +166,12 @@ bool ClearTexelsInBlock(const std::vector<std::uint8_t>& block, const TTexture& 
 // one above, each in the shape it is stored in (levels). The size fields stay as they
 // are.
 void EncodeIntoBlock(std::vector<std::uint8_t>& block, const std::vector<TStoredLevel>& levels, const TTexture& texture,
-                     const Picture24& picture, bool alpha, std::string* notice) {
+                     const Picture24& picture, bool alpha, const Picture24* alphaPicture, std::string* notice) {
   TLevelPicture first;
-  if (alpha) {
+  if (alphaPicture && !alpha) {
+    first.Colour = picture;
+    first.Alpha = *alphaPicture;
+  } else if (alpha) {
     DecodeRasterBlock(block.data(), block.size(), texture, false, first.Colour);
     first.Alpha = picture;
     for (std::size_t i = 0; i < first.Alpha.Pixels.size(); i += 3)
@@ -186,6 +191,105 @@ void EncodeIntoBlock(std::vector<std::uint8_t>& block, const std::vector<TStored
     std::copy(encoded.Levels[l].begin(), encoded.Levels[l].end(),
               block.begin() + static_cast<std::ptrdiff_t>(levels[l].At + kLevelSizeField));
   if (notice) *notice = ImportNotice(texture, encoded, alpha);
+}
+
+// The raster block of a texture read for an export, as its size fields store it, and
+// its levels; kInconsistentTexture when a size field names no shape of its level. A block
+// that the file cannot hold fails with "Read beyond end of file".
+TransferResult ReadBlockForExport(const std::string& dictionaryFile, const TTexture& texture,
+                                  std::vector<std::uint8_t>& block, std::vector<TStoredLevel>& levels) {
+  platform::File file(dictionaryFile, platform::OpenMode::kRead);
+  CheckRasterInFile(file, texture, -1);
+  const std::int64_t readable = std::min(RasterBlockSize(texture, true), file.Size() - texture.RasterOffset);
+  block.resize(static_cast<std::size_t>(readable));
+  file.Seek(texture.RasterOffset);
+  file.Read(block.data(), block.size());
+  levels = StoredLevels(block.data(), block.size(), texture);
+  if (static_cast<int>(levels.size()) != texture.MipLevels)
+    throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
+  for (const TStoredLevel& level : levels)
+    if (!level.Named) return TransferResult::kInconsistentTexture;
+  if (StoredBlockSize(block.data(), block.size(), texture) < 0)
+    throw platform::InOutError(platform::io::kReadBeyondEnd, file.path());
+  return TransferResult::kDone;
+}
+
+std::optional<DdsFormat> DdsFormatOf(TRasterKind kind) {
+  switch (kind) {
+    case TRasterKind::rkDxt1: return DdsFormat::kDxt1;
+    case TRasterKind::rkDxt3: return DdsFormat::kDxt3;
+    case TRasterKind::rkDxt5: return DdsFormat::kDxt5;
+    default: return std::nullopt;
+  }
+}
+
+// The DDS of a texture: a DXT texture's blocks level by level, any other texture's
+// levels decoded into A8R8G8B8 pixels.
+TransferResult TextureDds(const std::string& dictionaryFile, const TTexture& texture, DdsImage& out) {
+  std::vector<std::uint8_t> block;
+  std::vector<TStoredLevel> levels;
+  if (const TransferResult read = ReadBlockForExport(dictionaryFile, texture, block, levels);
+      read != TransferResult::kDone)
+    return read;
+  if (const std::optional<DdsFormat> format = DdsFormatOf(texture.Kind)) {
+    out.Width = texture.Width;
+    out.Height = texture.Height;
+    out.Format = *format;
+    for (const TStoredLevel& level : levels) {
+      const auto from = block.begin() + static_cast<std::ptrdiff_t>(level.At + kLevelSizeField);
+      out.Levels.emplace_back(from, from + static_cast<std::ptrdiff_t>(level.Shape.Bytes()));
+    }
+    return TransferResult::kDone;
+  }
+  std::vector<std::vector<std::uint8_t>> pixels;
+  for (int l = 0; l < texture.MipLevels; ++l) {
+    Picture24 colour, alpha;
+    DecodeRasterLevel(block.data(), block.size(), texture, l, false, colour);
+    DecodeRasterLevel(block.data(), block.size(), texture, l, true, alpha);
+    const std::size_t count = colour.Pixels.size() / 3;
+    std::vector<std::uint8_t> bgra(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      bgra[4 * i] = colour.Pixels[3 * i + 2];
+      bgra[4 * i + 1] = colour.Pixels[3 * i + 1];
+      bgra[4 * i + 2] = colour.Pixels[3 * i];
+      bgra[4 * i + 3] = alpha.Pixels[3 * i];
+    }
+    pixels.push_back(std::move(bgra));
+  }
+  out = Bgra32Dds(texture.Width, texture.Height, std::move(pixels));
+  return TransferResult::kDone;
+}
+
+// Whether an import takes the DDS's levels as they are: the texture's size, its
+// format, and at least its levels.
+bool TakesLevelsAsTheyAre(const DdsImage& dds, const TTexture& texture) {
+  if (dds.Width != texture.Width || dds.Height != texture.Height ||
+      static_cast<int>(dds.Levels.size()) < texture.MipLevels)
+    return false;
+  if (const std::optional<DdsFormat> format = DdsFormatOf(texture.Kind)) return dds.Format == *format;
+  return texture.Kind == TRasterKind::rk32Bit && dds.IsBgra32();
+}
+
+// The picture file of an import with its alpha, or the DDS as it is stored.
+PictureRgba ReadImportPicture(const std::string& path, PictureFormat format, std::optional<DdsImage>& dds) {
+  switch (format) {
+    case PictureFormat::kPng: return ReadPngFile(path);
+    case PictureFormat::kDds: dds = ReadDdsFile(path); return {};
+    case PictureFormat::kBmp: break;
+  }
+  PictureRgba picture;
+  picture.Colour = ReadBmpFile(path);
+  return picture;
+}
+
+std::string AlphaLeftOutText(const TTexture& texture) {
+  return "The picture's alpha channel was left out: this texture's layout (" + TextureKindText(texture) +
+         ") holds none.";
+}
+
+void AddNotice(std::string* notice, const std::string& text) {
+  if (!notice || text.empty()) return;
+  *notice = notice->empty() ? text : text + " " + *notice;
 }
 
 }  // namespace
@@ -251,17 +355,40 @@ TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture)
 }
 
 TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                               const std::string& bmpPath) {
+                               const std::string& path, std::optional<PictureFormat> format) {
   {
     // The dictionary is opened before the kind is looked at: a file that cannot be read
     // fails first, whatever its texture.
     platform::File file(dictionaryFile, platform::OpenMode::kRead);
     if (!IsExportable(texture)) return TransferOutcome(TransferResult::kNotExportable, texture);
   }
-  // Exactly the picture the viewer draws; nothing is written when the decoding fails.
-  Picture24 picture;
-  DecodeTexture(dictionaryFile, texture, alpha, picture);
-  WriteBmpFile(bmpPath, picture);
+  // Exactly the pictures the viewer draws; nothing is written when the decoding fails.
+  switch (format.value_or(PictureFormatOf(path))) {
+    case PictureFormat::kBmp: {
+      Picture24 picture;
+      DecodeTexture(dictionaryFile, texture, alpha, picture);
+      WriteBmpFile(path, picture);
+      break;
+    }
+    case PictureFormat::kPng: {
+      Picture24 colour, alphaView;
+      DecodeTexture(dictionaryFile, texture, alpha, colour);
+      const bool withAlpha = !alpha && HoldsAlpha(texture);
+      if (withAlpha) DecodeTexture(dictionaryFile, texture, true, alphaView);
+      WritePngFile(path, colour, withAlpha ? &alphaView : nullptr);
+      break;
+    }
+    case PictureFormat::kDds: {
+      DdsImage dds;
+      if (const TransferResult read = TextureDds(dictionaryFile, texture, dds); read != TransferResult::kDone)
+        return TransferOutcome(read, texture);
+      const std::vector<std::uint8_t> bytes = EncodeDds(dds);
+      platform::File out(path, platform::OpenMode::kCreate);
+      out.Write(bytes.data(), bytes.size());
+      out.Close();
+      break;
+    }
+  }
   return {};
 }
 
@@ -297,18 +424,47 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
   // The recovery under the lock may have put another file at the path (a rebuild's old
   // IMG back in place): the import writes the file that is there now.
   file.Open(dictionaryFile, platform::OpenMode::kReadWrite);
-  Picture24 picture = ReadBmpFile(request.BmpPath);
-  // A picture without pixels has nothing to stretch onto a texture that has some: the
-  // texture would come out black.
-  if ((picture.Width == 0 || picture.Height == 0) && PixelCount(texture) > 0)
-    throw platform::PictureError(kBitmapNotValid);
-  const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
-  if (resize && request.SizeMismatch) request.SizeMismatch();
-  if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone)
-    return TransferOutcome(refusal, texture);
-  CheckRasterInFile(file, texture, regionEnd);
-  if (resize) picture = ScalePicture(picture, texture.Width, texture.Height);
-  TransferResult result = ImportPicture(file, texture, picture, {alpha, {}, regionEnd, paths.RealIMG()}, notice);
+  std::optional<DdsImage> dds;
+  PictureRgba source =
+      ReadImportPicture(request.BmpPath, request.Format.value_or(PictureFormatOf(request.BmpPath)), dds);
+  TransferResult result = TransferResult::kDone;
+  std::string done;
+  if (dds && !alpha && TakesLevelsAsTheyAre(*dds, texture)) {
+    // The texture's own format: its levels go in as they are, nothing decoded or encoded.
+    if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone)
+      return TransferOutcome(refusal, texture);
+    CheckRasterInFile(file, texture, regionEnd);
+    result = ImportLevels(file, texture, dds->Levels, {alpha, {}, regionEnd, paths.RealIMG()});
+  } else {
+    if (dds) source = DdsPicture(*dds);
+    // What goes where: an alpha import takes the file's alpha (its colours' grey levels
+    // when it has none); a texture import the colours, and the alpha beside them where
+    // the layout holds alpha. An alpha-only layout takes the alpha of a texture import.
+    bool intoAlpha = alpha;
+    const bool bothChannels =
+        !alpha && source.HasAlpha() && HoldsAlpha(texture) && texture.Kind != TRasterKind::rkAlpha8;
+    if (!alpha && source.HasAlpha() && texture.Kind == TRasterKind::rkAlpha8) intoAlpha = true;
+    if (!alpha && source.HasAlpha() && !HoldsAlpha(texture) && source.Translucent()) done = AlphaLeftOutText(texture);
+    Picture24 picture = std::move(intoAlpha && source.HasAlpha() ? source.Alpha : source.Colour);
+    Picture24 alphaPicture = bothChannels ? std::move(source.Alpha) : Picture24();
+    // A picture without pixels has nothing to stretch onto a texture that has some: the
+    // texture would come out black.
+    if ((picture.Width == 0 || picture.Height == 0) && PixelCount(texture) > 0)
+      throw platform::PictureError(kBitmapNotValid);
+    const bool resize = picture.Width != texture.Width || picture.Height != texture.Height;
+    if (resize && request.SizeMismatch) request.SizeMismatch();
+    if (const TransferResult refusal = KindRefusal(texture, intoAlpha); refusal != TransferResult::kDone)
+      return TransferOutcome(refusal, texture);
+    CheckRasterInFile(file, texture, regionEnd);
+    if (resize) {
+      picture = ScalePicture(picture, texture.Width, texture.Height);
+      if (bothChannels) alphaPicture = ScalePicture(alphaPicture, texture.Width, texture.Height);
+    }
+    TPictureImport how{intoAlpha, {}, regionEnd, paths.RealIMG()};
+    how.AlphaPicture = bothChannels ? &alphaPicture : nullptr;
+    result = ImportPicture(file, texture, picture, how, notice);
+  }
+  if (result == TransferResult::kDone) AddNotice(notice, done);
   CloseAfterImport(file);
   // What the recovery before the import finished is news to the user too.
   if (notice && guard.recovery().recovered)
@@ -317,8 +473,9 @@ TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& te
 }
 
 TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,
-                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce) {
-  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out)) return TransferResult::kDone;
+                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce,
+                                const Picture24* alphaPicture) {
+  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out, alphaPicture)) return TransferResult::kDone;
   // An alpha import never reduces; a texture import reduces once and tries again.
   if (alpha) return TransferResult::kAlphaOverflow;
   if (reduce) {
@@ -326,7 +483,7 @@ TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8
   } else {
     ConvertTo256Colours(picture);
   }
-  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out)) return TransferResult::kDone;
+  if (RebuildPalette(oldPalette, oldIndices, picture, alpha, out, alphaPicture)) return TransferResult::kDone;
   return TransferResult::kTextureOverflow;
 }
 
@@ -351,7 +508,9 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   const std::int64_t regionEnd = how.RegionEnd;
   const ReduceColours& reduce = how.Reduce;
   if (const TransferResult refusal = KindRefusal(texture, alpha); refusal != TransferResult::kDone) return refusal;
-  if (picture.Width != texture.Width || picture.Height != texture.Height)
+  const Picture24* alphaPicture = alpha ? nullptr : how.AlphaPicture;
+  if (picture.Width != texture.Width || picture.Height != texture.Height ||
+      (alphaPicture && (alphaPicture->Width != texture.Width || alphaPicture->Height != texture.Height)))
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
   CheckRasterInFile(file, texture, regionEnd);
   std::int64_t structEnd = 0;
@@ -370,19 +529,45 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   const std::size_t levelStart = static_cast<std::size_t>(PaletteBytes(texture.Kind) + kLevelSizeField);
   if (texture.Kind == TRasterKind::rk32Bit && texture.MipLevels == 1) {
     Merge32(block.data() + levelStart, picture, alpha);  // rows of 4-byte pixels are never padded
+    if (alphaPicture) Merge32(block.data() + levelStart, *alphaPicture, true);
   } else if (texture.Kind == TRasterKind::rkPalette8 && texture.MipLevels == 1) {
     // The palette is rebuilt over tight indices, which go back in the level's own pitch.
     const TLevelShape stored = levels[0].Shape, tight = LevelShape(texture.Kind, texture.Width, texture.Height);
     const std::vector<std::uint8_t> indices = Repitch(block.data() + levelStart, stored, tight);
     RebuiltPalette rebuilt;
-    TransferResult result = RebuildForImport(block.data(), indices.data(), picture, alpha, rebuilt, reduce);
+    TransferResult result =
+        RebuildForImport(block.data(), indices.data(), picture, alpha, rebuilt, reduce, alphaPicture);
     if (result != TransferResult::kDone) return result;
     std::copy(rebuilt.Palette.begin(), rebuilt.Palette.end(), block.begin());
     const std::vector<std::uint8_t> rows = Repitch(rebuilt.Indices.data(), tight, stored);
     std::copy(rows.begin(), rows.end(), block.begin() + static_cast<std::ptrdiff_t>(levelStart));
   } else {
-    EncodeIntoBlock(block, levels, texture, picture, alpha, notice);
+    EncodeIntoBlock(block, levels, texture, picture, alpha, alphaPicture, notice);
   }
+  WriteImportBlock(file, how.Target.empty() ? file.path() : how.Target, texture.RasterOffset, block.data(),
+                   block.size());
+  return TransferResult::kDone;
+}
+
+TransferResult ImportLevels(platform::File& file, const TTexture& texture,
+                            const std::vector<std::vector<std::uint8_t>>& levels, const TPictureImport& how) {
+  CheckRasterInFile(file, texture, how.RegionEnd);
+  std::int64_t structEnd = 0;
+  if (const TransferResult record = CheckRecord(file, texture, structEnd); record != TransferResult::kDone)
+    return record;
+  std::vector<std::uint8_t> block;
+  std::vector<TStoredLevel> stored;
+  if (const TransferResult read =
+          ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, how.RegionEnd), block, stored);
+      read != TransferResult::kDone)
+    return read;
+  if (levels.size() < stored.size()) return TransferResult::kInconsistentTexture;
+  for (std::size_t l = 0; l < stored.size(); ++l)
+    if (static_cast<std::int64_t>(levels[l].size()) != stored[l].Shape.Bytes())
+      return TransferResult::kInconsistentTexture;
+  for (std::size_t l = 0; l < stored.size(); ++l)
+    std::copy(levels[l].begin(), levels[l].end(),
+              block.begin() + static_cast<std::ptrdiff_t>(stored[l].At + kLevelSizeField));
   WriteImportBlock(file, how.Target.empty() ? file.path() : how.Target, texture.RasterOffset, block.data(),
                    block.size());
   return TransferResult::kDone;

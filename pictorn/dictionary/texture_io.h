@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/palette.h"
 #include "pictorn/dictionary/picture.h"
+#include "pictorn/dictionary/picture_file.h"
 #include "platform/core/file.h"
 #include "platform/core/outcome.h"
 
@@ -63,25 +66,38 @@ struct TTransferOutcome : platform::Outcome {
 };
 TTransferOutcome TransferOutcome(TransferResult result, const TTexture& texture);
 
-// Exports a texture to bmpPath: opens the dictionary for reading, refuses the kinds it
+// Exports a texture to path: opens the dictionary for reading, refuses the kinds it
 // cannot export (nothing written), decodes the texture as the viewer does (DecodeTexture)
-// and writes the BMP file, replacing any file of that name. The questions (file name, overwrite) are the caller's.
+// and writes the picture file, replacing any file of that name, in the format given
+// (by default the one path's extension names, BMP for any other):
+//   BMP  the colours, or the alpha channel as grey levels with alpha;
+//   PNG  the colours with the alpha channel as one RGBA picture where the layout holds
+//        alpha (HoldsAlpha), RGB where it does not; with alpha the alpha channel as
+//        grey levels in an RGB picture;
+//   DDS  a DXT texture's own blocks, every level byte for byte; any other layout as
+//        32-bit A8R8G8B8 pixels of each level's colours and alpha (alpha is not used:
+//        the file holds both). A raster block whose size fields name no layout is
+//        refused with kInconsistentTexture.
+// The first level only goes into BMP and PNG. The questions (file name, overwrite) are the caller's.
 TTransferOutcome ExportTexture(const std::string& dictionaryFile, const TTexture& texture, bool alpha,
-                               const std::string& bmpPath);
+                               const std::string& path, std::optional<PictureFormat> format = std::nullopt);
 
 // What an import brings into a texture.
 struct TArchivePlace;
 struct TImportRequest {
-  std::string BmpPath;  // the picture
+  std::string BmpPath;  // the picture file
   bool Alpha = false;   // into the alpha channel, else into the colours
   // Called (when given) if the picture's size is not the texture's, before it is scaled.
   std::function<void()> SizeMismatch;
   // Where the archive's DIR put the dictionary when it was read (when known).
   const TArchivePlace* Place = nullptr;
+  // The kind of picture file; by default the one its name's extension names, BMP for
+  // any other.
+  std::optional<PictureFormat> Format;
 };
 
 // Imports request.BmpPath into a texture of the dictionary, in this order: opens the
-// dictionary's file for reading and writing, reads the BMP, calls SizeMismatch if the
+// dictionary's file for reading and writing, reads the picture, calls SizeMismatch if the
 // picture's size is not the texture's, refuses the kinds it cannot import, scales the
 // picture to the texture's size, and imports it (ImportPicture). Failures of the file
 // system, the BMP reader and the JPEG library raise platform::AppError; refusals are
@@ -98,6 +114,16 @@ struct TImportRequest {
 // kill or a full disk leaves it all old or all new. A read-only dictionary file is
 // refused with "File access denied". notice, when given, receives what the import did
 // that the user would not expect (see ImportPicture).
+//
+// A PNG or DDS picture holds the alpha channel beside the colours. A texture import of
+// one that has alpha sets both channels in one step where the layout holds alpha; an
+// "Alpha (8bit)" texture takes its alpha; any other layout takes its colours, and when
+// some pixel of the picture is not opaque the notice says that the alpha was left out.
+// An alpha import takes the picture's alpha, or the grey levels of its colours when it
+// has none. A DDS of the texture's size that holds its format (DXT1, DXT3 or DXT5 blocks
+// for those layouts, A8R8G8B8 for 32-bit pixels) and at least its levels has its levels
+// written as they are, without decoding: exporting and importing such a texture changes
+// no byte. Any other DDS is decoded, its first level, and imported as a picture.
 TTransferOutcome ImportTexture(const TDictionary& dictionary, const TTexture& texture, const TImportRequest& request,
                                std::string* notice = nullptr);
 
@@ -126,6 +152,10 @@ struct TPictureImport {
   ReduceColours Reduce;         // the one reduction of an 8-bit texture import (ConvertTo256Colours when empty)
   std::int64_t RegionEnd = -1;  // the dictionary's EndOffset
   std::string Target;           // the file's real path, where its undo file goes; the file's own path when empty
+  // For a texture import: the alpha channel as grey levels of the picture's size, set
+  // together with the colours (the 8-bit palette is rebuilt from both, and every other
+  // layout encoded from both); when null, the old alpha is kept.
+  const Picture24* AlphaPicture = nullptr;
 };
 TransferResult ImportPicture(platform::File& file, const TTexture& texture, Picture24& picture,
                              const TPictureImport& how, std::string* notice = nullptr);
@@ -134,7 +164,14 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
 // memory, with the one reduction of a texture import (ConvertTo256Colours unless reduce
 // is given). picture may be replaced by its reduced form.
 TransferResult RebuildForImport(const std::uint8_t* oldPalette, const std::uint8_t* oldIndices, Picture24& picture,
-                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce = {});
+                                bool alpha, RebuiltPalette& out, const ReduceColours& reduce = {},
+                                const Picture24* alphaPicture = nullptr);
+
+// Writes levels as they are in place of the texture's first levels (a DDS of the
+// texture's size and format: each level exactly the bytes of the stored one), after the
+// checks ImportPicture makes of the record and the block; the size fields stay.
+TransferResult ImportLevels(platform::File& file, const TTexture& texture,
+                            const std::vector<std::vector<std::uint8_t>>& levels, const TPictureImport& how);
 
 // Merges a picture into 32-bit pixels (B, G, R, A): a texture import replaces B, G, R
 // and keeps A; an alpha import replaces A with the GreyValue and keeps B, G, R.

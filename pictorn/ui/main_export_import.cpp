@@ -1,5 +1,5 @@
-// Export of a texture or its alpha channel to BMP, and import from BMP into the
-// dictionary file in place.
+// Export of a texture or its alpha channel to BMP, PNG or DDS, and import from them into
+// the dictionary file in place.
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
@@ -18,6 +18,16 @@ QString SuggestedName(const TTexture& texture, bool alpha) {
   return platform::AnsiToQString(texture.Name) + (alpha ? "_alpha.bmp" : ".bmp");
 }
 
+// The picture kinds of the dialogs' filters, in their order.
+constexpr PictureFormat kFilterFormats[] = {PictureFormat::kBmp, PictureFormat::kPng, PictureFormat::kDds};
+const QString kPictureFilter = "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|DDS (*.dds)|*.dds";
+
+// The kind of a chosen file: the one its extension names, else the filter's.
+PictureFormat ChosenFormat(const std::string& path, int filter) {
+  if (const std::optional<PictureFormat> named = PictureFormatOfName(path)) return *named;
+  return filter >= 0 && filter < 3 ? kFilterFormats[filter] : PictureFormat::kBmp;
+}
+
 }  // namespace
 
 void TfmMain::ExportTex(int Index, bool Alpha) {
@@ -25,11 +35,19 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
   platform::FileDialogRequest request;
   request.title = "Export Texture...";
   request.fileName = SuggestedName(texture, Alpha);
-  request.filter = "24bit Bitmap (*.bmp)|*.bmp";
-  request.defaultExt = "bmp";
+  request.filter = kPictureFilter;
+  int filter = 0;
+  request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().SaveFile(this, request);
   if (!chosen) return;
-  const std::string path = platform::LocalPath(*chosen);
+  std::string path = platform::LocalPath(*chosen);
+  // A name typed without an extension takes the chosen filter's.
+  const PictureFormat format = ChosenFormat(path, filter);
+  if (platform::ExtractFileExt(path).empty()) path += PictureExtension(format);
+  if (Alpha && format == PictureFormat::kDds) {
+    Error("A DDS file holds the colours and the alpha channel together: export the texture into it.");
+    return;
+  }
   if (platform::FileExists(path)) {
     const QString question = "'" + platform::FromLocalPath(platform::ExtractFileName(path)) +
                              "' already exists.\nDo you wish to overwrite it?";
@@ -38,7 +56,7 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
       return;
   }
   // A failure names its file already (a raster cut short, the dictionary file).
-  const TTransferOutcome result = ExportTexture(Dictionary.FileName, texture, Alpha, path);
+  const TTransferOutcome result = ExportTexture(Dictionary.FileName, texture, Alpha, path, format);
   if (!result) Error(platform::AnsiToQString(result.refusal));
 }
 
@@ -47,8 +65,10 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   platform::FileDialogRequest request;
   request.title = "Import Texture...";
   request.fileName = SuggestedName(texture, Alpha);
-  request.filter = "Bitmap Image (*.bmp)|*.bmp";
+  request.filter = kPictureFilter;
   request.mustExist = true;
+  int filter = 0;
+  request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
   TTransferOutcome result;
@@ -56,12 +76,13 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   try {
     TImportRequest request;
     request.BmpPath = platform::LocalPath(*chosen);
+    request.Format = ChosenFormat(request.BmpPath, filter);
     request.Alpha = Alpha;
     request.SizeMismatch = [this] { Error(kSizeMismatchText); };
     request.Place = Dictionary.FromArchive && DictionaryPlace.Known() ? &DictionaryPlace : nullptr;
     result = ImportTexture(Dictionary, texture, request, &notice);
   } catch (const platform::PictureError&) {
-    platform::RethrowNamed(*chosen);  // the picture reader's failures are the BMP file's
+    platform::RethrowNamed(*chosen);  // the picture reader's failures are the picture file's
   } catch (const platform::InOutError&) {
     platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
   }

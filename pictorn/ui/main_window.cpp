@@ -192,6 +192,13 @@ void TfmMain::BuildMenus() {
   miMMImportTexture = MakeAction(miMMImport, "miMMImportTexture", "&Texture");
   Alpha1 = MakeAction(miMMImport, "Alpha1", "&Alpha");
   miMMInfo = MakeAction(miCommands, "miMMInfo", "I&nfo");
+  miN3 = MakeSeparator(miCommands, "miN3");
+  miMMExportAll = MakeMenu(miCommands, "miMMExportAll", "Export &all");
+  miCommands->addMenu(miMMExportAll);
+  miMMExportAllPng = MakeAction(miMMExportAll, "miMMExportAllPng", "&PNG...");
+  miMMExportAllDds = MakeAction(miMMExportAll, "miMMExportAllDds", "&DDS...");
+  miMMExportAllBmp = MakeAction(miMMExportAll, "miMMExportAllBmp", "&BMP...");
+  miMMImportAll = MakeAction(miCommands, "miMMImportAll", "Import a&ll...");
 
   miTools = MakeMenu(this, "miTools", "&Tools");
   mmMainMenu->addMenu(miTools);
@@ -229,6 +236,10 @@ void TfmMain::BuildMenus() {
   for (QAction* a : {miMMImportTexture, miImportTexture}) Handle(a, &TfmMain::miImportTextureClick);
   for (QAction* a : {Alpha1, miImportAlpha}) Handle(a, &TfmMain::miImportAlphaClick);
   for (QAction* a : {miMMInfo, miInfo}) Handle(a, &TfmMain::miInfoClick);
+  Handle(miMMExportAllPng, &TfmMain::miExportAllPngClick);
+  Handle(miMMExportAllDds, &TfmMain::miExportAllDdsClick);
+  Handle(miMMExportAllBmp, &TfmMain::miExportAllBmpClick);
+  Handle(miMMImportAll, &TfmMain::miImportAllClick);
   Handle(miOptions, &TfmMain::miOptionsClick);
   Handle(miShowHelp, &TfmMain::miShowHelpClick);
   Handle(miAbout, &TfmMain::miAboutClick);
@@ -434,6 +445,8 @@ void TfmMain::miInfoClick() {
 void TfmMain::miCommandsClick() {
   EnableTextureCommands(SelectedTexture() >= 0,
                         {miMMDraw->menuAction(), miMMExport->menuAction(), miMMImport->menuAction(), miMMInfo});
+  // The commands over every texture need a dictionary or an archive open.
+  EnableTextureCommands(lbDictionaries->count() > 0, {miMMExportAll->menuAction(), miMMImportAll});
 }
 
 void TfmMain::pmTexturesPopup() {

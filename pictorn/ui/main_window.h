@@ -7,7 +7,8 @@
 //   main_window.cpp         design, start-up, resize, menus and their rules, open and
 //                           close, the reader's window steps, drawing and the viewers
 //   main_archive.cpp        dictionaries inside .img archives
-//   main_export_import.cpp  export to BMP and import from BMP
+//   main_export_import.cpp  export to BMP, PNG or DDS and import from them
+//   main_batch.cpp          export and import of every texture at once
 //   main_settings.cpp       the settings step, options, help and about
 #pragma once
 
@@ -20,6 +21,7 @@
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/import_guard.h"
+#include "pictorn/dictionary/picture_file.h"
 
 class QAction;
 class QFrame;
@@ -87,6 +89,10 @@ class TfmMain : public QMainWindow {
   // Export and import (main_export_import.cpp).
   void ExportTex(int Index, bool Alpha);
   void ImportTex(int Index, bool Alpha);
+  // Every texture of the open dictionary, or of every dictionary of the open archive
+  // (main_batch.cpp): to picture files in a folder the user chooses, and back.
+  void ExportAll(PictureFormat Format);
+  void ImportAll();
   // Settings (main_settings.cpp): the settings step FormCreate runs, and MakeAssoc.
   void SettingsStep();
   void MakeAssoc();
@@ -106,6 +112,10 @@ class TfmMain : public QMainWindow {
   void miExportAlphaClick();
   void miImportTextureClick();
   void miImportAlphaClick();
+  void miExportAllPngClick();
+  void miExportAllDdsClick();
+  void miExportAllBmpClick();
+  void miImportAllClick();
   void miInfoClick();
   void miCommandsClick();
   void pmTexturesPopup();
@@ -147,6 +157,12 @@ class TfmMain : public QMainWindow {
   QAction* miMMImportTexture;
   QAction* Alpha1;
   QAction* miMMInfo;
+  QAction* miN3;
+  QMenu* miMMExportAll;
+  QAction* miMMExportAllPng;
+  QAction* miMMExportAllDds;
+  QAction* miMMExportAllBmp;
+  QAction* miMMImportAll;
   QMenu* miTools;
   QAction* miOptions;
   QMenu* miHelp;

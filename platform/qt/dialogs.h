@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -30,12 +31,29 @@ struct FileDialogRequest {
   QString defaultExt;  // without the dot; added to a name typed without one
   bool multiSelect = false;
   bool mustExist = false;
+  // When given, receives the index (from 0) of the filter the user chose.
+  int* chosenFilter = nullptr;
 };
 
 struct FolderRequest {
   QString caption;
   QString prompt;
   QString initialDir;
+};
+
+struct ProgressRequest {
+  QString caption;
+  QString text;   // the line above the bar at the start
+  int total = 0;  // the steps of the whole work
+};
+
+// A progress dialog with a Cancel button, shown while it exists.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Moves the bar to done of the total steps, with text above it; false once the user
+  // cancelled.
+  virtual bool Step(int done, const QString& text) = 0;
 };
 
 struct InputRequest {
@@ -54,6 +72,8 @@ class Dialogs {
   virtual std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) = 0;
   // The edited text, or nothing when cancelled.
   virtual std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) = 0;
+  // Shows a progress dialog until the returned object is destroyed.
+  virtual std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) = 0;
   // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
   virtual bool ShellOpen(const QString& target) = 0;
   // Shows a text file to read. The Qt dialogs open it in Notepad on Windows, which every
@@ -63,8 +83,7 @@ class Dialogs {
   virtual bool OpenTextFile(const QString& path) { return ShellOpen(path); }
 
   // Conveniences over Message.
-  MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
-                 const QString& caption = {});
+  MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text, const QString& caption = {});
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request);
   // Hands a file or a web address to the desktop; when nothing takes it, says so in an
   // information box that gives the path or the address, so the user can open it himself.

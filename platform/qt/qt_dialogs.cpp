@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTreeView>
 #include <QUrl>
@@ -99,9 +100,49 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequ
   return dialog;
 }
 
+namespace {
+
+// The index of the filter the dialog shows now among the request's filters.
+void TellChosenFilter(const QFileDialog& dialog, const FileDialogRequest& r) {
+  if (!r.chosenFilter) return;
+  const QStringList filters = QtFilter(r.filter).split(QStringLiteral(";;"));
+  *r.chosenFilter = std::max<int>(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+}
+
+// QProgressDialog, shown at once, which lets the window repaint and the Cancel button
+// work at each step.
+class QtProgress : public Progress {
+ public:
+  QtProgress(QWidget* owner, const ProgressRequest& r) : dialog_(r.text, QStringLiteral("Cancel"), 0, r.total, owner) {
+    dialog_.setWindowTitle(r.caption);
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(0);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.show();
+    QApplication::processEvents();
+  }
+  bool Step(int done, const QString& text) override {
+    dialog_.setLabelText(text);
+    dialog_.setValue(done);
+    QApplication::processEvents();
+    return !dialog_.wasCanceled();
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<Progress> QtDialogs::ShowProgress(QWidget* owner, const ProgressRequest& r) {
+  return std::make_unique<QtProgress>(owner, r);
+}
+
 std::optional<QStringList> QtDialogs::OpenFiles(QWidget* owner, const FileDialogRequest& r) {
   const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, false);
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  TellChosenFilter(*dialog, r);
   QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files;
@@ -110,6 +151,7 @@ std::optional<QStringList> QtDialogs::OpenFiles(QWidget* owner, const FileDialog
 std::optional<QString> QtDialogs::SaveFile(QWidget* owner, const FileDialogRequest& r) {
   const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, true);
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  TellChosenFilter(*dialog, r);
   QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files.front();

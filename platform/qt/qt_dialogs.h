@@ -18,6 +18,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
+  std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
   bool ShellOpen(const QString& target) override;
   bool OpenTextFile(const QString& path) override;
 };

@@ -1,5 +1,7 @@
 #include "platform/qt/scripted_dialogs.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 template <typename T>
@@ -22,6 +24,7 @@ void ScriptedDialogs::CancelNext(Shown::Kind kind) {
     case Shown::Kind::kInput: inputs_.push_back(std::nullopt); break;
     case Shown::Kind::kMessage: messages_.push_back(MsgResult::kNo); break;
     case Shown::Kind::kShellOpen: shellResult_ = false; break;
+    case Shown::Kind::kProgress: cancels_.push_back({0, {}}); break;
   }
 }
 
@@ -48,14 +51,52 @@ MsgResult ScriptedDialogs::Message(QWidget*, const MessageRequest& request) {
   return answer == MsgResult::kYes ? MsgResult::kYes : MsgResult::kNo;
 }
 
+void ScriptedDialogs::TellFilter(const FileDialogRequest& request) {
+  if (!request.chosenFilter) return;
+  *request.chosenFilter = 0;
+  if (filters_.empty()) return;
+  *request.chosenFilter = filters_.front();
+  filters_.pop_front();
+}
+
 std::optional<QStringList> ScriptedDialogs::OpenFiles(QWidget*, const FileDialogRequest& request) {
   Record(Shown::Kind::kOpen).file = request;
+  TellFilter(request);
   return Take(opens_);
 }
 
 std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogRequest& request) {
   Record(Shown::Kind::kSave).file = request;
+  TellFilter(request);
   return Take(saves_);
+}
+
+// Records each step in the record of its dialog; cancelled from the queued step on.
+class ScriptedDialogs::ScriptedProgress : public Progress {
+ public:
+  ScriptedProgress(ScriptedDialogs& owner, std::size_t record, std::optional<Cancel> cancel)
+      : owner_(owner), record_(record), cancel_(std::move(cancel)) {}
+  bool Step(int done, const QString& text) override {
+    owner_.shown_[record_].steps.emplace_back(done, text);
+    if (!cancel_ || done < cancel_->at) return true;
+    if (cancel_->atStep) std::exchange(cancel_->atStep, {})();
+    return false;
+  }
+
+ private:
+  ScriptedDialogs& owner_;
+  std::size_t record_;
+  std::optional<Cancel> cancel_;
+};
+
+std::unique_ptr<Progress> ScriptedDialogs::ShowProgress(QWidget*, const ProgressRequest& request) {
+  Record(Shown::Kind::kProgress).progress = request;
+  std::optional<Cancel> cancel;
+  if (!cancels_.empty()) {
+    cancel = std::move(cancels_.front());
+    cancels_.pop_front();
+  }
+  return std::make_unique<ScriptedProgress>(*this, shown_.size() - 1, std::move(cancel));
 }
 
 std::optional<QString> ScriptedDialogs::BrowseForFolder(QWidget*, const FolderRequest& request) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -15,12 +17,14 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kShellOpen } kind;
+    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kShellOpen, kProgress } kind;
     MessageRequest message;
     FileDialogRequest file;
     FolderRequest folder;
     InputRequest input;
     QString target;  // for kShellOpen
+    ProgressRequest progress;
+    std::vector<std::pair<int, QString>> steps;  // for kProgress: each step's done and text
   };
 
   ScriptedDialogs() { SetDialogs(this); }
@@ -35,6 +39,12 @@ class ScriptedDialogs : public Dialogs {
   void AnswerInput(const QString& text) { inputs_.push_back(text); }
   void CancelNext(Shown::Kind kind);  // queue a cancel for the next dialog of this kind
   void SetShellOpenResult(bool ok) { shellResult_ = ok; }
+  // The filter index the next file dialog that asks for it reports as chosen (0 when none is queued).
+  void ChooseFilter(int index) { filters_.push_back(index); }
+  // The next progress dialog is cancelled at its step of this done count (its Step
+  // returns false from then on); a test may also run code at that step, as the user
+  // pressing Cancel, or another program acting, while the work goes on.
+  void CancelProgressAt(int done, std::function<void()> atStep = {}) { cancels_.push_back({done, std::move(atStep)}); }
 
   const std::vector<Shown>& shown() const { return shown_; }
   std::vector<MessageRequest> messages() const;
@@ -48,8 +58,16 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   bool ShellOpen(const QString& target) override;
+  std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
 
  private:
+  struct Cancel {
+    int at;
+    std::function<void()> atStep;
+  };
+  class ScriptedProgress;
+  void TellFilter(const FileDialogRequest& request);
+
   // A new record of what was shown, kept in order.
   Shown& Record(Shown::Kind kind) { return shown_.emplace_back(Shown{kind}); }
 
@@ -58,6 +76,8 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> saves_, folders_, inputs_;
   std::vector<Shown> shown_;
   bool shellResult_ = true;
+  std::deque<int> filters_;
+  std::deque<Cancel> cancels_;
 };
 
 }  // namespace platform

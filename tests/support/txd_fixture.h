@@ -69,10 +69,14 @@ inline TxdTexture Pal4(const std::string& name, int w, int h) {
 // DXT blocks of known colours. A DXT1 colour block: two 565 end points and sixteen
 // 2-bit indices, pixel 0 in the lowest bits.
 inline std::vector<std::uint8_t> Dxt1Block(std::uint16_t c0, std::uint16_t c1, std::uint32_t indices) {
-  return {static_cast<std::uint8_t>(c0),      static_cast<std::uint8_t>(c0 >> 8),
-          static_cast<std::uint8_t>(c1),      static_cast<std::uint8_t>(c1 >> 8),
-          static_cast<std::uint8_t>(indices), static_cast<std::uint8_t>(indices >> 8),
-          static_cast<std::uint8_t>(indices >> 16), static_cast<std::uint8_t>(indices >> 24)};
+  return {static_cast<std::uint8_t>(c0),
+          static_cast<std::uint8_t>(c0 >> 8),
+          static_cast<std::uint8_t>(c1),
+          static_cast<std::uint8_t>(c1 >> 8),
+          static_cast<std::uint8_t>(indices),
+          static_cast<std::uint8_t>(indices >> 8),
+          static_cast<std::uint8_t>(indices >> 16),
+          static_cast<std::uint8_t>(indices >> 24)};
 }
 // A DXT3 block: sixteen explicit 4-bit alphas (pixel 0 in the lowest bits), then colour.
 inline std::vector<std::uint8_t> Dxt3Block(std::uint64_t alphas, const std::vector<std::uint8_t>& colour) {
@@ -100,6 +104,53 @@ inline TxdTexture Console(const std::string& name, int w, int h) {
   TxdTexture t = Rgba32(name, w, h);
   t.platform = 0x00325350;
   return t;
+}
+
+}  // namespace pictorn::test
+
+namespace pictorn::test {
+
+// DXT blocks of a mipmapped texture of side x side (a power of two): each level of
+// Ramp bytes, its own start, down to 1 x 1.
+inline TxdTexture MipmappedDxt(const std::string& name, int side, int dxt) {
+  const std::size_t bytes = dxt == 1 ? 8 : 16;
+  auto blocks = [&](int s) {
+    return static_cast<std::size_t>((s + 3) / 4) * static_cast<std::size_t>((s + 3) / 4) * bytes;
+  };
+  TxdTexture t = DxtTexture(name, side, side, dxt, Ramp(blocks(side), dxt), dxt != 1);
+  for (int s = side / 2, level = 1; s >= 1; s /= 2, ++level) t.levels.push_back(Ramp(blocks(s), 17 * level));
+  t.mipLevels = static_cast<std::uint8_t>(t.levels.size());
+  t.rasterFormat |= raster_format::kMipmaps;
+  return t;
+}
+
+// One texture of every layout the reader knows, small and of known content: palettes of
+// 8 and 4 bits, 32 bits with and without alpha, the 16-bit layouts, luminance, DXT1
+// (opaque and with alpha), DXT3, DXT5 (and mipmapped ones), mipmapped 32 bits, and the
+// Direct3D 9 formats of plain pixels.
+inline TxdBuilder EveryLayout() {
+  TxdTexture rgb888 = Rgba32("rgb888", 5, 3);
+  rgb888.rasterFormat = raster_format::k888;
+  auto dxt = [](const std::string& name, int kind, bool alpha = false) {
+    const std::size_t bytes = kind == 1 ? 8 : 16;
+    return DxtTexture(name, 8, 8, kind, Ramp(4 * bytes, kind), alpha);
+  };
+  TxdBuilder txd;
+  txd.Add(Pal8("pal8", 6, 4)).Add(Pal4("pal4", 5, 3)).Add(Rgba32("rgba", 5, 3)).Add(rgb888);
+  txd.Add(Rgb16("r565", 3, 3))
+      .Add(Rgb16("r1555", 3, 3, raster_format::k1555))
+      .Add(Rgb16("r4444", 3, 3, raster_format::k4444));
+  txd.Add(Lum8Texture("grey", 3, 2, Ramp(6, 40)));
+  txd.Add(dxt("dxt1", 1)).Add(dxt("dxt1a", 1, true)).Add(dxt("dxt3", 3)).Add(dxt("dxt5", 5));
+  txd.Add(MipmappedDxt("mipdxt1", 16, 1)).Add(MipmappedDxt("mipdxt5", 16, 5)).Add(Mipmapped("mip", 8, 4));
+  txd.Add(Direct3D9Texture("a8l8", 3, 2, 51, 16, Ramp(12, 90)));
+  txd.Add(Direct3D9Texture("a8", 3, 2, 28, 8, Ramp(6, 30)));
+  txd.Add(Direct3D9Texture("a4l4", 3, 2, 52, 8, Ramp(6, 30)));
+  txd.Add(Direct3D9Texture("l16", 3, 2, 81, 16, Ramp(12, 30), false));
+  txd.Add(Direct3D9Texture("332", 3, 2, 27, 8, Ramp(6, 30), false));
+  txd.Add(Direct3D9Texture("8332", 3, 2, 29, 16, Ramp(12, 30)));
+  txd.Add(Direct3D9Texture("x444", 3, 2, 30, 16, Ramp(12, 30), false));
+  return txd;
 }
 
 }  // namespace pictorn::test

@@ -133,7 +133,10 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   EXPECT_EQ(top, QStringList({"miFile=&File", "miCommands=&Commands", "miTools=&Tools", "miHelp=&Help"}));
   EXPECT_EQ(names(w.miFile), QStringList({"miOpen=&Open", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
   EXPECT_EQ(names(w.miCommands),
-            QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo"}));
+            QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo", "miN3=-",
+                         "miMMExportAll=Export &all", "miMMImportAll=Import a&ll..."}));
+  EXPECT_EQ(names(w.miMMExportAll),
+            QStringList({"miMMExportAllPng=&PNG...", "miMMExportAllDds=&DDS...", "miMMExportAllBmp=&BMP..."}));
   EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=&Texture", "miMMExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=&Texture", "Alpha1=&Alpha"}));

@@ -365,8 +365,8 @@ TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
     EXPECT_EQ(dialogs_.shown()[0].kind, Kind::kSave);
     EXPECT_EQ(request.title, "Export Texture...");
     EXPECT_EQ(request.fileName, c.suggested);
-    EXPECT_EQ(request.filter, "24bit Bitmap (*.bmp)|*.bmp");
-    EXPECT_EQ(request.defaultExt, "bmp");
+    EXPECT_EQ(request.filter, "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|DDS (*.dds)|*.dds");
+    EXPECT_TRUE(request.defaultExt.isEmpty());
     EXPECT_TRUE(request.initialDir.isEmpty());
     EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(c.row, c.alpha))) << c.suggested;
   }
@@ -446,7 +446,7 @@ TEST_F(PictureWindowTest, ImportAsksForAnExistingBitmapAndShowsTheImportedPixels
   const platform::FileDialogRequest& request = dialogs_.shown()[0].file;
   EXPECT_EQ(request.title, "Import Texture...");
   EXPECT_EQ(request.fileName, "wall.bmp");
-  EXPECT_EQ(request.filter, "Bitmap Image (*.bmp)|*.bmp");
+  EXPECT_EQ(request.filter, "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|DDS (*.dds)|*.dds");
   EXPECT_TRUE(request.defaultExt.isEmpty());
   EXPECT_TRUE(request.mustExist);
   EXPECT_EQ(Decoded(2, false), picture);

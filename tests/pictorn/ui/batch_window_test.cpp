@@ -1,0 +1,216 @@
+// Commands > Export all and Import all... driven headless through the real menus, with
+// scripted dialogs choosing the folder, watching the progress and pressing Cancel; and
+// the single export and import choosing the picture kind by filter or by extension.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <cstring>
+
+#include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/png.h"
+#include "pictorn/dictionary/txd_reader.h"
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/txd_fixture.h"
+
+namespace picture_test {
+namespace {
+
+using pictorn::Picture24;
+using pictorn::TfmMain;
+using pictorn::TxdBuilder;
+using platform::MsgResult;
+using platform::MsgType;
+using platform::ScriptedDialogs;
+using Kind = ScriptedDialogs::Shown::Kind;
+namespace fx = pictorn::test;
+
+class BatchWindowTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    pictorn::TfmViewer::DestroyAll();
+  }
+  TfmMain& Start() {
+    window_ = std::make_unique<TfmMain>(QStringList{"pictorn"});
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    dialogs_.clear();
+    return *window_;
+  }
+  void Open(const std::string& path) {
+    dialogs_.AnswerOpen(QString::fromStdString(path));
+    window_->miOpen->trigger();
+    dialogs_.clear();
+  }
+  // An archive of two dictionaries, in sectors 1 and 3.
+  std::string WriteArchive() {
+    TxdBuilder a, b;
+    a.Add(fx::Rgba32("wall", 4, 4)).Add(fx::Pal8("road", 4, 2));
+    b.Add(fx::Rgba32("sign", 2, 2));
+    Bytes img(5 * 2048, 0xEE);
+    const Bytes ab = a.Build(), bb = b.Build();
+    std::copy(ab.begin(), ab.end(), img.begin() + 2048);
+    std::copy(bb.begin(), bb.end(), img.begin() + 3 * 2048);
+    WriteAll(dir_.File("gta3.img"), img);
+    Bytes dir;
+    auto record = [&](std::uint8_t offset, std::uint8_t size, const std::string& name) {
+      Bytes r(32, 0);
+      r[0] = offset, r[4] = size;
+      std::copy(name.begin(), name.end(), r.begin() + 8);
+      dir.insert(dir.end(), r.begin(), r.end());
+    };
+    record(1, 2, "roads.txd");
+    record(3, 2, "signs.txd");
+    WriteAll(dir_.File("gta3.dir"), dir);
+    return dir_.File("gta3.img");
+  }
+  Picture24 Decoded(std::int64_t base, int index, bool alpha) {
+    pictorn::TDictionary d;
+    d.FileName = dir_.File("gta3.img");
+    d.BaseOffset = base;
+    pictorn::ReadDictionary(d);
+    Picture24 p;
+    pictorn::DecodeTexture(d.FileName, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+    return p;
+  }
+  const ScriptedDialogs::Shown* Last(Kind kind) const {
+    for (auto it = dialogs_.shown().rbegin(); it != dialogs_.shown().rend(); ++it)
+      if (it->kind == kind) return &*it;
+    return nullptr;
+  }
+
+  ScriptedDialogs dialogs_;
+  fx::TempDir dir_;
+  std::unique_ptr<TfmMain> window_;
+};
+
+// The commands over every texture need something open.
+TEST_F(BatchWindowTest, ExportAllAndImportAllNeedADictionaryOrAnArchive) {
+  TfmMain& w = Start();
+  w.miCommandsClick();
+  EXPECT_FALSE(w.miMMExportAll->menuAction()->isEnabled());
+  EXPECT_FALSE(w.miMMImportAll->isEnabled());
+  Open(WriteArchive());
+  w.miCommandsClick();
+  EXPECT_TRUE(w.miMMExportAll->menuAction()->isEnabled());
+  EXPECT_TRUE(w.miMMImportAll->isEnabled());
+}
+
+// Export all of an archive: one folder per dictionary, the progress over every texture
+// of the archive, and a summary; Import all brings an edited picture back into its
+// texture, and a Cancel after the first texture leaves every other one as it was.
+TEST_F(BatchWindowTest, ExportAllAndImportAllOfAnArchiveWithProgressAndCancel) {
+  TfmMain& w = Start();
+  Open(WriteArchive());
+  const std::string out = dir_.File("pictures");
+  dialogs_.AnswerFolder(QString::fromStdString(out));
+  w.miMMExportAllPng->trigger();
+  EXPECT_TRUE(platform::FileExists(out + "/roads/wall.png"));
+  EXPECT_TRUE(platform::FileExists(out + "/roads/road.png"));
+  EXPECT_TRUE(platform::FileExists(out + "/signs/sign.png"));
+  const ScriptedDialogs::Shown* progress = Last(Kind::kProgress);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->progress.total, 3);
+  ASSERT_FALSE(progress->steps.empty());
+  EXPECT_EQ(progress->steps.back().first, 3);
+  EXPECT_EQ(dialogs_.lastMessage(), QString::fromStdString("Exported 3 of 3 textures into '" + out + "'."));
+
+  // Both 32-bit textures edited; the Cancel comes before the second.
+  const Picture24 red = MakePicture(4, 4, std::vector<std::uint32_t>(16, Rgb(255, 0, 0))),
+                  blue = MakePicture(2, 2, std::vector<std::uint32_t>(4, Rgb(0, 0, 255)));
+  WriteAll(out + "/roads/wall.png", pictorn::EncodePng(red));
+  WriteAll(out + "/signs/sign.png", pictorn::EncodePng(blue));
+  const Picture24 oldSign = Decoded(3 * 2048, 0, false);
+  dialogs_.clear();
+  dialogs_.AnswerFolder(QString::fromStdString(out));
+  dialogs_.CancelProgressAt(2);
+  w.miMMImportAll->trigger();
+  EXPECT_EQ(Decoded(2048, 0, false), red);
+  EXPECT_EQ(Decoded(3 * 2048, 0, false), oldSign);
+  const QString summary = dialogs_.lastMessage();
+  EXPECT_TRUE(summary.startsWith("Cancelled. Imported 2 textures. Every other texture is unchanged."))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains("roads.txd: wall")) << summary.toStdString();
+
+  // Without a Cancel the rest comes in.
+  dialogs_.clear();
+  dialogs_.AnswerFolder(QString::fromStdString(out));
+  w.miMMImportAll->trigger();
+  EXPECT_EQ(Decoded(3 * 2048, 0, false), blue);
+  EXPECT_TRUE(dialogs_.lastMessage().startsWith("Imported 3 textures.")) << dialogs_.lastMessage().toStdString();
+}
+
+// Pictures in the way are replaced only after a Yes; a cancelled folder browser does nothing.
+TEST_F(BatchWindowTest, ExportAllAsksBeforeReplacingPictures) {
+  TfmMain& w = Start();
+  Open(WriteArchive());
+  const std::string out = dir_.File("pictures");
+  platform::MakeFolders(out + "/signs", false);
+  WriteAll(out + "/signs/sign.dds", {1, 2});
+  w.miMMExportAllDds->trigger();  // no folder queued: cancelled
+  EXPECT_FALSE(platform::FileExists(out + "/roads/wall.dds"));
+  dialogs_.AnswerFolder(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kNo);
+  w.miMMExportAllDds->trigger();
+  EXPECT_EQ(dialogs_.messages().at(0).text, QString::fromStdString("1 of the pictures already exist in '" + out +
+                                                                   "'.\nDo you wish to overwrite them?"));
+  EXPECT_FALSE(platform::FileExists(out + "/roads/wall.dds"));
+  EXPECT_EQ(ReadAll(out + "/signs/sign.dds"), (Bytes{1, 2}));
+  dialogs_.AnswerFolder(QString::fromStdString(out));
+  dialogs_.AnswerMessage(MsgResult::kYes);
+  w.miMMExportAllDds->trigger();
+  EXPECT_GT(ReadAll(out + "/signs/sign.dds").size(), 128u);
+}
+
+// The single export takes the kind from the name's extension, else from the filter,
+// whose extension a bare name gets.
+TEST_F(BatchWindowTest, SingleExportChoosesTheKindByExtensionOrFilter) {
+  TfmMain& w = Start();
+  Open(WriteArchive());
+  w.lbTextures->setCurrentRow(0);
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* written;
+    const char* magic;
+  };
+  const Case cases[] = {{"a", 1, "a.png", "\x89PNG"},
+                        {"b.dds", 0, "b.dds", "DDS "},
+                        {"c", 0, "c.bmp", "BM"},
+                        {"d.png", 2, "d.png", "\x89PNG"},
+                        {"e", 2, "e.dds", "DDS "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs_.AnswerSave(QString::fromStdString(dir_.File(c.typed)));
+    dialogs_.ChooseFilter(c.filter);
+    w.miMMExportTexture->trigger();
+    const Bytes bytes = ReadAll(dir_.File(c.written));
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::strlen(c.magic))), c.magic);
+  }
+  // The alpha channel alone has no DDS.
+  dialogs_.clear();
+  dialogs_.AnswerSave(QString::fromStdString(dir_.File("f.dds")));
+  w.miMMExportAlpha->trigger();
+  EXPECT_EQ(dialogs_.lastMessage(),
+            "A DDS file holds the colours and the alpha channel together: export the texture into it.");
+  EXPECT_FALSE(platform::FileExists(dir_.File("f.dds")));
+  // A PNG with alpha imports both channels into the 32-bit texture.
+  const Picture24 colour = NoisePicture(4, 4, 3), alpha = NoisePicture(4, 4, 4);
+  Picture24 grey = alpha;
+  for (std::size_t i = 0; i < grey.Pixels.size(); i += 3) grey.Pixels[i + 1] = grey.Pixels[i + 2] = grey.Pixels[i];
+  WriteAll(dir_.File("in.png"), pictorn::EncodePng(colour, &grey));
+  dialogs_.AnswerOpen(QString::fromStdString(dir_.File("in.png")));
+  w.miMMImportTexture->trigger();
+  EXPECT_EQ(Decoded(2048, 0, false), colour);
+  EXPECT_EQ(Decoded(2048, 0, true), grey);
+}
+
+}  // namespace
+}  // namespace picture_test
