@@ -29,7 +29,7 @@ struct Batch {
 bool Batches(const Arguments& a, std::vector<Batch>& out, std::ostream& err) {
   const std::string& file = a.positional[0];
   const std::string& folder = a.positional[1];
-  if (!IsArchivePath(file) || a.entry) {
+  if (!ArchiveKindOf(file) || a.entry) {
     Batch one;
     if (!OpenDictionary(file, a.entry, one.dictionary, err, &one.place)) return false;
     one.folder = folder;
@@ -39,10 +39,12 @@ bool Batches(const Arguments& a, std::vector<Batch>& out, std::ostream& err) {
   if (const std::string text = RecoveryText(file, RecoverInterruptedImport(file)); !text.empty()) err << text << "\n";
   platform::FileIdentity imgIdentity;
   platform::IdentityOf(file, imgIdentity);
-  platform::ArchivePaths paths;
-  const auto entries = ReadDirectory(file, err, &paths);
+  TArchiveLookup found;
+  const auto entries = ReadDirectory(file, err, &found);
   if (!entries) return false;
+  const platform::ArchivePaths& paths = found.Paths;
   TArcInfo info;
+  info.Kind = found.Kind;
   info.IMGFile = paths.IMG();
   info.DIRFile = paths.DIR();
   info.Paths = paths;
