@@ -10,6 +10,7 @@
 #include "pictorn/dictionary/png.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
+#include "tests/pictorn/archive_kinds.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -71,24 +72,50 @@ class BatchCliTest : public testing::Test {
   std::string out_ = dir_.File("out");
 };
 
+// The same archive of either kind: for a San Andreas one the header (three records, one
+// sector) comes first and every dictionary lies a sector further on.
+class BatchArchiveTest : public BatchCliTest, public testing::WithParamInterface<TArchiveKind> {
+ protected:
+  void SetUp() override {
+    BatchCliTest::SetUp();
+    const Bytes data = ReadAll(img_);
+    img_ = WriteArchiveOfKind(
+        GetParam(), dir_.File(GetParam() == TArchiveKind::akVER2 ? "sa.img" : "gta3.img"), dir_.File("gta3.dir"), data,
+        {NamedRecord(0, 1, "car.dff"), NamedRecord(1, 2, "first.txd"), NamedRecord(3, 2, "Second.TXD")});
+    shift_ = std::int64_t{HeaderSectors(GetParam(), 3)} * 2048;
+  }
+  // The directory: the DIR file of a GTA3/VC archive, the IMG's first sector of a VER2 one.
+  Bytes Directory() {
+    if (GetParam() == TArchiveKind::akGTA3) return ReadAll(dir_.File("gta3.dir"));
+    const Bytes img = ReadAll(img_);
+    return Bytes(img.begin(), img.begin() + 2048);
+  }
+  std::int64_t shift_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, BatchArchiveTest, testing::ValuesIn(kBothKinds),
+                         [](const testing::TestParamInfo<TArchiveKind>& info) {
+                           return std::string(info.param == TArchiveKind::akVER2 ? "SanAndreas" : "Gta3");
+                         });
+
 // An archive goes out one sub-folder per dictionary, and an edited picture comes back
-// into its own texture inside the archive; the DIR does not change.
-TEST_F(BatchCliTest, ExportAllAndImportAllOfAnArchiveWorkDictionaryByDictionary) {
+// into its own texture inside the archive; the directory does not change.
+TEST_P(BatchArchiveTest, ExportAllAndImportAllOfAnArchiveWorkDictionaryByDictionary) {
   CliRun r = Cli({"export-all", img_, out_});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, out_ + "/first/one.png\n" + out_ + "/first/shared.png\n" + out_ + "/Second/two.png\n" + out_ +
                        "/Second/dxt.png\n");
-  const Bytes dir = ReadAll(dir_.File("gta3.dir"));
+  const Bytes dir = Directory();
   const Picture24 green = MakePicture(4, 4, std::vector<std::uint32_t>(16, Rgb(0, 255, 0)));
   WriteAll(out_ + "/Second/two.png", pictorn::EncodePng(green));
-  const Picture24 oldOne = Decoded(2048, 0, false);
+  const Picture24 oldOne = Decoded(shift_ + 2048, 0, false);
   r = Cli({"import-all", img_, out_});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Second/imported two\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("first/imported one\n"), std::string::npos) << r.out;
-  EXPECT_EQ(Decoded(3 * 2048, 0, false), green);
-  EXPECT_EQ(Decoded(2048, 0, false), oldOne);
-  EXPECT_EQ(ReadAll(dir_.File("gta3.dir")), dir);
+  EXPECT_EQ(Decoded(shift_ + 3 * 2048, 0, false), green);
+  EXPECT_EQ(Decoded(shift_ + 2048, 0, false), oldOne);
+  EXPECT_EQ(Directory(), dir);
 
   // A second export finds every file in the way; --force replaces them.
   r = Cli({"export-all", img_, out_, "--format", "png"});
@@ -101,7 +128,7 @@ TEST_F(BatchCliTest, ExportAllAndImportAllOfAnArchiveWorkDictionaryByDictionary)
 
 // --entry takes one dictionary of the archive, its pictures in the folder itself; a DDS
 // folder of it comes back without a byte of the archive changed.
-TEST_F(BatchCliTest, EntryExportsOneDictionaryIntoTheFolderItself) {
+TEST_P(BatchArchiveTest, EntryExportsOneDictionaryIntoTheFolderItself) {
   CliRun r = Cli({"export-all", img_, out_, "--entry", "second.txd", "--format", "dds"});
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<std::string> files = platform::ListFolder(out_);
