@@ -155,11 +155,20 @@ build_libjpeg_turbo() {
 }
 
 build_zlib() {
-  # zlib's CMake file always builds the shared library beside the static one: only the
-  # static one is kept, under the name the linker and FindZLIB look for first.
-  cmake_build zlib "$1" "$prefix"
-  rm -f "$prefix/lib/libzlib.dll.a" "$prefix/bin/libzlib.dll"
-  cp "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a"
+  # Only the static library is built and kept, under the name the linker and FindZLIB
+  # look for first: Debian's source of zlib leaves out the resource script of the DLL,
+  # so its CMake file's shared library (which it always builds) cannot be made.
+  local source=$1 build=$work/zlib
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    quiet cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTA_WINDOWS_CACHE="$cache" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+      >"$build.configure.log" 2>&1 || die "configuring zlib failed (see $build.configure.log)"
+  fi
+  quiet cmake --build "$build" --parallel "$jobs" --target zlibstatic >"$build.build.log" 2>&1 ||
+    die "building zlib failed (see $build.build.log); run again to resume"
+  mkdir -p "$prefix/include" "$prefix/lib"
+  cp "$source/zlib.h" "$build/zconf.h" "$prefix/include/"
+  cp "$build/libzlibstatic.a" "$prefix/lib/libz.a"
 }
 
 build_libpng() {

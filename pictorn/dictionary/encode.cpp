@@ -171,7 +171,7 @@ void Quantise(const std::vector<std::vector<std::uint8_t>>& rgbaLevels, const st
   out.Reduced = true;
   std::fill(out.Palette.begin(), out.Palette.end(), 0);
 
-  const OneQuantiserThread oneThread;  // before the speed is set: it depends on the threads
+  [[maybe_unused]] const OneQuantiserThread oneThread;  // before the speed is set: it depends on the threads
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) throw std::bad_alloc();
   CheckLiq(liq_set_max_colors(attr.get(), maxColours));
