@@ -72,7 +72,28 @@ TGTA3Archive BuildArchive(const TempFolder& folder, const std::vector<EntrySpec>
 // archive has gaps (and entry sizes differ).
 TGTA3Archive BuildNumbered(const TempFolder& folder, int n, const std::string& name = "test");
 
-// Both files' bytes, to compare whole archives.
+// A San Andreas archive: folder/name.img of imgSectors sectors (SectorBytes each, from
+// the first sector after the header's room on), its header holding the records (the
+// size of each as its streaming size, 0 as its size in archive). The header takes
+// roomSectors sectors, at least as many as it needs. Returns the archive as an open
+// would leave it.
+TGTA3Archive BuildVer2Archive(const TempFolder& folder, const std::vector<EntrySpec>& entries, std::int32_t imgSectors,
+                              const std::string& name = "test", std::int32_t roomSectors = 0);
+
+// The bytes of such an IMG, for tests that change them before they are written.
+Bytes Ver2ImgBytes(const std::vector<TDirEntry>& entries, std::int32_t imgSectors);
+
+// A San Andreas record as an open reads it: the size as its streaming size.
+TDirEntry MakeVer2Entry(const std::string& name, std::int32_t offset, std::int32_t size);
+
+// BuildNumbered of either kind: for San Andreas the entries start after the header's
+// room (the sectors the header of n records needs), with the same sizes and gaps.
+TGTA3Archive BuildNumberedOf(TArchiveKind kind, const TempFolder& folder, int n, const std::string& name = "test");
+
+// The first sector of entry data in a BuildNumberedOf archive of the kind.
+std::int32_t FirstDataSector(TArchiveKind kind, int n);
+
+// Both files' bytes, to compare whole archives (the DIR's empty for San Andreas).
 struct ArchiveBytes {
   Bytes img, dir;
   bool operator==(const ArchiveBytes&) const = default;
