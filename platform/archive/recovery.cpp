@@ -21,7 +21,7 @@ namespace platform {
 bool RecoveryPending(const ArchivePaths& paths) {
   if (paths.empty()) return false;
   if (FileExists(paths.InPlaceUndo())) return true;
-  if (paths.DIR().empty()) return FileExists(AddJournalPath(paths));
+  if (paths.DIR().empty()) return FileExists(AddJournalPath(paths)) || FileExists(RebuiltImgPath(paths));
   return FileExists(RebuildJournalPath(paths)) || FileExists(DirReplacementPath(paths)) ||
          FileExists(AddJournalPath(paths));
 }
@@ -171,6 +171,12 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
       break;
     case UndoOutcome::kNone:
     case UndoOutcome::kFailed: break;
+  }
+  // The new IMG of a rebuild that never got renamed: the old IMG is the whole archive.
+  if (paths.DIR().empty() && FileExists(RebuiltImgPath(paths))) {
+    RemoveQuietly(RebuiltImgPath(paths));
+    FlushFolderQuietly(paths.RealIMG());
+    recovered = true;
   }
   // An archive that holds its directory writes its new records in place, so its add is
   // finished after the in-place write: with the header as it is, old or new, once more.
