@@ -30,32 +30,35 @@ TEST(HostileFiles, TheDirGivenAsTheImgIsRefusedByOpenAndByEveryCommand) {
 
 TEST(HostileFiles, ReadOnlyFilesAreNeverWrittenWhoeverRunsTheCommand) {
   // By the permission bits alone: as root the system would allow every write.
-  for (const bool dirReadOnly : {true, false}) {
-    for (const WritingCommand& command : WritingCommands()) {
-      SCOPED_TRACE(std::string(dirReadOnly ? "read-only DIR, " : "read-only IMG, ") + command.name);
-      const std::string name = command.name;
-      // Delete and rename write only the DIR, replace only the IMG.
-      if (!dirReadOnly && (name == "delete" || name == "rename")) continue;
-      if (dirReadOnly && name == "replace") continue;
-      TempFolder folder;
-      test_support::posix::SetFileCreationMask(022);
-      TGTA3Archive archive = BuildNumbered(folder, 3);
-      const ArchiveBytes before = Snapshot(archive);
-      test_support::posix::SetPermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile, 0444);
-      const int code = CodeOf([&] { return command.run(archive, folder); });
-      if (name == "delete") {
-        EXPECT_EQ(code, -1);  // "Dir file error! ...", as the Delete command always said
-      } else {
-        EXPECT_EQ(code, platform::io::kAccessDenied);
+  for (const TArchiveKind kind : kBothKinds)
+    for (const bool dirReadOnly : {true, false}) {
+      // A San Andreas archive has its directory in the IMG.
+      if (kind == TArchiveKind::kSA && dirReadOnly) continue;
+      for (const WritingCommand& command : WritingCommands()) {
+        SCOPED_TRACE(ArchiveKindName(kind) + (dirReadOnly ? ", read-only DIR, " : ", read-only IMG, ") + command.name);
+        const std::string name = command.name;
+        // Delete and rename write only the DIR, replace only the IMG.
+        if (kind == TArchiveKind::kGTA3 && !dirReadOnly && (name == "delete" || name == "rename")) continue;
+        if (dirReadOnly && name == "replace") continue;
+        TempFolder folder;
+        test_support::posix::SetFileCreationMask(022);
+        TGTA3Archive archive = BuildNumberedOf(kind, folder, 3);
+        const ArchiveBytes before = Snapshot(archive);
+        test_support::posix::SetPermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile, 0444);
+        const int code = CodeOf([&] { return command.run(archive, folder); });
+        if (name == "delete") {
+          EXPECT_EQ(code, -1);  // "Dir file error! ...", as the Delete command always said
+        } else {
+          EXPECT_EQ(code, platform::io::kAccessDenied);
+        }
+        EXPECT_EQ(Snapshot(archive), before);
+        TGTA3Archive reopened;
+        ASSERT_EQ(LoadArchive(archive.IMGFile, reopened), TOpenResult::kOpened);
+        EXPECT_EQ(Snapshot(archive), before);
+        ASSERT_TRUE(fs::exists(dirReadOnly ? archive.DIRFile : archive.IMGFile));
+        EXPECT_EQ(test_support::posix::PermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile), 0444u);
       }
-      EXPECT_EQ(Snapshot(archive), before);
-      TGTA3Archive reopened;
-      ASSERT_EQ(LoadArchive(archive.IMGFile, reopened), TOpenResult::kOpened);
-      EXPECT_EQ(Snapshot(archive), before);
-      ASSERT_TRUE(fs::exists(dirReadOnly ? archive.DIRFile : archive.IMGFile));
-      EXPECT_EQ(test_support::posix::PermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile), 0444u);
     }
-  }
 }
 
 // A side file with a name an extract can produce is never one: an entry named after
