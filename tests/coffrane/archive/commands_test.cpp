@@ -699,7 +699,9 @@ TEST(Rename, StoresUpTo24CharactersInPlace) {
       const std::size_t first = sa ? 8 : 0;
       EXPECT_EQ(dirAfter.substr(0, first + 2 * 32 + 8), dirBefore.substr(0, first + 2 * 32 + 8));
       EXPECT_EQ(dirAfter.substr(first + 3 * 32), dirBefore.substr(first + 3 * 32));
-      if (sa) EXPECT_EQ(ReadBytes(archive.IMGFile).substr(dirAfter.size()), imgBefore.substr(dirAfter.size()));
+      if (sa) {
+        EXPECT_EQ(ReadBytes(archive.IMGFile).substr(dirAfter.size()), imgBefore.substr(dirAfter.size()));
+      }
       const TDirEntry e = RecordsOf(archive)[2];
       EXPECT_EQ(e.Name(), c.name);
       EXPECT_EQ(e, archive.Entries[2]);
