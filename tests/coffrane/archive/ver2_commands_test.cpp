@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"

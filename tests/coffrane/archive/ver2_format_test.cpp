@@ -2,6 +2,7 @@
 // first bytes, hostile headers refused at the opening, and new archives of either kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
