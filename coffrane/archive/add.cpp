@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "coffrane/archive/entry_ref.h"
+#include "coffrane/archive/ver2_header.h"
 #include "coffrane/archive/write_guard.h"
 #include "platform/archive/add_journal.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/errors.h"
@@ -23,9 +25,11 @@ namespace {
 // the cut fails, the journal stays and the next recovery cuts.
 class TAppendedData {
  public:
-  TAppendedData(const platform::ArchivePaths& files, platform::File& img)
+  // keptFrom: for a San Andreas archive, the bytes before it are the header's room,
+  // which the add may write its new header over.
+  TAppendedData(const platform::ArchivePaths& files, platform::File& img, std::int64_t keptFrom = 0)
       : files_(files), img_(img), oldLength_(img.Size()) {
-    platform::BeginAddJournal(files, img);
+    platform::BeginAddJournal(files, img, keptFrom);
   }
   ~TAppendedData() {
     if (state_ != State::kPending) return;
@@ -103,9 +107,9 @@ std::int64_t AppendRecords(const std::string& dirPath, const std::vector<TDirEnt
 
 }  // namespace
 
-std::string AddedEntryName(const std::string& path) {
+std::string AddedEntryName(const std::string& path, TArchiveKind kind) {
   std::string name = platform::AnsiFromLocal(platform::ExtractFileName(path));
-  if (name.size() > kNameSize) name.resize(kNameSize);
+  if (name.size() > MaxNameLength(kind)) name.resize(MaxNameLength(kind));
   return name;
 }
 
@@ -113,12 +117,13 @@ std::vector<TAddedName> AddedNames(const TGTA3Archive& archive, const std::vecto
   std::vector<TAddedName> names;
   for (const std::string& path : paths) {
     TAddedName n;
+    n.limit = MaxNameLength(archive.Kind);
     n.file = platform::ExtractFileName(path);
     n.name = platform::AnsiFromLocal(n.file, &n.replaced);
     const std::string whole = n.name;
-    if (n.name.size() > kNameSize) {
+    if (n.name.size() > n.limit) {
       n.cut = true;
-      n.name.resize(kNameSize);
+      n.name.resize(n.limit);
       const std::string ext = platform::ExtractFileExt(whole);
       if (!ext.empty() && platform::ExtractFileExt(n.name) != ext) n.lostExtension = platform::LocalFromAnsi(ext);
     }
@@ -138,7 +143,7 @@ std::string NameChangeText(const TAddedName& n) {
   std::string text = "'" + n.file + "' is added as '" + platform::LocalFromAnsi(n.name) + "'";
   std::vector<std::string> why;
   if (n.cut) {
-    why.push_back("the name is cut to " + std::to_string(kNameSize) + " characters");
+    why.push_back("the name is cut to " + std::to_string(n.limit) + " characters");
     if (!n.lostExtension.empty()) why.back() += " and loses its extension " + n.lostExtension;
   }
   if (n.replaced) why.push_back("characters an archive name cannot hold became '?'");
@@ -163,10 +168,66 @@ std::string PartlyAddedText(const platform::InOutError& e, const std::vector<std
 
 }  // namespace
 
-CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
-  if (paths.empty()) return CommandResult::Done();
-  const TWriteGuard guard(archive);
-  if (!guard) return guard.Refusal();
+namespace {
+
+// Appends the files' data to img from goodEnd (a sector boundary) on, one entry each,
+// into added; returns the failure that stopped it (none when every file was added),
+// with goodEnd the end of the last whole entry. An entry of more than maxSectors
+// sectors raises platform::RangeError.
+std::exception_ptr AppendFiles(platform::File& img, const std::vector<std::string>& paths, TArchiveKind kind,
+                               std::int64_t maxSectors, const Progress& progress, CopyBuffer& buffer,
+                               std::vector<TDirEntry>& added, std::int64_t& goodEnd) {
+  try {
+    const int n = static_cast<int>(paths.size());
+    for (int i = 0; i < n; ++i) {
+      if (progress) progress(i + 1, n);
+      const std::string& path = paths[static_cast<std::size_t>(i)];
+      platform::File source(path, platform::OpenMode::kRead);
+      TDirEntry entry;
+      if (goodEnd / kSectorSize > INT32_MAX) throw platform::RangeError();
+      entry.Offset = static_cast<std::int32_t>(goodEnd / kSectorSize);
+      entry.SetName(AddedEntryName(path, kind));
+      // At most the bytes the file holds now: a file that grows while it is read (the
+      // IMG itself, added to its own archive) would otherwise never end.
+      const std::int64_t available = source.Size();
+      if (SectorsFor(available) > maxSectors) throw platform::RangeError();
+      std::int64_t total = 0;
+      while (total < available) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(available - total, buffer.size()));
+        const std::size_t got = source.ReadSome(buffer.data(), want);
+        if (got == 0) break;
+        img.Write(buffer.data(), got);
+        total += static_cast<std::int64_t>(got);
+      }
+      const std::int64_t sectors = SectorsFor(total);
+      // The zero fill ends the IMG on a sector boundary.
+      WriteZeros(img, sectors * kSectorSize - total, buffer);
+      source.Close();
+      entry.Size = static_cast<std::int32_t>(sectors);
+      added.push_back(entry);
+      goodEnd = img.Position();
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// Raises the failure that stopped an add after `added` files went in, naming what was added.
+CommandResult PartlyAdded(const std::exception_ptr& failure, const std::vector<std::string>& paths, std::size_t added) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::InOutError& e) {
+    throw platform::InOutError(e.code(), paths[added], PartlyAddedText(e, paths, added));
+  }
+}
+
+std::string Past4GiBNotice(std::int64_t oldEnd, std::int64_t newEnd) {
+  return oldEnd <= k4GiB && newEnd > k4GiB ? std::string(kPast4GiBText) : std::string();
+}
+
+CommandResult AddToGta3(TGTA3Archive& archive, const TWriteGuard& guard, const std::vector<std::string>& paths,
+                        const Progress& progress) {
   const platform::ArchivePaths& files = guard.Files();
   platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
   platform::CheckWritable(files.RealIMG());
@@ -182,38 +243,10 @@ CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& pa
   try {
     img.Seek(appended.OldLength());
     WriteZeros(img, goodEnd - appended.OldLength(), buffer);
-    const int n = static_cast<int>(paths.size());
-    for (int i = 0; i < n; ++i) {
-      if (progress) progress(i + 1, n);
-      const std::string& path = paths[static_cast<std::size_t>(i)];
-      platform::File source(path, platform::OpenMode::kRead);
-      TDirEntry entry;
-      if (goodEnd / kSectorSize > INT32_MAX) throw platform::RangeError();
-      entry.Offset = static_cast<std::int32_t>(goodEnd / kSectorSize);
-      entry.SetName(AddedEntryName(path));
-      // At most the bytes the file holds now: a file that grows while it is read (the
-      // IMG itself, added to its own archive) would otherwise never end.
-      const std::int64_t available = source.Size();
-      std::int64_t total = 0;
-      while (total < available) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(available - total, buffer.size()));
-        const std::size_t got = source.ReadSome(buffer.data(), want);
-        if (got == 0) break;
-        img.Write(buffer.data(), got);
-        total += static_cast<std::int64_t>(got);
-      }
-      const std::int64_t sectors = SectorsFor(total);
-      if (sectors > INT32_MAX) throw platform::RangeError();
-      // The zero fill ends the IMG on a sector boundary.
-      WriteZeros(img, sectors * kSectorSize - total, buffer);
-      source.Close();
-      entry.Size = static_cast<std::int32_t>(sectors);
-      added.push_back(entry);
-      goodEnd = img.Position();
-    }
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!failure) failure = AppendFiles(img, paths, archive.Kind, INT32_MAX, progress, buffer, added, goodEnd);
   // Nothing added: the data goes again with the journal.
   if (added.empty()) std::rethrow_exception(failure);
 
@@ -231,12 +264,109 @@ CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& pa
     img.Close();
   } catch (...) {
   }
-  if (!failure) return CommandResult::Done();
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::InOutError& e) {
-    throw platform::InOutError(e.code(), paths[added.size()], PartlyAddedText(e, paths, added.size()));
+  if (failure) return PartlyAdded(failure, paths, added.size());
+  return CommandResult::DoneWith(Past4GiBNotice(appended.OldLength(), goodEnd));
+}
+
+std::string MovedText(std::size_t moved) {
+  return "To make room for the directory, the data of " + std::to_string(moved) +
+         (moved == 1 ? " entry was" : " entries were") + " moved to the end of the archive.";
+}
+
+CommandResult AddToVer2(TGTA3Archive& archive, const TWriteGuard& guard, const std::vector<std::string>& paths,
+                        const Progress& progress) {
+  const platform::ArchivePaths& files = guard.Files();
+  const std::string& imgPath = files.RealIMG();
+  platform::File img(imgPath, platform::OpenMode::kReadWrite);
+  platform::CheckWritable(imgPath);
+  // The limit of a record's 16-bit size, before anything is written.
+  for (const std::string& path : paths)
+    if (SectorsFor(platform::FileSizeOf(path)) > kVer2MaxSectors)
+      return CommandResult::Refused(TooBigForVer2Text(platform::ExtractFileName(path)));
+  const std::size_t newCount = archive.Entries.size() + paths.size();
+  if (newCount > static_cast<std::size_t>(INT32_MAX)) throw platform::RangeError();
+  // The room the header of every record needs; the entries whose data starts in it move.
+  const std::int64_t room = Ver2HeaderSectors(newCount);
+  std::vector<std::size_t> moving;
+  for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
+    const TDirEntry& e = archive.Entries[i];
+    if (e.DataLength() > 0 && e.Offset < room) moving.push_back(i);
   }
+  std::stable_sort(moving.begin(), moving.end(),
+                   [&](std::size_t a, std::size_t b) { return archive.Entries[a].Offset < archive.Entries[b].Offset; });
+  CopyBuffer buffer;
+  TAppendedData appended(files, img, room * kSectorSize);
+  const std::int64_t oldLength = appended.OldLength();
+
+  // The data starts at a sector boundary, never inside the header's room.
+  std::int64_t goodEnd = std::max(SectorsFor(oldLength), room) * kSectorSize;
+  std::vector<TDirEntry> moved;
+  {
+    img.Seek(oldLength);
+    WriteZeros(img, goodEnd - oldLength, buffer);
+    // The moved data is copied whole before anything is added; a failure here adds
+    // nothing and the copies go again with the journal.
+    platform::File source(imgPath, platform::OpenMode::kRead);
+    for (const std::size_t i : moving) {
+      TDirEntry e = archive.Entries[i];
+      CheckEntryData(e, oldLength, archive.IMGFile);
+      CopyExactly(source, e.BytePosition(), img, e.DataLength(), buffer);
+      e.Offset = static_cast<std::int32_t>(goodEnd / kSectorSize);
+      goodEnd += e.DataLength();
+      moved.push_back(e);
+    }
+    source.Close();
+    if (goodEnd / kSectorSize > INT32_MAX) throw platform::RangeError();
+  }
+  std::vector<TDirEntry> added;
+  std::exception_ptr failure = AppendFiles(img, paths, archive.Kind, kVer2MaxSectors, progress, buffer, added, goodEnd);
+  if (added.empty() && failure) std::rethrow_exception(failure);
+  if (failure) img.Truncate(goodEnd);
+  // The copies and the data are durable before the header points at them.
+  img.Flush();
+
+  // The records of the entries that stay, then the moved ones, then the added ones: in
+  // data order when the directory was.
+  std::vector<TDirEntry> entries;
+  entries.reserve(archive.Entries.size() + added.size());
+  std::vector<char> isMoving(archive.Entries.size(), 0);
+  for (const std::size_t i : moving) isMoving[i] = 1;
+  for (std::size_t i = 0; i < archive.Entries.size(); ++i)
+    if (!isMoving[i]) entries.push_back(archive.Entries[i]);
+  entries.insert(entries.end(), moved.begin(), moved.end());
+  entries.insert(entries.end(), added.begin(), added.end());
+  SetStoredSizes(entries);
+  // The freed sectors of the room are cleared with the header's write.
+  try {
+    WriteVer2Header(img, files, entries, moving.empty() ? 0 : room * kSectorSize);
+  } catch (...) {
+    // An undo the write could not put back is bound to the IMG's length with the
+    // appended data: the recovery puts the old header back first and then cuts.
+    if (platform::InPlaceUndoPending(imgPath)) appended.KeepForRecovery();
+    throw;
+  }
+  appended.Commit();
+  archive.Entries = std::move(entries);
+  archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  archive.DIRLength = Ver2HeaderLength(archive.Entries.size());
+  archive.IMGLength = goodEnd;
+  try {
+    img.Close();
+  } catch (...) {
+  }
+  if (failure) return PartlyAdded(failure, paths, added.size());
+  std::string notice = moving.empty() ? std::string() : MovedText(moving.size());
+  return CommandResult::DoneWith(JoinNotice(notice, Past4GiBNotice(oldLength, goodEnd)));
+}
+
+}  // namespace
+
+CommandResult AddFiles(TGTA3Archive& archive, const std::vector<std::string>& paths, const Progress& progress) {
+  if (paths.empty()) return CommandResult::Done();
+  const TWriteGuard guard(archive);
+  if (!guard) return guard.Refusal();
+  if (archive.Kind == TArchiveKind::kSA) return AddToVer2(archive, guard, paths, progress);
+  return AddToGta3(archive, guard, paths, progress);
 }
 
 CommandResult DoAddFile(TGTA3Archive& archive, const std::string& path) { return AddFiles(archive, {path}); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coffrane/archive/ver2_header.h"
 #include "coffrane/archive/write_guard.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
@@ -42,7 +43,9 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   std::vector<char> doomed(static_cast<std::size_t>(count), 0);
   for (int n = 0; n < m; ++n) {
     if (progress) progress(n + 1, m);
-    if (n == 0 && (guard.DirUnreadable() || !DirReplaceable(files.RealDIR())))
+    // A San Andreas archive's directory is its IMG's header.
+    if (n == 0 && (guard.DirUnreadable() ||
+                   !DirReplaceable(archive.Kind == TArchiveKind::kSA ? files.RealIMG() : files.RealDIR())))
       return CommandResult::Refused(kDirFileError);
     doomed[static_cast<std::size_t>(indexes[static_cast<std::size_t>(n)])] = 1;
   }
@@ -51,6 +54,22 @@ CommandResult DeleteEntries(TGTA3Archive& archive, std::vector<int> indexes, con
   for (int i = 0; i < count; ++i)
     if (!doomed[static_cast<std::size_t>(i)]) kept.push_back(archive.Entries[static_cast<std::size_t>(i)]);
 
+  if (archive.Kind == TArchiveKind::kSA) {
+    // The shorter header goes over the old one in place, zeros after it up to the old
+    // header's end; the data stays where it is.
+    platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
+    SetStoredSizes(kept);
+    WriteVer2Header(img, files, kept, Ver2HeaderLength(archive.Entries.size()));
+    // The new header is durable: a failing close changes nothing about that.
+    try {
+      img.Close();
+    } catch (...) {
+    }
+    archive.Entries = std::move(kept);
+    archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+    archive.DIRLength = Ver2HeaderLength(archive.Entries.size());
+    return CommandResult::Done();
+  }
   const std::vector<unsigned char> bytes = EncodeDir(kept);
   platform::ReplaceFileAtomically(files.RealDIR(), DirReplacementPath(files), bytes.data(), bytes.size());
   archive.Entries = std::move(kept);

@@ -9,6 +9,7 @@ namespace coffrane {
 
 void CloseArchiveRecord(TGTA3Archive& archive) {
   archive.Loaded = false;
+  archive.Kind = TArchiveKind::kGTA3;
   archive.IMGFile.clear();
   archive.DIRFile.clear();
   archive.Paths = {};
@@ -25,9 +26,53 @@ TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, bool
   return outcome;
 }
 
+TArchiveKind ArchiveKindOfFile(const std::string& imgPath) {
+  try {
+    if (!platform::IsRegularFile(imgPath)) return TArchiveKind::kGTA3;
+    platform::File img(imgPath, platform::OpenMode::kRead);
+    unsigned char mark[4] = {};
+    if (img.Size() < 4) return TArchiveKind::kGTA3;
+    img.Read(mark, sizeof mark);
+    return IsVer2(mark, sizeof mark) ? TArchiveKind::kSA : TArchiveKind::kGTA3;
+  } catch (const platform::InOutError&) {
+    return TArchiveKind::kGTA3;
+  }
+}
+
+namespace {
+
+// The San Andreas open: the directory is the IMG's header.
+TOpenOutcome LoadVer2Archive(const std::string& imgPath, TGTA3Archive& archive, platform::RecoveryOutcome* recovery) {
+  archive.Kind = TArchiveKind::kSA;
+  archive.Paths = platform::ArchivePaths(imgPath, {});
+  archive.IMGFile = archive.Paths.IMG();
+  platform::RecoveryOutcome done = platform::RecoverIfFree(archive.Paths);
+  if (recovery) *recovery = std::move(done);
+  std::string why;
+  std::vector<TDirEntry> entries;
+  std::int64_t length = 0;
+  if (!ReadVer2File(archive.Paths.RealIMG(), entries, why, &length)) {
+    TOpenOutcome damaged;
+    static_cast<platform::Outcome&>(damaged) = platform::Outcome::Refused(why + "\n\n[" + imgPath + "]");
+    damaged.Result = TOpenResult::kHeaderDamaged;
+    return damaged;
+  }
+  archive.IMGLength = length;
+  archive.DIRLength = Ver2HeaderLength(entries.size());
+  archive.Entries = std::move(entries);
+  archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  archive.Loaded = true;
+  return {};
+}
+
+}  // namespace
+
 TOpenOutcome LoadArchive(const std::string& imgPath, TGTA3Archive& archive, platform::RecoveryOutcome* recovery) {
   if (recovery) *recovery = {};
   CloseArchiveRecord(archive);
+  // The mark never changes while the archive is written (every command keeps the first
+  // bytes), so it is read before the recovery.
+  if (ArchiveKindOfFile(imgPath) == TArchiveKind::kSA) return LoadVer2Archive(imgPath, archive, recovery);
   // The paths are resolved here, once; every command of the open archive uses them.
   platform::ArchivePaths paths(imgPath, DirPathFor(imgPath));
   archive.IMGFile = paths.IMG();

@@ -1,9 +1,11 @@
 #include "coffrane/archive/rebuild.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "coffrane/archive/ver2_header.h"
 #include "coffrane/archive/write_guard.h"
 #include "platform/archive/rebuild_journal.h"
 #include "platform/archive/side_files.h"
@@ -15,9 +17,10 @@ namespace coffrane {
 
 int RandomTempNumber() { return std::rand() % 9999; }
 
-std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std::int64_t imgLength) {
+std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std::int64_t imgLength,
+                                      std::int64_t firstSector) {
   std::vector<TDirEntry> rebuilt = entries;
-  std::int64_t next = 0;  // in sectors
+  std::int64_t next = firstSector;  // in sectors
   for (TDirEntry& e : rebuilt) {
     CheckEntryData(e, imgLength);
     if (next > INT32_MAX) throw platform::RangeError();
@@ -27,10 +30,76 @@ std::vector<TDirEntry> RebuiltEntries(const std::vector<TDirEntry>& entries, std
   return rebuilt;
 }
 
+namespace {
+
+std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::string(kPast4GiBText) : std::string(); }
+
+CommandResult RebuildVer2(TGTA3Archive& archive, const TWriteGuard& guard, const Progress& progress) {
+  const platform::ArchivePaths& files = guard.Files();
+  const std::string& img = files.RealIMG();
+  const std::string rebuiltPath = platform::RebuiltImgPath(files);
+  const std::int64_t imgLength = platform::FileSizeOf(img);
+  if (imgLength < 0) return CommandResult::Refused(kImgFileError);
+  if (!platform::IsRegularFile(img)) throw platform::InOutError(platform::io::kNotRegularFile, img);
+  platform::CheckWritable(img);
+  const std::int64_t room = std::max(FirstDataSectorOf(archive.Entries), Ver2HeaderSectors(archive.Entries.size()));
+  std::vector<TDirEntry> rebuilt = RebuiltEntries(archive.Entries, imgLength, room);
+  SetStoredSizes(rebuilt);
+  std::int64_t rebuiltLength = 0;
+  try {
+    platform::File out(rebuiltPath, platform::OpenMode::kCreateNew);
+    platform::CopyPermissions(out, img);
+    platform::File in(img, platform::OpenMode::kRead);
+    CopyBuffer buffer;
+    const std::vector<unsigned char> header = EncodeVer2Header(rebuilt);
+    out.Write(header.data(), header.size());
+    WriteZeros(out, room * kSectorSize - static_cast<std::int64_t>(header.size()), buffer);
+    const int n = static_cast<int>(rebuilt.size());
+    constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
+    std::int64_t writtenBack = 0;
+    for (int i = 0; i < n; ++i) {
+      if (progress) progress(i + 1, n);
+      const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
+      CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
+      if (out.Position() - writtenBack >= kWritebackStep) {
+        out.StartWriteback(writtenBack, out.Position() - writtenBack);
+        writtenBack = out.Position();
+      }
+    }
+    rebuiltLength = out.Position();
+    out.Flush();
+    out.Close();
+    in.Close();
+    // The moment the rebuild takes effect: the new IMG, whole and durable, takes the
+    // old one's name.
+    platform::RenameFile(rebuiltPath, img);
+  } catch (const platform::InOutError& e) {
+    platform::RemoveQuietly(rebuiltPath);
+    // The side file's name taken (left by a kill the recovery has not seen yet, or by
+    // another program) is a refusal, as a taken temporary name is for GTA3/VC.
+    if (e.code() == platform::io::kFileExists) return CommandResult::Refused(kImgFileError);
+    throw;
+  } catch (...) {
+    platform::RemoveQuietly(rebuiltPath);
+    throw;
+  }
+  archive.Entries = std::move(rebuilt);
+  archive.EntryCount = static_cast<std::int32_t>(archive.Entries.size());
+  archive.DIRLength = Ver2HeaderLength(archive.Entries.size());
+  archive.IMGLength = rebuiltLength;
+  // A folder that does not flush may lose the rename to a power failure, which leaves
+  // the old archive whole.
+  platform::FlushFolderQuietly(img);
+  return CommandResult::DoneWith(StillPast4GiB(rebuiltLength));
+}
+
+}  // namespace
+
 CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Progress& progress) {
   // Another program working on the archive has the IMG in use.
   const TWriteGuard guard(archive, {.inUseRefusal = kImgFileError});
   if (!guard) return guard.Refusal();
+  if (archive.Kind == TArchiveKind::kSA) return RebuildVer2(archive, guard, progress);
   const platform::ArchivePaths& files = guard.Files();
   const std::string& img = files.RealIMG();
   const std::string& dir = files.RealDIR();
@@ -111,10 +180,10 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
   } catch (...) {
     // The rename may not be durable yet: keep the old data and the journal; the next
     // recovery finishes (or undoes) the rebuild by what it finds.
-    return CommandResult::Done();
+    return CommandResult::DoneWith(StillPast4GiB(rebuiltLength));
   }
   platform::DropRebuildOldData(files, journal);
-  return CommandResult::Done();
+  return CommandResult::DoneWith(StillPast4GiB(rebuiltLength));
 }
 
 }  // namespace coffrane

@@ -1,6 +1,7 @@
 #include "coffrane/archive/rename.h"
 
 #include "coffrane/archive/write_guard.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
 
@@ -13,6 +14,24 @@ CommandResult DoRenameFile(TGTA3Archive& archive, int k, const std::string& name
   TDirEntry renamed = archive.Entries.at(static_cast<std::size_t>(k));
   const TDirEntry old = renamed;
   renamed.SetName(name);
+
+  if (archive.Kind == TArchiveKind::kSA) {
+    // The one record, in place in the IMG's header.
+    platform::File img(files.RealIMG(), platform::OpenMode::kReadWrite);
+    platform::CheckWritable(files.RealIMG());
+    const std::int64_t position = static_cast<std::int64_t>(kVer2FixedSize) + std::int64_t{k} * kDirRecordSize;
+    if (img.Size() < position + static_cast<std::int64_t>(kDirRecordSize))
+      throw platform::InOutError(platform::io::kReadBeyondEnd);
+    unsigned char record[kDirRecordSize];
+    EncodeVer2Entry(renamed, record);
+    platform::WriteInPlace(img, files.RealIMG(), position, record, sizeof record);
+    archive.Entries[static_cast<std::size_t>(k)] = renamed;
+    try {
+      img.Close();
+    } catch (...) {
+    }
+    return CommandResult::Done();
+  }
 
   platform::File dir(files.RealDIR(), platform::OpenMode::kReadWrite);
   platform::CheckWritable(files.RealDIR());
@@ -48,7 +67,8 @@ CommandResult DoRenameFile(TGTA3Archive& archive, int k, const std::string& name
 }
 
 CommandResult RenameEntry(TGTA3Archive& archive, int k, const std::string& name) {
-  if (name.size() > kNameSize) return CommandResult::Refused(kNameTooLong);
+  if (name.size() > MaxNameLength(archive.Kind))
+    return CommandResult::Refused(archive.Kind == TArchiveKind::kSA ? kVer2NameTooLong : kNameTooLong);
   return DoRenameFile(archive, k, name);
 }
 

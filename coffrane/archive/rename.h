@@ -9,6 +9,8 @@
 namespace coffrane {
 
 inline constexpr const char* kNameTooLong = "Names have a max length of 24";
+// San Andreas names keep a NUL after them in their 24 bytes.
+inline constexpr const char* kVer2NameTooLong = "Names in a San Andreas archive have a max length of 23";
 
 // Stores name (at most 24 characters; NUL-filled) as entry k's name, in archive.Entries
 // and in record k of the DIR. A failure before the new record is durable puts the

@@ -61,8 +61,13 @@ CommandResult DoReplaceFile(const TGTA3Archive& archive, int index, const std::s
   CheckEntryData(entry, img.Size(), imgPath);
   if (const int other = SharingEntry(archive.Entries, index); other >= 0)
     return CommandResult::Refused(SharedSectorsText(archive, index, other));
-  // Writing back never cuts the IMG below what the DIR references.
-  const std::int64_t keep = platform::ReferencedEndOfDir(files.RealDIR());
+  // A San Andreas record that points into the header would overwrite the directory.
+  if (archive.Kind == TArchiveKind::kSA && span > 0 && position < Ver2HeaderLength(archive.Entries.size()))
+    return CommandResult::Refused("'" + entry.Name() +
+                                  "' shares sectors with the archive's directory: replacing it would overwrite the "
+                                  "directory");
+  // Writing back never cuts the IMG below what the directory references.
+  const std::int64_t keep = platform::ReferencedEndOfArchive(files);
   CopyBuffer buffer;
   // The undo is bound to the new bytes, so they are read once before they are written:
   // the source and then the zeros that fill the entry's sectors. A source that changes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "coffrane/archive/archive_lock.h"
 #include "platform/archive/recovery.h"
@@ -21,9 +22,30 @@ inline bool SameRecord(const unsigned char* record, const TDirEntry& entry) {
          std::memcmp(record + 8, entry.NameField.data(), kNameSize) == 0;
 }
 
+// The same for a San Andreas archive: the IMG's length, the header's count and every
+// record as stored, each compared with what writing the entry back would store.
+bool HeaderAsRead(const TGTA3Archive& archive, const platform::ArchivePaths& files) {
+  const std::int64_t imgLength = platform::FileSizeOf(files.RealIMG());
+  if (imgLength >= 0 && imgLength != archive.IMGLength) return false;
+  platform::File img(files.RealIMG(), platform::OpenMode::kRead);
+  if (img.Size() < archive.DIRLength) return false;
+  const std::vector<unsigned char> expected = EncodeVer2Header(archive.Entries);
+  if (static_cast<std::int64_t>(expected.size()) != archive.DIRLength) return false;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
+  for (std::size_t at = 0; at < expected.size(); at += kChunk) {
+    const std::size_t n = std::min(kChunk, expected.size() - at);
+    img.Read(chunk.get(), n);
+    if (std::memcmp(chunk.get(), expected.data() + at, n) != 0) return false;
+  }
+  img.Close();
+  return true;
+}
+
 // Whether the files are what the archive record was read from: the IMG's length, the
 // DIR's length and every record. One read of the DIR; its failures are raised.
 bool FilesAsRead(const TGTA3Archive& archive, const platform::ArchivePaths& files) {
+  if (archive.Kind == TArchiveKind::kSA) return HeaderAsRead(archive, files);
   // An IMG that is gone is left to the command: none writes a missing IMG, and each
   // fails on it in its own words.
   const std::int64_t imgLength = platform::FileSizeOf(files.RealIMG());

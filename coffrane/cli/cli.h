@@ -26,6 +26,8 @@ int RunDelete(const Args& args);
 int RunRename(const Args& args);
 int RunFind(const Args& args);
 int RunRebuild(const Args& args);
+int RunNew(const Args& args);
+int RunInfo(const Args& args);
 
 // One line of the listing for a row text: index, name (escaped), offset, size in kb,
 // separated by tabs.

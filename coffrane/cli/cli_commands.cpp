@@ -1,5 +1,6 @@
 // The commands of coffrane-cli that change an archive or search it: add, extract,
-// replace, delete, rename, find and rebuild. Each runs the same archive functions as
+// replace, delete, rename, find and rebuild, and those that start one (new) or tell
+// what it is (info). Each runs the same archive functions as
 // the window. A refusal prints the window's text on stderr and exits 1 with nothing
 // changed; where the window would stop part-way on a refusal of its own (a name that
 // would leave the folder), the tool checks everything before it starts.
@@ -15,6 +16,7 @@
 #include "coffrane/archive/entry_ref.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/find.h"
+#include "coffrane/archive/new_archive.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
@@ -32,6 +34,12 @@ namespace {
 int Refuse(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
+}
+
+// What a command that was done says besides (data it moved, a limit of the game the
+// archive passes), on stderr; the exit status stays 0.
+void Tell(const CommandResult& result) {
+  if (!result.notice.empty()) std::fprintf(stderr, "%s\n", platform::LocalFromAnsi(result.notice).c_str());
 }
 
 // A refusal of the archive code, which speaks of names in the archive's encoding.
@@ -124,6 +132,7 @@ int RunAdd(const Args& args) {
   // Every name that is not the file's own is told, above all a cut that made two equal.
   for (const TAddedName& n : names)
     if (n.changed()) std::fprintf(stderr, "%s\n", NameChangeText(n).c_str());
+  Tell(result);
   return 0;
 }
 
@@ -203,7 +212,36 @@ int RunRebuild(const Args& args) {
   ProgressLine line("Rebuilding...", true);
   const CommandResult result = DoRebuildArchive(archive, RandomTempNumber(), line.callback());
   line.Finish();
+  if (!result) return Refuse(result.refusal);
+  Tell(result);
+  return 0;
+}
+
+int RunNew(const Args& args) {
+  std::string path, kind;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--kind" && i + 1 < args.size() && kind.empty()) {
+      kind = args[++i];
+    } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
+      path = args[i];
+    } else {
+      return Usage("new");
+    }
+  }
+  if (path.empty() || (kind != "gta3" && kind != "sa")) return Usage("new");
+  const CommandResult result = CreateArchive(path, kind == "sa" ? TArchiveKind::kSA : TArchiveKind::kGTA3);
   return result ? 0 : Refuse(result.refusal);
+}
+
+int RunInfo(const Args& args) {
+  if (args.size() != 1) return Usage("info");
+  TGTA3Archive archive;
+  if (!Open(args[0], archive)) return 1;
+  std::string out = "Kind: " + ArchiveKindName(archive.Kind) + "\n";
+  out += "Entries: " + std::to_string(archive.Entries.size()) + "\n";
+  out += "IMG: " + archive.IMGFile + " (" + std::to_string(archive.IMGLength) + " bytes)\n";
+  out += "DIR: " + (archive.Kind == TArchiveKind::kSA ? std::string("in the IMG's header") : archive.DIRFile) + "\n";
+  return WriteOut(out) ? 0 : 1;
 }
 
 }  // namespace coffrane::cli

@@ -31,10 +31,12 @@ bool WriteOut(const std::string& text) {
 
 int RunList(const Args& args) {
   std::string path;
-  bool byName = false;
+  bool byName = false, kind = false;
   for (const std::string& a : args) {
     if (a == "--by-name") {
       byName = true;
+    } else if (a == "--kind") {
+      kind = true;
     } else if (path.empty() && !a.empty() && a[0] != '-') {
       path = a;
     } else {
@@ -54,6 +56,7 @@ int RunList(const Args& args) {
   const TNameCollator collator = TNameCollator::FromUserLocale();
   std::string out;
   out.reserve(archive.Entries.size() * 48);
+  if (kind) out += ArchiveKindName(archive.Kind) + "\n";
   const TRowTexts rows = BuildRows(archive.Entries, byName ? 1 : 0, collator);
   for (std::size_t row = 0; row < rows.size(); ++row) AppendListLine(out, rows[row]);
   if (!WriteOut(out)) return 1;

@@ -10,24 +10,34 @@ namespace coffrane::cli {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"list", "list ARCHIVE.img [--by-name]",
+      {"list", "list ARCHIVE.img [--by-name] [--kind]",
        "Prints one line per entry, in directory order or, with --by-name, in the name\n"
        "order of the program's list (case-insensitive, in the user's locale). Fields are\n"
        "separated by tabs: the entry's index, its name, its byte offset in upper-case\n"
        "hex (at least 8 digits) and its size in kb. Names are printed in the user's\n"
        "locale; control characters, the backslash and characters the locale lacks\n"
-       "are written as \\xNN of their byte in the archive (Windows-1252).",
+       "are written as \\xNN of their byte in the archive (Windows-1252). With --kind\n"
+       "the first line is the archive's kind: GTA3/VC or San Andreas.",
        &RunList},
+      {"info", "info ARCHIVE.img",
+       "Prints the archive's kind (GTA3/VC or San Andreas), its number of entries, its\n"
+       "IMG file with its length, and its DIR file (a San Andreas archive keeps its\n"
+       "directory in the IMG's header).",
+       &RunInfo},
       {"find", "find ARCHIVE.img TEXT",
        "Prints the entries whose name holds TEXT, as list does, in directory order.\n"
        "Only the letters a to z compare without case. Exit status 1 when none does.",
        &RunFind},
       {"add", "add ARCHIVE.img FILE...",
        "Appends the files as new entries, in the order given, each named after its\n"
-       "file (the first 24 characters) and padded with zeros to a whole sector. A\n"
-       "name that is cut, or holds characters an archive name cannot (they become\n"
-       "?), is told on stderr, with the extension the cut took off and whether\n"
-       "another entry now has the same name.",
+       "file (the first 24 characters, 23 in a San Andreas archive) and padded with\n"
+       "zeros to a whole sector. A name that is cut, or holds characters an archive\n"
+       "name cannot (they become ?), is told on stderr, with the extension the cut\n"
+       "took off and whether another entry now has the same name. In a San Andreas\n"
+       "archive a file may have at most 65,535 sectors (128 MiB less 2 KiB), and when\n"
+       "the new records do not fit before the first entry's data, the leading\n"
+       "entries' data is moved to the end to make room (told on stderr). Data that\n"
+       "reaches past 4 GiB, which the game cannot read, is told on stderr.",
        &RunAdd},
       {"extract", "extract ARCHIVE.img FOLDER [ENTRY...]",
        "Writes the named entries, or every entry when none is named, into FOLDER as\n"
@@ -39,17 +49,24 @@ const std::vector<Command>& Commands() {
        "end of its sectors. The file must fit into the sectors the entry has.",
        &RunReplace},
       {"delete", "delete ARCHIVE.img ENTRY...",
-       "Removes the entries from the DIR. Their data stays in the IMG as unused\n"
-       "space until the archive is rebuilt.",
+       "Removes the entries from the DIR (the IMG's header in a San Andreas archive).\n"
+       "Their data stays in the IMG as unused space until the archive is rebuilt.",
        &RunDelete},
       {"rename", "rename ARCHIVE.img ENTRY NEWNAME",
-       "Gives the entry a new name of at most 24 characters.",
+       "Gives the entry a new name of at most 24 characters (23 in a San Andreas\n"
+       "archive).",
        &RunRename},
       {"rebuild", "rebuild ARCHIVE.img",
        "Compacts the archive: a new IMG holds every entry's sectors back to back in\n"
        "directory order, and the DIR gets the new offsets. Needs room on disk for a\n"
-       "second copy of the data while it runs.",
+       "second copy of the data while it runs. A San Andreas archive keeps the room\n"
+       "it had for its header before the data.",
        &RunRebuild},
+      {"new", "new ARCHIVE.img --kind gta3|sa",
+       "Creates an empty archive: for gta3 (GTA3 and Vice City) an empty IMG and an\n"
+       "empty DIR beside it, for sa (San Andreas) one IMG holding its header. An\n"
+       "existing file is never overwritten.",
+       &RunNew},
   };
   return commands;
 }
@@ -80,7 +97,9 @@ void PrintHelp(std::FILE* out) {
                "\n  coffrane-cli --version\n      Prints the version.\n"
                "\nENTRY is an entry's name (the first entry of that name, the letters a to z\n"
                "compared without case) or #N for the entry with index N. The DIR file is\n"
-               "looked for beside the IMG file, with the IMG's extension replaced by .dir.\n"
+               "looked for beside the IMG file, with the IMG's extension replaced by .dir;\n"
+               "an IMG that starts with VER2 is a San Andreas archive, whatever its name,\n"
+               "and has no DIR file: its directory is its own header.\n"
                "Names in the archive are Windows-1252; names on the command line and the\n"
                "files extract writes are in the user's locale.\n"
                "Long commands draw a progress line on stderr when it is a terminal.\n"

@@ -16,14 +16,20 @@ class File;
 // Writes the journal durably for an add to the archive whose IMG is open as img (before
 // anything is appended; its position is moved), and flushes its folder. On failure
 // nothing is left and the failure is raised.
-void BeginAddJournal(const ArchivePaths& paths, File& img);
+//
+// An archive without a DIR holds its directory in the IMG's header ("VER2", a count,
+// the records): the journal binds that header then, and the IMG's last bytes from
+// keptFrom on, the bytes before keptFrom being the ones the add may write its new
+// header over.
+void BeginAddJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom = 0);
 
 // Removes the journal once the records are in the DIR or the data is cut off again, best
 // effort: a journal left behind makes the next recovery find the records in, or nothing
 // to cut.
 void DropAddJournal(const ArchivePaths& paths);
 
-// Undoes an add that stopped before its records reached the DIR: while the DIR holds
+// Undoes an add that stopped before its records reached the DIR (or the header): while
+// the DIR (or the header) holds
 // its bytes from before the add and the IMG its bytes before its old length, the data
 // the add appended is cut off again; a DIR that holds those bytes followed by whole
 // records took the add in, and the journal just goes. True when there was an add to

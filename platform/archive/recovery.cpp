@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "platform/archive/add_journal.h"
 #include "platform/archive/archive_lock.h"
@@ -20,7 +21,7 @@ namespace platform {
 bool RecoveryPending(const ArchivePaths& paths) {
   if (paths.empty()) return false;
   if (FileExists(paths.InPlaceUndo())) return true;
-  if (paths.DIR().empty()) return false;
+  if (paths.DIR().empty()) return FileExists(AddJournalPath(paths)) || FileExists(RebuiltImgPath(paths));
   return FileExists(RebuildJournalPath(paths)) || FileExists(DirReplacementPath(paths)) ||
          FileExists(AddJournalPath(paths));
 }
@@ -83,10 +84,64 @@ std::int64_t ReferencedEndOfDir(const std::string& dirPath) {
   }
 }
 
+bool HoldsItsDirectory(const std::string& path) {
+  try {
+    if (!IsRegularFile(path)) return false;
+    File file(path, OpenMode::kRead);
+    if (file.Size() < 4) return false;
+    char mark[4];
+    file.Read(mark, sizeof mark);
+    return std::string_view(mark, 4) == "VER2";
+  } catch (...) {
+    return false;
+  }
+}
+
+std::int64_t ReferencedEndOfHeader(const std::string& imgPath) {
+  constexpr std::size_t kRecord = 32;
+  constexpr std::int64_t kSector = 2048;
+  try {
+    File img(imgPath, OpenMode::kRead);
+    const std::int64_t length = img.Size();
+    unsigned char fixed[8];
+    img.Read(fixed, sizeof fixed);
+    const std::uint32_t count = ByteReader(fixed + 4, 4).U32();
+    const std::int64_t headerLength = 8 + std::int64_t{count} * static_cast<std::int64_t>(kRecord);
+    // A header that passes the file's end is no header this program wrote: nothing is cut.
+    if (headerLength > length) return std::numeric_limits<std::int64_t>::max();
+    std::int64_t end = headerLength;
+    constexpr std::size_t kChunk = 4096 * kRecord;
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
+    for (std::int64_t at = 8; at < headerLength;) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(headerLength - at, kChunk));
+      img.Read(buffer.get(), n);
+      ByteReader in(buffer.get(), n);
+      for (std::size_t r = 0; r < n; r += kRecord) {
+        const std::uint32_t offset = in.U32();
+        const std::uint16_t streaming = in.U16();
+        const std::uint16_t inArchive = in.U16();
+        in.Skip(kRecord - 8);
+        const std::uint32_t size = inArchive != 0 ? inArchive : streaming;
+        if (size > 0) end = std::max(end, (std::int64_t{offset} + size) * kSector);
+      }
+      at += static_cast<std::int64_t>(n);
+    }
+    return end;
+  } catch (...) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+}
+
+std::int64_t ReferencedEndOfArchive(const ArchivePaths& paths) {
+  if (!paths.DIR().empty()) return ReferencedEndOfDir(paths.RealDIR());
+  // Plain dictionary files never start with the mark.
+  if (HoldsItsDirectory(paths.RealIMG())) return ReferencedEndOfHeader(paths.RealIMG());
+  return 0;
+}
+
 RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLock&) {
   RecoveryOutcome outcome;
   if (paths.empty()) return outcome;
-  outcome.singleFile = paths.DIR().empty();
   bool recovered = false;
   if (!paths.DIR().empty()) {
     // An IMG given where its DIR belongs is nobody's archive: nothing to finish.
@@ -102,13 +157,34 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
     }
     recovered = RecoverAdd(paths, outcome.kept) || recovered;
   }
-  switch (RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfDir(paths.RealDIR()))) {
+  bool undoKept = false;
+  // The end is read only when there is an in-place write to finish: a plain dictionary
+  // file is read by nothing else here.
+  const UndoOutcome undone = InPlaceUndoPending(paths.RealIMG())
+                                 ? RecoverInPlaceWrite(paths.RealIMG(), ReferencedEndOfArchive(paths))
+                                 : UndoOutcome::kNone;
+  switch (undone) {
     case UndoOutcome::kRestored: recovered = true; break;
-    case UndoOutcome::kForeign: outcome.kept.push_back(paths.InPlaceUndo()); break;
+    case UndoOutcome::kForeign:
+      outcome.kept.push_back(paths.InPlaceUndo());
+      undoKept = true;
+      break;
     case UndoOutcome::kNone:
     case UndoOutcome::kFailed: break;
   }
+  // The new IMG of a rebuild that never got renamed: the old IMG is the whole archive.
+  if (paths.DIR().empty() && FileExists(RebuiltImgPath(paths))) {
+    RemoveQuietly(RebuiltImgPath(paths));
+    FlushFolderQuietly(paths.RealIMG());
+    recovered = true;
+  }
+  // An archive that holds its directory writes its new records in place, so its add is
+  // finished after the in-place write: with the header as it is, old or new, once more.
+  if (paths.DIR().empty() && !undoKept && FileExists(AddJournalPath(paths)) && HoldsItsDirectory(paths.RealIMG()))
+    recovered = RecoverAdd(paths, outcome.kept) || recovered;
   outcome.recovered = recovered;
+  // The texts speak of the file for a dictionary file outside an archive.
+  outcome.singleFile = !outcome.kept.empty() && paths.DIR().empty() && !HoldsItsDirectory(paths.RealIMG());
   return outcome;
 }
 

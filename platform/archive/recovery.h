@@ -66,4 +66,17 @@ RecoveryOutcome RecoverIfFree(const ArchivePaths& paths);
 // outside an archive).
 std::int64_t ReferencedEndOfDir(const std::string& dirPath);
 
+// Whether the file at path starts with "VER2": a San Andreas archive, whose directory is
+// the file's own header. False when it cannot be read.
+bool HoldsItsDirectory(const std::string& path);
+
+// The end the header of the San Andreas archive at imgPath references: its own records
+// and the data of each; the largest value when it cannot be read whole.
+std::int64_t ReferencedEndOfHeader(const std::string& imgPath);
+
+// The end nothing may cut the archive's IMG below: the DIR's (ReferencedEndOfDir) or,
+// for an IMG without a DIR that holds its directory, its header's; 0 for a dictionary
+// file outside an archive.
+std::int64_t ReferencedEndOfArchive(const ArchivePaths& paths);
+
 }  // namespace platform

@@ -18,6 +18,7 @@ std::string DirReplacementPath(const ArchivePaths& paths) { return paths.DirSide
 std::string RebuildJournalPath(const ArchivePaths& paths) { return paths.ImgSideFile("rebuild-journal"); }
 std::string ReplaceUndoPath(const ArchivePaths& paths) { return paths.InPlaceUndo(); }
 std::string AddJournalPath(const ArchivePaths& paths) { return paths.ImgSideFile("add-journal"); }
+std::string RebuiltImgPath(const ArchivePaths& paths) { return paths.ImgSideFile("new-archive"); }
 
 std::string JournalText(const std::string& mark, const std::vector<std::string>& items) {
   std::string text = mark + "\n";

@@ -34,6 +34,9 @@ std::string DirReplacementPath(const ArchivePaths& paths);
 std::string RebuildJournalPath(const ArchivePaths& paths);
 std::string ReplaceUndoPath(const ArchivePaths& paths);
 std::string AddJournalPath(const ArchivePaths& paths);
+// The new IMG of an archive that holds its directory, while its rebuild writes it; it
+// is renamed over the old IMG at once, so any left behind is nobody's.
+std::string RebuiltImgPath(const ArchivePaths& paths);
 
 // The text form of the journals (of a rebuild, of an add): the journal's mark on the
 // first line, then one item a line, a file name or a decimal number.

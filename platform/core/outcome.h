@@ -12,9 +12,13 @@ namespace platform {
 struct Outcome {
   bool ok = true;
   std::string refusal;
+  // Done, what the user is told besides, once for the whole operation (data the command
+  // moved, a limit of the game the result passes); lines apart. Empty when nothing.
+  std::string notice;
 
   static Outcome Done() { return {}; }
-  static Outcome Refused(std::string text) { return {false, std::move(text)}; }
+  static Outcome Refused(std::string text) { return {false, std::move(text), {}}; }
+  static Outcome DoneWith(std::string notice) { return {true, {}, std::move(notice)}; }
   explicit operator bool() const { return ok; }
 };
 

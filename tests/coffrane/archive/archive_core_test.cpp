@@ -74,11 +74,8 @@ TEST(OpenArchive, DirPathAndMissingDir) {
     const char* img;
     const char* dir;
   } cases[] = {
-      {"/g/gta3.img", "/g/gta3.dir"},
-      {"/g/gta3", "/g/gta3.dir"},
-      {"/g.v2/gta3", "/g.v2/gta3.dir"},
-      {"/g/gta3.IMG", "/g/gta3.dir"},
-      {"/g/a.b.img", "/g/a.b.dir"},
+      {"/g/gta3.img", "/g/gta3.dir"}, {"/g/gta3", "/g/gta3.dir"},   {"/g.v2/gta3", "/g.v2/gta3.dir"},
+      {"/g/gta3.IMG", "/g/gta3.dir"}, {"/g/a.b.img", "/g/a.b.dir"},
   };
   for (const Case& c : cases) EXPECT_EQ(DirPathFor(c.img), c.dir) << c.img;
 
@@ -120,9 +117,11 @@ TEST(OpenArchive, ADirOfMoreRecordsThanTheCountHoldsIsRefusedBeforeItIsRead) {
   const std::string img = b.Write();
   // A sparse DIR of 2^31 records: one more than the 32-bit count holds.
   std::filesystem::resize_file(DirPathFor(img), (std::uintmax_t{1} << 31) * kDirRecordSize);
+  // The IMG's first bytes are read for its kind; the DIR is not read at all.
   bool read = false;
-  platform::SetFileFaultHook([&read](platform::FileOp op, const std::string&) {
-    if (op == platform::FileOp::kRead) read = true;
+  const std::string dir = DirPathFor(img);
+  platform::SetFileFaultHook([&read, &dir](platform::FileOp op, const std::string& path) {
+    if (op == platform::FileOp::kRead && path == dir) read = true;
   });
   TGTA3Archive archive;
   EXPECT_THROW(LoadArchive(img, archive), platform::RangeError);
@@ -202,7 +201,9 @@ TEST(NameOrder, IgnoresCaseAndBreaksTiesByIndexText) {
       {"equal names: index texts as text",
        {"y", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x"},
        {"1:x", "10:x", "2:x", "3:x", "4:x", "5:x", "6:x", "7:x", "8:x", "9:x", "0:y"}},
-      {"index 10 before index 9", {"a", "a", "a", "a", "a", "a", "a", "a", "a", "x", "x"}, {"0:a", "1:a", "2:a", "3:a", "4:a", "5:a", "6:a", "7:a", "8:a", "10:x", "9:x"}},
+      {"index 10 before index 9",
+       {"a", "a", "a", "a", "a", "a", "a", "a", "a", "x", "x"},
+       {"0:a", "1:a", "2:a", "3:a", "4:a", "5:a", "6:a", "7:a", "8:a", "10:x", "9:x"}},
       {"odd names sort like any other", {"zz", "a?b/c%d", "a"}, {"2:a", "1:a?b/c%d", "0:zz"}},
       {"empty list", {}, {}},
   };

@@ -58,12 +58,36 @@ struct Scenario {
   // the IMG's end.
   bool tailAllowedAfterCrash = false;
   std::function<void(const TempFolder&)> checkOutputs;
+  std::string kind = {};  // the archive's kind, set by Scenarios
 };
 
-TGTA3Archive Gapped(const TempFolder& folder) {
+// The first data sector of the kind's Gapped archive: after a San Andreas header's room.
+std::int32_t Shift(TArchiveKind kind) { return kind == TArchiveKind::kSA ? 1 : 0; }
+
+TGTA3Archive Gapped(TArchiveKind kind, const TempFolder& folder) {
   // Entries with a gap, an overlap, an empty entry and offsets out of order.
-  return BuildArchive(
-      folder, {{"a.txd", 0, 2}, {"b.dff", 5, 3}, {"zero", 4, 0}, {"c.col", 3, 1}, {"b-copy", 5, 3}, {"d", 9, 1}}, 10);
+  const std::int32_t s = Shift(kind);
+  const std::vector<EntrySpec> specs = {{"a.txd", s + 0, 2}, {"b.dff", s + 5, 3},  {"zero", s + 4, 0},
+                                        {"c.col", s + 3, 1}, {"b-copy", s + 5, 3}, {"d", s + 9, 1}};
+  if (kind == TArchiveKind::kSA) return BuildVer2Archive(folder, specs, s + 10);
+  return BuildArchive(folder, specs, 10);
+}
+
+// A San Andreas archive whose header's room (one sector) is full: 63 entries of one
+// sector each, so that one more record moves the first entry's data to the end.
+TGTA3Archive FullRoom(const TempFolder& folder) {
+  std::vector<EntrySpec> specs;
+  for (int i = 0; i < 63; ++i) specs.push_back({"f" + std::to_string(i), 1 + i, 1});
+  return BuildVer2Archive(folder, specs, 64);
+}
+
+// The records as the files hold them now.
+std::vector<TDirEntry> RecordsOnDisk(const TGTA3Archive& archive) {
+  if (archive.Kind == TArchiveKind::kGTA3) return ReadDirFile(archive.DIRFile);
+  std::vector<TDirEntry> entries;
+  std::string why;
+  EXPECT_TRUE(ReadVer2File(archive.IMGFile, entries, why)) << why;
+  return entries;
 }
 
 void WriteInput(const TempFolder& folder, const std::string& name, std::size_t size, char fill) {
@@ -71,10 +95,12 @@ void WriteInput(const TempFolder& folder, const std::string& name, std::size_t s
   WriteBytes(folder / ("in/" + name), Bytes(size, fill));
 }
 
-std::vector<Scenario> Scenarios() {
+std::vector<Scenario> Scenarios(TArchiveKind kind) {
   std::vector<Scenario> list;
+  const auto Gapped = [kind](const TempFolder& f) { return ::Gapped(kind, f); };
+  const std::int32_t s = Shift(kind);
   list.push_back({"add",
-                  [](const TempFolder& f) {
+                  [Gapped](const TempFolder& f) {
                     WriteInput(f, "new.txd", 5000, 'n');
                     WriteInput(f, "second.dff", 2048, 's');
                     return Gapped(f);
@@ -96,7 +122,7 @@ std::vector<Scenario> Scenarios() {
   // Entry 0, whose sectors are its own: b.dff shares its sectors with b-copy, and a
   // replace of it is refused.
   list.push_back({"replace",
-                  [](const TempFolder& f) {
+                  [Gapped](const TempFolder& f) {
                     WriteInput(f, "r.bin", 3000, 'r');
                     return Gapped(f);
                   },
@@ -119,7 +145,7 @@ std::vector<Scenario> Scenarios() {
                   false,
                   {}});
   list.push_back({"extract",
-                  [](const TempFolder& f) {
+                  [Gapped](const TempFolder& f) {
                     fs::create_directories(f.path() / "out");
                     return Gapped(f);
                   },
@@ -128,20 +154,40 @@ std::vector<Scenario> Scenarios() {
                   },
                   {},
                   false,
-                  [](const TempFolder& f) {
+                  [s](const TempFolder& f) {
                     // Each output is either missing or whole.
                     const std::pair<const char*, Bytes> whole[] = {
-                        {"a.txd", SectorBytes(0) + SectorBytes(1)},
-                        {"b.dff", SectorBytes(5) + SectorBytes(6) + SectorBytes(7)},
+                        {"a.txd", SectorBytes(s + 0) + SectorBytes(s + 1)},
+                        {"b.dff", SectorBytes(s + 5) + SectorBytes(s + 6) + SectorBytes(s + 7)},
                         {"zero", ""},
-                        {"c.col", SectorBytes(3)},
+                        {"c.col", SectorBytes(s + 3)},
                     };
                     for (const auto& [name, bytes] : whole)
                       if (fs::exists(f / (std::string("out/") + name))) {
                         EXPECT_EQ(ReadBytes(f / (std::string("out/") + name)), bytes) << name;
                       }
                   }});
+  if (kind == TArchiveKind::kSA) {
+    // The header's room grows: the first entry's data is copied to the end, then the
+    // new header goes over its old sectors.
+    list.push_back({"add that moves data",
+                    [](const TempFolder& f) {
+                      WriteInput(f, "grow.txd", 3000, 'g');
+                      return FullRoom(f);
+                    },
+                    [](TGTA3Archive& a, const TempFolder& f) { return AddFiles(a, {f / "in/grow.txd"}).ok; },
+                    {},
+                    false,
+                    {}});
+  }
+  for (Scenario& scenario : list) scenario.kind = ArchiveKindName(kind);
   return list;
+}
+
+std::vector<Scenario> AllScenarios() {
+  std::vector<Scenario> all = Scenarios(TArchiveKind::kGTA3);
+  for (Scenario& s : Scenarios(TArchiveKind::kSA)) all.push_back(std::move(s));
+  return all;
 }
 
 bool HasUnreferencedTail(const ArchiveBytes& state, const ArchiveBytes& model) {
@@ -157,8 +203,8 @@ TGTA3Archive Reopen(const TGTA3Archive& archive) {
 }
 
 TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
-  for (const Scenario& scenario : Scenarios()) {
-    SCOPED_TRACE(scenario.name);
+  for (const Scenario& scenario : AllScenarios()) {
+    SCOPED_TRACE(scenario.kind + " " + scenario.name);
     // A clean run: the states to accept and the number of operations to sweep over.
     std::vector<ArchiveBytes> accepted;
     int total = 0, writes = 0;
@@ -212,7 +258,7 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
         // The window keeps the records in memory: after a failure that it survives they
         // must still be the DIR's.
         if (mode != Mode::kCrash) {
-          EXPECT_EQ(archive.Entries, ReadDirFile(archive.DIRFile));
+          EXPECT_EQ(archive.Entries, RecordsOnDisk(archive));
         }
 
         TGTA3Archive reopened = Reopen(archive);
@@ -242,9 +288,10 @@ TEST(FaultSweep, EveryCommandLeavesTheStateBeforeOrAfter) {
 
 // A crash while recovering from a crash: the recovery is run again on the next open.
 TEST(FaultSweep, RecoveryItselfSurvivesACrash) {
-  for (const Scenario& scenario : Scenarios()) {
-    if (scenario.name != "rebuild" && scenario.name != "replace") continue;
-    SCOPED_TRACE(scenario.name);
+  for (const Scenario& scenario : AllScenarios()) {
+    const std::string& name = scenario.name;
+    if (name != "rebuild" && name != "replace" && name != "add that moves data") continue;
+    SCOPED_TRACE(scenario.kind + " " + scenario.name);
     TempFolder model;
     TGTA3Archive modelArchive = scenario.build(model);
     const ArchiveBytes before = Snapshot(modelArchive);
