@@ -44,6 +44,14 @@ struct InputRequest {
   QString value;  // preset text
 };
 
+// One of a few choices, shown as radio buttons under the prompt.
+struct ChoiceRequest {
+  QString caption;
+  QString prompt;
+  QStringList choices;  // their captions, each with '&' before its mnemonic letter
+  int initial = 0;      // the choice checked when the dialog opens
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -54,12 +62,13 @@ class Dialogs {
   virtual std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) = 0;
   // The edited text, or nothing when cancelled.
   virtual std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) = 0;
+  // The index of the choice taken, or nothing when cancelled.
+  virtual std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) = 0;
   // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
   virtual bool ShellOpen(const QString& target) = 0;
 
   // Conveniences over Message.
-  MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text,
-                 const QString& caption = {});
+  MsgResult Show(QWidget* owner, MsgType type, MsgButtons buttons, const QString& text, const QString& caption = {});
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request);
   // Hands a file or a web address to the desktop; when nothing takes it, says so in an
   // information box that gives the path or the address, so the user can open it himself.
