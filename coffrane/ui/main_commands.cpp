@@ -129,11 +129,12 @@ void TfmMain::AddFiles() {
     quietSelection_ = false;
     lbDisplay->scrollTo(last);
   }
+  // The result stands in the status bar while the user reads what it tells besides.
+  Status("File(s) added.");
   if (!sameNames.isEmpty())
     platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
                              NameTooLongText() + ". Cut, these names are the same as another entry's:\n" + sameNames);
   CommandNotice(result);
-  Status("File(s) added.");
 }
 
 void TfmMain::DoAddFile(const std::string& path) {
@@ -174,8 +175,8 @@ void TfmMain::DoRebuildArchive() {
     return;
   }
   DoOpenArchive(Archive.IMGFile);
-  CommandNotice(result);
   Status("Archive rebuilt.");
+  CommandNotice(result);
 }
 
 // --- extract and replace -------------------------------------------------------------
@@ -220,8 +221,8 @@ void TfmMain::ExtractFiles() {
     Status(Stopped("Extracting", QString()));
     return;
   }
-  CommandNotice(result);
   Status("File(s) extracted.");
+  CommandNotice(result);
 }
 
 void TfmMain::DoExtractFile(std::int32_t index, const std::string& folder) {
@@ -266,8 +267,8 @@ void TfmMain::DoReplaceFile(std::int32_t index, const std::string& path) {
     CommandRefused(result, AnsiToQString(result.refusal));
     return;
   }
-  CommandNotice(result);
   Status("File replaced.");
+  CommandNotice(result);
 }
 
 // --- delete and rename ---------------------------------------------------------------
@@ -302,8 +303,8 @@ void TfmMain::DeleteFiles() {
     return;
   }
   UpdateDisplay();
-  CommandNotice(result);
   Status("File(s) deleted.");
+  CommandNotice(result);
 }
 
 bool TfmMain::DoDeleteFile(std::int32_t index) { return coffrane::DoDeleteFile(Archive, index); }
@@ -335,8 +336,8 @@ void TfmMain::DoRenameFile(std::int32_t index, const std::string& name) {
     return;
   }
   UpdateDisplay();
-  CommandNotice(result);
   Status("File renamed.");
+  CommandNotice(result);
 }
 
 // --- find ------------------------------------------------------------------------------

@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, CommandsWindowTest, ::testing::Values(TArchi
 // What only GTA3/VC's DIR file can show.
 using Gta3CommandsWindowTest = CommandsWindowBase;
 
+// What only San Andreas' limits can show.
+class SaCommandsWindowTest : public CommandsWindowBase {
+ protected:
+  TArchiveKind Kind() const override { return TArchiveKind::kSA; }
+};
+
 // --- add -------------------------------------------------------------------------------
 
 TEST_P(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
@@ -329,6 +335,30 @@ TEST_P(CommandsWindowTest, AnAddThatMovesDataToMakeRoomForTheDirectorySaysSoOnce
               expected)
         << e.Name();
   }
+}
+
+// One San Andreas entry holds at most 65,535 sectors: an add of a bigger file is refused
+// before anything is written, also of the files chosen with it.
+TEST_F(SaCommandsWindowTest, AnAddOfAFileOverTheEntryLimitIsRefusedWithNothingWritten) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 3);
+  auto fm = OpenedWindow(img);
+  const std::string before = ReadAll(img);
+  WriteAll(b.Path("small.txd"), "small");
+  WriteAll(b.Path("huge.dff"), "");
+  fs::resize_file(b.Path("huge.dff"), std::int64_t{65535} * 2048 + 1);  // sparse
+  dialogs_.AnswerOpen(QStringList{Q(b.Path("small.txd")), Q(b.Path("huge.dff"))});
+
+  const StatusLog log = Run(*fm, fm->miAdd);
+
+  ASSERT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kError);
+  EXPECT_EQ(dialogs_.lastMessage(), Q(coffrane::TooBigForVer2Text("huge.dff")));
+  EXPECT_EQ(Panel(*fm, 0), "Adding stopped.");
+  EXPECT_EQ(ReadAll(img), before);
+  EXPECT_EQ(fm->Archive.EntryCount, 3);
+  EXPECT_EQ(fm->RowCount(), 3);
+  EXPECT_TRUE(log.alwaysBusy);
 }
 
 // Data that passes 4 GiB lies beyond what the game reads: the add warns of it once.
