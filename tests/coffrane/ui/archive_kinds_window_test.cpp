@@ -11,6 +11,7 @@
 
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/new_archive.h"
+#include "coffrane/archive/open_archive.h"
 #include "coffrane/ui/main_window.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -112,6 +113,33 @@ TEST_F(ArchiveKindsWindowTest, AFailingHeaderReadNamesTheImg) {
   EXPECT_NE(dialogs_.lastMessage().indexOf(Q(sa.IMGFile)), -1) << dialogs_.lastMessage().toStdString();
   EXPECT_FALSE(fm->Archive.Loaded);
   EXPECT_FALSE(fm->IsBusy());
+}
+
+// A San Andreas header that cannot hold what it says is refused in the library's words,
+// and no archive stays open: the one open before was closed.
+TEST_F(ArchiveKindsWindowTest, ADamagedHeaderIsRefusedAndLeavesNoArchiveOpen) {
+  const TGTA3Archive good = coffrane::test::BuildVer2Archive(folder_, {{"a.txd", 1, 1}}, 2, "good");
+  const std::string damaged = folder_.Path("damaged.img");
+  // The mark and a count of 1,000 records, in a file of one sector.
+  std::string bytes = std::string("VER2") + std::string("\xE8\x03\0\0", 4);
+  bytes.resize(2048, '\0');
+  WriteAll(damaged, bytes);
+  TGTA3Archive probe;
+  const coffrane::TOpenOutcome expected = coffrane::LoadArchive(damaged, probe);
+  ASSERT_EQ(expected, coffrane::TOpenResult::kHeaderDamaged);
+
+  auto fm = Window({"coffrane", Q(good.IMGFile)});
+  ASSERT_TRUE(fm->Archive.Loaded);
+  dialogs_.AnswerOpen(Q(damaged));
+  fm->miOpen->trigger();
+  ASSERT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kError);
+  EXPECT_EQ(dialogs_.lastMessage(), Q(expected.refusal));
+  EXPECT_FALSE(fm->Archive.Loaded);
+  EXPECT_EQ(fm->RowCount(), 0);
+  EXPECT_EQ(fm->windowTitle(), "Coffrane - Brindlecot");
+  EXPECT_EQ(Panel(*fm, 0), "Archive closed.");
+  EXPECT_EQ(ReadAll(damaged), bytes);
 }
 
 // File > New asks for the kind, then for the file; it creates the empty archive of that
