@@ -2,7 +2,9 @@
 // of the same bytes in the same iteration (the ratio counter is ours / cp).
 //
 // The archive has 10,000 entries in 1 GiB with 10% of its sectors unreferenced; set
-// COFFRANE_BENCH_MIB to make it smaller (for a quick run). Files go to a folder under
+// COFFRANE_BENCH_MIB to make it smaller (for a quick run). The San Andreas benchmarks
+// measure the same work on a VER2 archive against the GTA3/VC one (or against cp + sync)
+// in the same iterations. Files go to a folder under
 // $TMPDIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
+#include "coffrane/archive/row_text.h"
 #include "coffrane/archive/write_guard.h"
 #include "platform/core/file.h"
 #include "platform/core/process.h"
@@ -383,6 +386,156 @@ void BM_WriteGuard100k(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
+// --- San Andreas ---------------------------------------------------------------------
+
+void WriteBytesTo(const std::string& path, const void* data, std::size_t size, bool append = false) {
+  std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc))
+      .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// A VER2 IMG at path of the entries (their offsets moved up by the header's room, which
+// is returned) over the data of dataImg, or over one sector of zeros for each entry's
+// first sector when dataImg is empty.
+std::int64_t WriteVer2(const std::string& path, std::vector<TDirEntry> entries, const std::string& dataImg = {}) {
+  const std::int64_t room = Ver2HeaderSectors(entries.size());
+  for (TDirEntry& e : entries) e.Offset += static_cast<std::int32_t>(room);
+  std::vector<unsigned char> header = EncodeVer2Header(entries);
+  header.resize(static_cast<std::size_t>(room * kSectorSize), 0);
+  WriteBytesTo(path, header.data(), header.size());
+  if (!dataImg.empty()) {
+    if (std::system(("cat " + Quote(dataImg) + " >> " + Quote(path)).c_str()) != 0) std::abort();
+  } else {
+    fs::resize_file(path, static_cast<std::uintmax_t>(std::max(ReferencedEnd(entries), room * kSectorSize)));
+  }
+  return room;
+}
+
+// What list does with 100,000 entries: the open (the DIR, or the IMG's header, read
+// whole) and the rows in directory order, for GTA3/VC and San Andreas side by side in
+// each iteration (ratio: San Andreas / GTA3/VC).
+void BM_List100kBothKinds(benchmark::State& state) {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-list-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<TDirEntry> entries = ManyEntries(100000);
+  const std::string gta3 = (dir / "gta3.img").string(), sa = (dir / "sa.img").string();
+  std::ofstream(gta3).close();
+  fs::resize_file(gta3, static_cast<std::uintmax_t>(ReferencedEnd(entries)));
+  WriteDir(DirPathFor(gta3), entries);
+  WriteVer2(sa, entries);
+  const TNameCollator collator = TNameCollator::FromUserLocale();
+  double g = 0, v = 0;
+  for (auto _ : state) {
+    for (const bool ver2 : {false, true}) {
+      const auto start = Clock::now();
+      TGTA3Archive archive;
+      if (LoadArchive(ver2 ? sa : gta3, archive) != TOpenResult::kOpened) std::abort();
+      const TRowTexts rows = BuildRows(archive.Entries, 0, collator);
+      benchmark::DoNotOptimize(rows.size());
+      const double t = Seconds(start);
+      (ver2 ? v : g) += t;
+      if (ver2) state.SetIterationTime(t);
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["gta3_ms"] = g / n * 1000;
+  state.counters["sa_ms"] = v / n * 1000;
+  state.counters["ratio"] = v / g;
+  fs::remove_all(dir);
+}
+
+// Rebuild of the big archive as San Andreas (its header before the same data) against
+// cp and cp + sync of the same bytes in the same iteration.
+void BM_RebuildVer2(benchmark::State& state) {
+  World& w = world();
+  const fs::path dir = w.root / "rebuild-ver2";
+  fs::create_directories(dir);
+  const std::string master = (dir / "master-sa.img").string(), img = (dir / "sa.img").string();
+  WriteVer2(master, w.entries, w.masterImg);
+  Pair pair;
+  double cpSync = 0;
+  for (auto _ : state) {
+    fs::remove(img);
+    fs::create_hard_link(master, img);  // the rebuild renames its new file over the name
+    TGTA3Archive archive;
+    if (LoadArchive(img, archive) != TOpenResult::kOpened) std::abort();
+    ::sync();
+    const auto start = Clock::now();
+    if (!DoRebuildArchive(archive, 1)) std::abort();
+    const double ours = Seconds(start);
+    state.SetIterationTime(ours);
+    pair.ours += ours;
+    ::sync();
+    pair.cp += Run("cp " + Quote(img) + " " + Quote(dir / "copy"));
+    fs::remove(dir / "copy");
+    ::sync();
+    cpSync += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
+    fs::remove(dir / "copy");
+  }
+  pair.Report(state, w.referencedBytes);
+  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
+  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  fs::remove_all(dir);
+}
+
+// Adding one 100 KB file to a San Andreas archive of 10,047 entries of 4 sectors, whose
+// header's room of 157 sectors is full (the first entry's data moves to the end and the
+// header grows over it), against the same add to one of 10,046 entries, which fits, in
+// the same iteration (ratio: growing / fitting). Each archive is put back between
+// iterations.
+void BM_AddVer2GrowingAgainstFitting(benchmark::State& state) {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-grow-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto entriesOf = [](int count) {
+    std::vector<TDirEntry> entries(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      entries[static_cast<std::size_t>(i)].Offset = 4 * i;
+      entries[static_cast<std::size_t>(i)].Size = 4;
+      entries[static_cast<std::size_t>(i)].SetName("model" + std::to_string(i) + ".dff");
+    }
+    return entries;
+  };
+  const std::string growing = (dir / "growing.img").string(), fitting = (dir / "fitting.img").string();
+  WriteVer2(growing, entriesOf(10047));
+  WriteVer2(fitting, entriesOf(10046));
+  const std::string input = (dir / "input.txd").string();
+  WriteFilled(input, 100 * 1024, 3);
+  // What an add changes: the room (and the moved entry's sectors) and the end.
+  struct Saved {
+    std::string path, head;
+    std::uintmax_t length;
+  };
+  std::vector<Saved> saved;
+  for (const std::string& path : {growing, fitting}) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(1 << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    saved.push_back({path, head, fs::file_size(path)});
+  }
+  double grow = 0, fit = 0;
+  for (auto _ : state) {
+    for (const Saved& s : saved) {
+      TGTA3Archive archive;
+      if (LoadArchive(s.path, archive) != TOpenResult::kOpened) std::abort();
+      ::sync();
+      const auto start = Clock::now();
+      if (!AddFiles(archive, {input})) std::abort();
+      const double t = Seconds(start);
+      (s.path == growing ? grow : fit) += t;
+      if (s.path == growing) state.SetIterationTime(t);
+      fs::resize_file(s.path, s.length);
+      std::fstream out(s.path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["growing_ms"] = grow / n * 1000;
+  state.counters["fitting_ms"] = fit / n * 1000;
+  state.counters["ratio"] = grow / fit;
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Rebuild)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -392,6 +545,9 @@ BENCHMARK(BM_Add1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete1000Of100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGuard100k)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List100kBothKinds)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildVer2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddVer2GrowingAgainstFitting)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,7 +1,9 @@
 #include "tests/support/archive_builder.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/file.h"
 
 namespace coffrane::testing {
@@ -147,6 +149,40 @@ TGTA3Archive BuildNumberedOf(TArchiveKind kind, const TempFolder& folder, int n,
     end = std::max(end, first + 2 * i + i % 3 + 1);
   }
   return BuildVer2Archive(folder, specs, end, name);
+}
+
+TGTA3Archive BuildArchiveOf(TArchiveKind kind, const TempFolder& folder, const std::vector<EntrySpec>& entries,
+                            std::int32_t imgSectors, const std::string& name) {
+  if (kind == TArchiveKind::kGTA3) return BuildArchive(folder, entries, imgSectors, name);
+  const std::int32_t room = RoomOf(kind);
+  std::vector<EntrySpec> moved = entries;
+  for (EntrySpec& e : moved) e.offset += room;
+  return BuildVer2Archive(folder, moved, imgSectors + room, name, room);
+}
+
+TDirEntry MakeEntryOf(TArchiveKind kind, const std::string& name, std::int32_t offset, std::int32_t size) {
+  return kind == TArchiveKind::kSA ? MakeVer2Entry(name, offset, size) : MakeEntry(name, offset, size);
+}
+
+std::vector<TDirEntry> RecordsOf(const TGTA3Archive& archive) {
+  if (archive.Kind == TArchiveKind::kGTA3) return ReadDirFile(archive.DIRFile);
+  std::vector<TDirEntry> entries;
+  std::string why;
+  if (!ReadVer2File(archive.IMGFile, entries, why)) throw std::runtime_error(why);
+  return entries;
+}
+
+Bytes DirectoryBytes(const TGTA3Archive& archive) {
+  if (archive.Kind == TArchiveKind::kGTA3) return ReadBytes(archive.DIRFile);
+  const Bytes img = ReadBytes(archive.IMGFile);
+  const std::uint32_t count =
+      img.size() >= 8 ? platform::LoadU32(reinterpret_cast<const std::uint8_t*>(img.data() + 4)) : 0;
+  return img.substr(0, static_cast<std::size_t>(Ver2HeaderLength(count)));
+}
+
+std::vector<std::string> ArchiveFileNames(TArchiveKind kind) {
+  if (kind == TArchiveKind::kSA) return {"test.img"};
+  return {"test.dir", "test.img"};
 }
 
 ArchiveBytes Snapshot(const TGTA3Archive& archive) {

@@ -93,6 +93,30 @@ TGTA3Archive BuildNumberedOf(TArchiveKind kind, const TempFolder& folder, int n,
 // The first sector of entry data in a BuildNumberedOf archive of the kind.
 std::int32_t FirstDataSector(TArchiveKind kind, int n);
 
+// Both kinds, for the tables of cases that run over each.
+inline constexpr TArchiveKind kBothKinds[] = {TArchiveKind::kGTA3, TArchiveKind::kSA};
+
+// The sectors before the data of an archive BuildArchiveOf builds: the San Andreas
+// header's room of one sector (63 records), none for GTA3/VC.
+inline std::int32_t RoomOf(TArchiveKind kind) { return kind == TArchiveKind::kSA ? 1 : 0; }
+
+// BuildArchive of either kind: for San Andreas every offset and the IMG's length are
+// moved up by RoomOf(kind), so that the same specs describe the same layout of data.
+TGTA3Archive BuildArchiveOf(TArchiveKind kind, const TempFolder& folder, const std::vector<EntrySpec>& entries,
+                            std::int32_t imgSectors, const std::string& name = "test");
+
+// A record as an open of the kind reads it.
+TDirEntry MakeEntryOf(TArchiveKind kind, const std::string& name, std::int32_t offset, std::int32_t size);
+
+// The records as the archive's files hold them now (its DIR, or its IMG's header).
+std::vector<TDirEntry> RecordsOf(const TGTA3Archive& archive);
+
+// The directory's bytes as stored: the DIR file's, or the IMG's header.
+Bytes DirectoryBytes(const TGTA3Archive& archive);
+
+// The files of a TempFolder the archive named "test" consists of, in name order.
+std::vector<std::string> ArchiveFileNames(TArchiveKind kind);
+
 // Both files' bytes, to compare whole archives (the DIR's empty for San Andreas).
 struct ArchiveBytes {
   Bytes img, dir;

@@ -40,8 +40,8 @@ struct Change {
   std::function<void(const TempFolder&, const std::string& img)> run;
 };
 
-std::vector<Change> Changes() {
-  return {
+std::vector<Change> Changes(TArchiveKind kind) {
+  std::vector<Change> changes = {
       {"an add",
        [](const TempFolder& f, const std::string& img) {
          WriteBytes(f / "added.dat", Bytes(3000, 'a'));
@@ -72,12 +72,21 @@ std::vector<Change> Changes() {
        }},
       {"bytes appended to the IMG",
        [](const TempFolder&, const std::string& img) { WriteBytes(img, ReadBytes(img) + Bytes(2048, 'x')); }},
-      {"the DIR cut short",
-       [](const TempFolder&, const std::string& img) {
-         const std::string dir = DirPathFor(img);
-         fs::resize_file(dir, fs::file_size(dir) - 32);
-       }},
   };
+  if (kind == TArchiveKind::kGTA3) {
+    changes.push_back({"the DIR cut short", [](const TempFolder&, const std::string& img) {
+                         const std::string dir = DirPathFor(img);
+                         fs::resize_file(dir, fs::file_size(dir) - 32);
+                       }});
+  } else {
+    // Another tool's header of one record fewer, the IMG as long as it was.
+    changes.push_back({"the header's count lowered", [](const TempFolder&, const std::string& img) {
+                         Bytes bytes = ReadBytes(img);
+                         bytes[4] = static_cast<char>(bytes[4] - 1);
+                         WriteBytes(img, bytes);
+                       }});
+  }
+  return changes;
 }
 
 // Every command that reads or writes at the records it holds, on entry 0 of them; what
@@ -107,32 +116,33 @@ std::vector<Command> Commands() {
 }
 
 TEST(ChangedArchive, EveryCommandOnRecordsReadBeforeAnotherProgramsChangeRefusesAndChangesNothing) {
-  for (const Change& change : Changes()) {
-    for (const Command& command : Commands()) {
-      SCOPED_TRACE(std::string(command.what) + " after " + change.what);
-      TempFolder folder, sources;
-      const TGTA3Archive built = BuildNumbered(folder, 5);
-      TGTA3Archive first = Opened(built.IMGFile);
-      const std::vector<TDirEntry> held = first.Entries;
-      change.run(folder, built.IMGFile);
-      const ArchiveBytes changed = Snapshot(built);
-      const std::vector<std::string> names = folder.Names();
+  for (const TArchiveKind kind : kBothKinds)
+    for (const Change& change : Changes(kind)) {
+      for (const Command& command : Commands()) {
+        SCOPED_TRACE(ArchiveKindName(kind) + ", " + command.what + " after " + change.what);
+        TempFolder folder, sources;
+        const TGTA3Archive built = BuildNumberedOf(kind, folder, 5);
+        TGTA3Archive first = Opened(built.IMGFile);
+        const std::vector<TDirEntry> held = first.Entries;
+        change.run(folder, built.IMGFile);
+        const ArchiveBytes changed = Snapshot(built);
+        const std::vector<std::string> names = folder.Names();
 
-      const CommandResult result = command.run(first, sources);
-      EXPECT_FALSE(result.ok);
-      EXPECT_EQ(result.refusal, kArchiveChangedText);
-      EXPECT_TRUE(ArchiveChanged(result));
-      // Nothing written: both files as the other program left them, no side file, no
-      // extracted file, and the record as it was given.
-      EXPECT_EQ(Snapshot(built), changed);
-      EXPECT_EQ(folder.Names(), names);
-      for (const std::string& name : sources.Names()) EXPECT_TRUE(name == "mine.bin" || name == "mine.dat") << name;
-      EXPECT_EQ(first.Entries, held);
-      // Read again, the same command works on the archive as it is now.
-      TGTA3Archive again = Opened(built.IMGFile);
-      EXPECT_TRUE(command.run(again, sources).ok);
+        const CommandResult result = command.run(first, sources);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.refusal, kArchiveChangedText);
+        EXPECT_TRUE(ArchiveChanged(result));
+        // Nothing written: both files as the other program left them, no side file, no
+        // extracted file, and the record as it was given.
+        EXPECT_EQ(Snapshot(built), changed);
+        EXPECT_EQ(folder.Names(), names);
+        for (const std::string& name : sources.Names()) EXPECT_TRUE(name == "mine.bin" || name == "mine.dat") << name;
+        EXPECT_EQ(first.Entries, held);
+        // Read again, the same command works on the archive as it is now.
+        TGTA3Archive again = Opened(built.IMGFile);
+        EXPECT_TRUE(command.run(again, sources).ok);
+      }
     }
-  }
 }
 
 // A DIR that another program removed since it was read: no command acts on the records
@@ -163,17 +173,18 @@ TEST(ChangedArchive, ADirRemovedSinceItWasReadStopsEveryCommand) {
 // A replace by another program changes bytes inside one entry's sectors only: the
 // records held are still the archive's, and the commands go on.
 TEST(ChangedArchive, AReplaceByAnotherProgramLeavesTheRecordsValid) {
-  for (const Command& command : Commands()) {
-    SCOPED_TRACE(command.what);
-    TempFolder folder, sources;
-    const TGTA3Archive built = BuildNumbered(folder, 5);
-    TGTA3Archive first = Opened(built.IMGFile);
-    TGTA3Archive other = Opened(built.IMGFile);
-    WriteBytes(sources / "other.bin", Bytes(100, 'o'));
-    ASSERT_TRUE(ReplaceEntry(other, 1, sources / "other.bin"));
-    EXPECT_TRUE(command.run(first, sources).ok);
-    EXPECT_EQ(ReadDirFile(built.DIRFile), first.Entries);
-  }
+  for (const TArchiveKind kind : kBothKinds)
+    for (const Command& command : Commands()) {
+      SCOPED_TRACE(ArchiveKindName(kind) + ", " + command.what);
+      TempFolder folder, sources;
+      const TGTA3Archive built = BuildNumberedOf(kind, folder, 5);
+      TGTA3Archive first = Opened(built.IMGFile);
+      TGTA3Archive other = Opened(built.IMGFile);
+      WriteBytes(sources / "other.bin", Bytes(100, 'o'));
+      ASSERT_TRUE(ReplaceEntry(other, 1, sources / "other.bin"));
+      EXPECT_TRUE(command.run(first, sources).ok);
+      EXPECT_EQ(RecordsOf(built), first.Entries);
+    }
 }
 
 // The named cases of a lost entry: nothing of what the other program did is undone.
@@ -209,32 +220,35 @@ TEST(ChangedArchive, NoCommandUndoesWhatAnotherProgramDid) {
 // After its own write a command's record holds what it wrote: the next command of the
 // same record (the window's next one) goes on without reading the archive again.
 TEST(ChangedArchive, ACommandsOwnWritesKeepItsRecordCurrent) {
-  TempFolder folder, sources;
-  const TGTA3Archive built = BuildNumbered(folder, 6);
-  TGTA3Archive window = Opened(built.IMGFile);
-  WriteBytes(sources / "a.dat", Bytes(3000, 'a'));
-  WriteBytes(sources / "r.dat", Bytes(100, 'r'));
-  const struct {
-    const char* what;
-    std::function<CommandResult()> run;
-  } steps[] = {
-      {"add", [&] { return AddFiles(window, {sources / "a.dat"}); }},
-      {"delete",
-       [&] {
-         return DeleteEntries(window, {1, 3});
-       }},
-      {"rename", [&] { return RenameEntry(window, 0, "first"); }},
-      {"replace", [&] { return ReplaceEntry(window, 0, sources / "r.dat"); }},
-      {"rebuild", [&] { return DoRebuildArchive(window, 8); }},
-      {"extract", [&] { return ExtractEntries(window, {0}, sources.Folder()); }},
-      {"delete after the rebuild", [&] { return DeleteEntries(window, {0}); }},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.what);
-    EXPECT_TRUE(step.run().ok);
-    EXPECT_EQ(ReadDirFile(built.DIRFile), window.Entries);
-    EXPECT_EQ(window.DIRLength, platform::FileSizeOf(built.DIRFile));
-    EXPECT_EQ(window.IMGLength, platform::FileSizeOf(built.IMGFile));
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(ArchiveKindName(kind));
+    TempFolder folder, sources;
+    const TGTA3Archive built = BuildNumberedOf(kind, folder, 6);
+    TGTA3Archive window = Opened(built.IMGFile);
+    WriteBytes(sources / "a.dat", Bytes(3000, 'a'));
+    WriteBytes(sources / "r.dat", Bytes(100, 'r'));
+    const struct {
+      const char* what;
+      std::function<CommandResult()> run;
+    } steps[] = {
+        {"add", [&] { return AddFiles(window, {sources / "a.dat"}); }},
+        {"delete",
+         [&] {
+           return DeleteEntries(window, {1, 3});
+         }},
+        {"rename", [&] { return RenameEntry(window, 0, "first"); }},
+        {"replace", [&] { return ReplaceEntry(window, 0, sources / "r.dat"); }},
+        {"rebuild", [&] { return DoRebuildArchive(window, 8); }},
+        {"extract", [&] { return ExtractEntries(window, {0}, sources.Folder()); }},
+        {"delete after the rebuild", [&] { return DeleteEntries(window, {0}); }},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      EXPECT_TRUE(step.run().ok);
+      EXPECT_EQ(RecordsOf(built), window.Entries);
+      EXPECT_EQ(window.DIRLength, static_cast<std::int64_t>(DirectoryBytes(built).size()));
+      EXPECT_EQ(window.IMGLength, platform::FileSizeOf(built.IMGFile));
+    }
   }
 }
 

@@ -55,31 +55,38 @@ TEST(Add, SizesNamesAndZeroFill) {
       {"MixedCase.DFF", 2049, 2, "MixedCase.DFF"},
       {"abcdefghijklmnopqrstuvwxyz0123.txd", 10, 1, "abcdefghijklmnopqrstuvwx"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    TGTA3Archive archive = BuildArchive(folder, {{"a", 0, 2}, {"b", 2, 1}}, 4);
-    const Bytes before = ReadBytes(archive.IMGFile);
-    Bytes data(c.bytes, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + 5);
-    fs::create_directory(folder.path() / "in");
-    const std::string source = folder / ("in/" + c.name);
-    WriteBytes(source, data);
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ArchiveKindName(kind) + " " + c.name);
+      TempFolder folder;
+      TGTA3Archive archive = BuildArchiveOf(kind, folder, {{"a", 0, 2}, {"b", 2, 1}}, 4);
+      // A San Andreas name keeps a NUL after it: one character fewer.
+      const std::string stored = c.stored.substr(0, MaxNameLength(kind));
+      const Bytes before = ReadBytes(archive.IMGFile);
+      Bytes data(c.bytes, '\0');
+      for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + 5);
+      fs::create_directory(folder.path() / "in");
+      const std::string source = folder / ("in/" + c.name);
+      WriteBytes(source, data);
 
-    AddFiles(archive, {source});
+      const CommandResult result = AddFiles(archive, {source});
+      EXPECT_EQ(result.notice, "");
 
-    const std::vector<TDirEntry> dir = ReadDirFile(archive.DIRFile);
-    ASSERT_EQ(dir.size(), 3u);
-    EXPECT_EQ(dir, archive.Entries);
-    EXPECT_EQ(dir[2].Offset, 4);
-    EXPECT_EQ(dir[2].Size, c.sectors);
-    EXPECT_EQ(dir[2].Name(), c.stored);
-    if (c.stored.size() == kNameSize) {
-      EXPECT_EQ(std::count(dir[2].NameField.begin(), dir[2].NameField.end(), '\0'), 0);
+      const std::vector<TDirEntry> dir = RecordsOf(archive);
+      ASSERT_EQ(dir.size(), 3u);
+      EXPECT_EQ(dir, archive.Entries);
+      EXPECT_EQ(dir[2].Offset, 4 + RoomOf(kind));
+      EXPECT_EQ(dir[2].Size, c.sectors);
+      EXPECT_EQ(dir[2].Name(), stored);
+      if (stored.size() == kNameSize) {
+        EXPECT_EQ(std::count(dir[2].NameField.begin(), dir[2].NameField.end(), '\0'), 0);
+      }
+      Bytes expected = before + data + Bytes(static_cast<std::size_t>(c.sectors) * 2048 - data.size(), '\0');
+      // The San Andreas header holds the new record too.
+      const Bytes header = DirectoryBytes(archive);
+      if (kind == TArchiveKind::kSA) expected.replace(0, header.size(), header);
+      EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
     }
-    Bytes expected = before + data + Bytes(static_cast<std::size_t>(c.sectors) * 2048 - data.size(), '\0');
-    EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
-  }
 }
 
 TEST(Add, FilesGoInOrderAndTheSameFileTwiceMakesTwoEntries) {
@@ -246,36 +253,47 @@ TEST(Rebuild, PacksEntriesInDirectoryOrder) {
     const char* what;
     std::vector<EntrySpec> entries;
     std::int32_t imgSectors;
+    // The San Andreas header's room the rebuild keeps: the sectors before the first
+    // data sector it found (one more than the specs' offsets, see BuildArchiveOf).
+    std::int32_t saRoom;
   } cases[] = {
-      {"empty archive", {}, 3},
+      {"empty archive", {}, 3, 1},
       {"gaps, overlaps, an empty entry and offsets out of order",
        {{"c", 8, 2}, {"a", 1, 3}, {"zero", 5, 0}, {"b", 2, 2}, {"a-again", 1, 3}},
-       12},
-      {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3},
+       12,
+       2},
+      {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3, 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    TGTA3Archive archive = BuildArchive(folder, c.entries, c.imgSectors);
-    std::vector<std::pair<int, int>> calls;
-    ASSERT_TRUE(DoRebuildArchive(archive, 4711, Recorder(calls)));
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ArchiveKindName(kind) + " " + c.what);
+      TempFolder folder;
+      TGTA3Archive archive = BuildArchiveOf(kind, folder, c.entries, c.imgSectors);
+      std::vector<std::pair<int, int>> calls;
+      ASSERT_TRUE(DoRebuildArchive(archive, 4711, Recorder(calls)));
 
-    Bytes expectedImg;
-    std::vector<TDirEntry> expectedDir;
-    std::int32_t next = 0;
-    for (const EntrySpec& e : c.entries) {
-      for (std::int32_t s = 0; s < e.size; ++s) expectedImg += SectorBytes(e.offset + s);
-      expectedDir.push_back(MakeEntry(e.name, next, e.size));
-      next += e.size;
+      const std::int32_t room = kind == TArchiveKind::kSA ? c.saRoom : 0;
+      Bytes expectedImg;
+      std::vector<TDirEntry> expectedDir;
+      std::int32_t next = room;
+      for (const EntrySpec& e : c.entries) {
+        for (std::int32_t s = 0; s < e.size; ++s) expectedImg += SectorBytes(e.offset + RoomOf(kind) + s);
+        expectedDir.push_back(MakeEntryOf(kind, e.name, next, e.size));
+        next += e.size;
+      }
+      if (kind == TArchiveKind::kSA) {
+        std::vector<unsigned char> header = EncodeVer2Header(expectedDir);
+        header.resize(static_cast<std::size_t>(room) * 2048, 0);
+        expectedImg = Bytes(header.begin(), header.end()) + expectedImg;
+      }
+      EXPECT_EQ(ReadBytes(archive.IMGFile), expectedImg);
+      EXPECT_EQ(RecordsOf(archive), expectedDir);
+      EXPECT_EQ(archive.Entries, expectedDir);
+      EXPECT_EQ(calls.size(), c.entries.size());
+      for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i], std::make_pair(static_cast<int>(i) + 1, static_cast<int>(c.entries.size())));
+      EXPECT_EQ(folder.Names(), ArchiveFileNames(kind));
     }
-    EXPECT_EQ(ReadBytes(archive.IMGFile), expectedImg);
-    EXPECT_EQ(ReadDirFile(archive.DIRFile), expectedDir);
-    EXPECT_EQ(archive.Entries, expectedDir);
-    EXPECT_EQ(calls.size(), c.entries.size());
-    for (std::size_t i = 0; i < calls.size(); ++i)
-      EXPECT_EQ(calls[i], std::make_pair(static_cast<int>(i) + 1, static_cast<int>(c.entries.size())));
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
-  }
 }
 
 TEST(Rebuild, DeletingFromTheMiddleThenRebuildingMovesLaterEntriesDown) {
@@ -346,22 +364,26 @@ TEST(Rebuild, TemporaryPathIsNextToTheImg) {
 // --- Extract -----------------------------------------------------------------------
 
 TEST(Extract, WritesEachEntrysWholeSectors) {
-  TempFolder folder;
-  TGTA3Archive archive =
-      BuildArchive(folder, {{"a.txd", 3, 2}, {"zero.dat", 1, 0}, {"b.dff", 0, 1}, {"a.txd", 1, 1}}, 5);
-  fs::create_directory(folder.path() / "out");
-  WriteBytes(folder / "out/b.dff", "an older file of that name");
-  std::vector<std::pair<int, int>> calls;
+  for (const TArchiveKind kind : kBothKinds) {
+    SCOPED_TRACE(ArchiveKindName(kind));
+    const std::int32_t r = RoomOf(kind);
+    TempFolder folder;
+    TGTA3Archive archive =
+        BuildArchiveOf(kind, folder, {{"a.txd", 3, 2}, {"zero.dat", 1, 0}, {"b.dff", 0, 1}, {"a.txd", 1, 1}}, 5);
+    fs::create_directory(folder.path() / "out");
+    WriteBytes(folder / "out/b.dff", "an older file of that name");
+    std::vector<std::pair<int, int>> calls;
 
-  ExtractEntries(archive, {0, 1, 2, 3}, folder / "out/", Recorder(calls));
+    ExtractEntries(archive, {0, 1, 2, 3}, folder / "out/", Recorder(calls));
 
-  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
-  EXPECT_EQ(ReadBytes(folder / "out/zero.dat"), "");
-  EXPECT_EQ(ReadBytes(folder / "out/b.dff"), SectorBytes(0));
-  // Two entries of one name write one file: the later one wins.
-  EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(1));
-  ExtractEntries(archive, {0}, folder / "out/");
-  EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(3) + SectorBytes(4));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(ReadBytes(folder / "out/zero.dat"), "");
+    EXPECT_EQ(ReadBytes(folder / "out/b.dff"), SectorBytes(r + 0));
+    // Two entries of one name write one file: the later one wins.
+    EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(r + 1));
+    ExtractEntries(archive, {0}, folder / "out/");
+    EXPECT_EQ(ReadBytes(folder / "out/a.txd"), SectorBytes(r + 3) + SectorBytes(r + 4));
+  }
 }
 
 TEST(Extract, NamesThatCouldLeaveTheFolderAreInvalidFilenames) {
@@ -495,33 +517,36 @@ TEST(Replace, FitsIntoTheEntrysSectorsOrIsRefused) {
     std::size_t bytes;
     bool allowed;
   } cases[] = {{10240, true}, {10241, false}, {3000, true}, {0, true}, {2048, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    TempFolder folder;
-    TGTA3Archive archive = BuildArchive(folder, {{"before", 0, 2}, {"five.txd", 2, 5}, {"after", 7, 1}}, 8);
-    const ArchiveBytes before = Snapshot(archive);
-    Bytes data(c.bytes, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251 + 1);
-    fs::create_directory(folder.path() / "in");
-    WriteBytes(folder / "in/new.bin", data);
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ArchiveKindName(kind) + " " + std::to_string(c.bytes));
+      TempFolder folder;
+      TGTA3Archive archive = BuildArchiveOf(kind, folder, {{"before", 0, 2}, {"five.txd", 2, 5}, {"after", 7, 1}}, 8);
+      const ArchiveBytes before = Snapshot(archive);
+      Bytes data(c.bytes, '\0');
+      for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251 + 1);
+      fs::create_directory(folder.path() / "in");
+      WriteBytes(folder / "in/new.bin", data);
 
-    const CommandResult result = ReplaceEntry(archive, 1, folder / "in/new.bin");
+      const CommandResult result = ReplaceEntry(archive, 1, folder / "in/new.bin");
 
-    EXPECT_EQ(result.ok, c.allowed);
-    if (!c.allowed) {
-      EXPECT_EQ(result.refusal, "File is too big to replace 'five.txd'");
-      EXPECT_EQ(Snapshot(archive), before);
-      continue;
+      EXPECT_EQ(result.ok, c.allowed);
+      if (!c.allowed) {
+        EXPECT_EQ(result.refusal, "File is too big to replace 'five.txd'");
+        EXPECT_EQ(Snapshot(archive), before);
+        continue;
+      }
+      Bytes expected = before.img;
+      expected.replace((2 + RoomOf(kind)) * 2048, 5 * 2048, data + Bytes(5 * 2048 - data.size(), '\0'));
+      EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
+      EXPECT_EQ(Snapshot(archive).dir, before.dir);
+      fs::create_directory(folder.path() / "out");
+      ExtractEntries(archive, {1}, folder / "out/");
+      EXPECT_EQ(ReadBytes(folder / "out/five.txd").size(), 10240u);
+      std::vector<std::string> names = {"in", "out"};
+      for (const std::string& n : ArchiveFileNames(kind)) names.push_back(n);
+      EXPECT_EQ(folder.Names(), names);
     }
-    Bytes expected = before.img;
-    expected.replace(2 * 2048, 5 * 2048, data + Bytes(5 * 2048 - data.size(), '\0'));
-    EXPECT_EQ(ReadBytes(archive.IMGFile), expected);
-    EXPECT_EQ(ReadBytes(archive.DIRFile), before.dir);
-    fs::create_directory(folder.path() / "out");
-    ExtractEntries(archive, {1}, folder / "out/");
-    EXPECT_EQ(ReadBytes(folder / "out/five.txd").size(), 10240u);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in", "out", "test.dir", "test.img"}));
-  }
 }
 
 TEST(Replace, AFileThatGrewSinceTheSizeTestIsRefusedWithTheOldBytesBack) {
@@ -548,23 +573,31 @@ TEST(Delete, RemovesExactlyTheChosenRecords) {
       {{0, 1, 2, 3, 4, 5, 6, 7}, {}},
       {{7}, {0, 1, 2, 3, 4, 5, 6}},
   };
-  for (const auto& c : cases) {
-    TempFolder folder;
-    TGTA3Archive archive = BuildNumbered(folder, 8);
-    const std::vector<TDirEntry> old = archive.Entries;
-    const Bytes img = ReadBytes(archive.IMGFile);
-    std::vector<std::pair<int, int>> calls;
-    ASSERT_TRUE(DeleteEntries(archive, c.chosen, Recorder(calls)));
-    std::vector<TDirEntry> expected;
-    for (int i : c.left) expected.push_back(old[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(ReadDirFile(archive.DIRFile), expected);
-    EXPECT_EQ(archive.Entries, expected);
-    EXPECT_EQ(archive.EntryCount, static_cast<int>(expected.size()));
-    EXPECT_EQ(ReadBytes(archive.IMGFile), img);
-    EXPECT_EQ(calls.size(), c.chosen.size());
-    EXPECT_EQ(calls.back(), std::make_pair(static_cast<int>(c.chosen.size()), static_cast<int>(c.chosen.size())));
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
-  }
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ArchiveKindName(kind));
+      TempFolder folder;
+      TGTA3Archive archive = BuildNumberedOf(kind, folder, 8);
+      const std::vector<TDirEntry> old = archive.Entries;
+      Bytes img = ReadBytes(archive.IMGFile);
+      std::vector<std::pair<int, int>> calls;
+      ASSERT_TRUE(DeleteEntries(archive, c.chosen, Recorder(calls)));
+      std::vector<TDirEntry> expected;
+      for (int i : c.left) expected.push_back(old[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(RecordsOf(archive), expected);
+      EXPECT_EQ(archive.Entries, expected);
+      EXPECT_EQ(archive.EntryCount, static_cast<int>(expected.size()));
+      if (kind == TArchiveKind::kSA) {
+        // The shorter header, zeros over the old one's end; the data as it was.
+        const std::vector<unsigned char> header = EncodeVer2Header(expected);
+        const std::size_t oldLength = static_cast<std::size_t>(Ver2HeaderLength(old.size()));
+        img.replace(0, oldLength, Bytes(header.begin(), header.end()) + Bytes(oldLength - header.size(), '\0'));
+      }
+      EXPECT_EQ(ReadBytes(archive.IMGFile), img);
+      EXPECT_EQ(calls.size(), c.chosen.size());
+      EXPECT_EQ(calls.back(), std::make_pair(static_cast<int>(c.chosen.size()), static_cast<int>(c.chosen.size())));
+      EXPECT_EQ(folder.Names(), ArchiveFileNames(kind));
+    }
 }
 
 TEST(Delete, ADirThatCannotBeReplacedIsRefusedWithNothingDeleted) {
@@ -637,37 +670,44 @@ TEST(Delete, KeepsThePermissionsOfTheDirAsRebuildThoseOfBoth) {
 TEST(Rename, StoresUpTo24CharactersInPlace) {
   const struct {
     std::string name;
-    bool allowed;
+    bool allowed, allowedInSA;
   } cases[] = {
-      {"abcdefghijklmnopqrstuvwx", true},
-      {"abcdefghijklmnopqrstuvwxy", false},
-      {"", true},
-      {"Same Case Kept.TXD", true},
-      {"a?b/c%d", true},
+      {"abcdefghijklmnopqrstuvw", true, true},     {"abcdefghijklmnopqrstuvwx", true, false},
+      {"abcdefghijklmnopqrstuvwxy", false, false}, {"", true, true},
+      {"Same Case Kept.TXD", true, true},          {"a?b/c%d", true, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    TGTA3Archive archive = BuildNumbered(folder, 5);
-    const Bytes dirBefore = ReadBytes(archive.DIRFile);
-    const CommandResult result = RenameEntry(archive, 2, c.name);
-    const Bytes dirAfter = ReadBytes(archive.DIRFile);
-    ASSERT_EQ(dirAfter.size(), dirBefore.size());
-    if (!c.allowed) {
-      EXPECT_EQ(result.refusal, "Names have a max length of 24");
-      EXPECT_EQ(dirAfter, dirBefore);
-      continue;
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ArchiveKindName(kind) + " " + c.name);
+      const bool sa = kind == TArchiveKind::kSA;
+      TempFolder folder;
+      TGTA3Archive archive = BuildNumberedOf(kind, folder, 5);
+      const Bytes imgBefore = ReadBytes(archive.IMGFile);
+      const Bytes dirBefore = DirectoryBytes(archive);
+      const CommandResult result = RenameEntry(archive, 2, c.name);
+      const Bytes dirAfter = DirectoryBytes(archive);
+      ASSERT_EQ(dirAfter.size(), dirBefore.size());
+      if (!(sa ? c.allowedInSA : c.allowed)) {
+        EXPECT_EQ(result.refusal,
+                  sa ? "Names in a San Andreas archive have a max length of 23" : "Names have a max length of 24");
+        EXPECT_EQ(dirAfter, dirBefore);
+        EXPECT_EQ(ReadBytes(archive.IMGFile), imgBefore);
+        continue;
+      }
+      ASSERT_TRUE(result.ok);
+      // Only record 2's name field changed (after the San Andreas header's 8 bytes).
+      const std::size_t first = sa ? 8 : 0;
+      EXPECT_EQ(dirAfter.substr(0, first + 2 * 32 + 8), dirBefore.substr(0, first + 2 * 32 + 8));
+      EXPECT_EQ(dirAfter.substr(first + 3 * 32), dirBefore.substr(first + 3 * 32));
+      if (sa) {
+        EXPECT_EQ(ReadBytes(archive.IMGFile).substr(dirAfter.size()), imgBefore.substr(dirAfter.size()));
+      }
+      const TDirEntry e = RecordsOf(archive)[2];
+      EXPECT_EQ(e.Name(), c.name);
+      EXPECT_EQ(e, archive.Entries[2]);
+      EXPECT_EQ(Bytes(e.NameField.data() + c.name.size(), kNameSize - c.name.size()),
+                Bytes(kNameSize - c.name.size(), '\0'));
     }
-    ASSERT_TRUE(result.ok);
-    // Only record 2's name field changed.
-    EXPECT_EQ(dirAfter.substr(0, 2 * 32 + 8), dirBefore.substr(0, 2 * 32 + 8));
-    EXPECT_EQ(dirAfter.substr(3 * 32), dirBefore.substr(3 * 32));
-    const TDirEntry e = ReadDirFile(archive.DIRFile)[2];
-    EXPECT_EQ(e.Name(), c.name);
-    EXPECT_EQ(e, archive.Entries[2]);
-    EXPECT_EQ(Bytes(e.NameField.data() + c.name.size(), kNameSize - c.name.size()),
-              Bytes(kNameSize - c.name.size(), '\0'));
-  }
 }
 
 // --- Find --------------------------------------------------------------------------

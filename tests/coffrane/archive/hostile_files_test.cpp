@@ -30,32 +30,35 @@ TEST(HostileFiles, TheDirGivenAsTheImgIsRefusedByOpenAndByEveryCommand) {
 
 TEST(HostileFiles, ReadOnlyFilesAreNeverWrittenWhoeverRunsTheCommand) {
   // By the permission bits alone: as root the system would allow every write.
-  for (const bool dirReadOnly : {true, false}) {
-    for (const WritingCommand& command : WritingCommands()) {
-      SCOPED_TRACE(std::string(dirReadOnly ? "read-only DIR, " : "read-only IMG, ") + command.name);
-      const std::string name = command.name;
-      // Delete and rename write only the DIR, replace only the IMG.
-      if (!dirReadOnly && (name == "delete" || name == "rename")) continue;
-      if (dirReadOnly && name == "replace") continue;
-      TempFolder folder;
-      test_support::posix::SetFileCreationMask(022);
-      TGTA3Archive archive = BuildNumbered(folder, 3);
-      const ArchiveBytes before = Snapshot(archive);
-      test_support::posix::SetPermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile, 0444);
-      const int code = CodeOf([&] { return command.run(archive, folder); });
-      if (name == "delete") {
-        EXPECT_EQ(code, -1);  // "Dir file error! ...", as the Delete command always said
-      } else {
-        EXPECT_EQ(code, platform::io::kAccessDenied);
+  for (const TArchiveKind kind : kBothKinds)
+    for (const bool dirReadOnly : {true, false}) {
+      // A San Andreas archive has its directory in the IMG.
+      if (kind == TArchiveKind::kSA && dirReadOnly) continue;
+      for (const WritingCommand& command : WritingCommands()) {
+        SCOPED_TRACE(ArchiveKindName(kind) + (dirReadOnly ? ", read-only DIR, " : ", read-only IMG, ") + command.name);
+        const std::string name = command.name;
+        // Delete and rename write only the DIR, replace only the IMG.
+        if (kind == TArchiveKind::kGTA3 && !dirReadOnly && (name == "delete" || name == "rename")) continue;
+        if (dirReadOnly && name == "replace") continue;
+        TempFolder folder;
+        test_support::posix::SetFileCreationMask(022);
+        TGTA3Archive archive = BuildNumberedOf(kind, folder, 3);
+        const ArchiveBytes before = Snapshot(archive);
+        test_support::posix::SetPermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile, 0444);
+        const int code = CodeOf([&] { return command.run(archive, folder); });
+        if (name == "delete") {
+          EXPECT_EQ(code, -1);  // "Dir file error! ...", as the Delete command always said
+        } else {
+          EXPECT_EQ(code, platform::io::kAccessDenied);
+        }
+        EXPECT_EQ(Snapshot(archive), before);
+        TGTA3Archive reopened;
+        ASSERT_EQ(LoadArchive(archive.IMGFile, reopened), TOpenResult::kOpened);
+        EXPECT_EQ(Snapshot(archive), before);
+        ASSERT_TRUE(fs::exists(dirReadOnly ? archive.DIRFile : archive.IMGFile));
+        EXPECT_EQ(test_support::posix::PermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile), 0444u);
       }
-      EXPECT_EQ(Snapshot(archive), before);
-      TGTA3Archive reopened;
-      ASSERT_EQ(LoadArchive(archive.IMGFile, reopened), TOpenResult::kOpened);
-      EXPECT_EQ(Snapshot(archive), before);
-      ASSERT_TRUE(fs::exists(dirReadOnly ? archive.DIRFile : archive.IMGFile));
-      EXPECT_EQ(test_support::posix::PermissionBits(dirReadOnly ? archive.DIRFile : archive.IMGFile), 0444u);
     }
-  }
 }
 
 // A side file with a name an extract can produce is never one: an entry named after
@@ -151,13 +154,26 @@ TEST(HostileFiles, AReplaceWhoseUndoMeetsAFullDiskSaysSoAndKeepsTheData) {
 // entry's sectors share. A replace of such an entry is refused before anything is saved
 // or written: the IMG keeps its length and bytes, and no side file is left.
 TEST(HostileFiles, AReplaceOfARecordOutsideTheImgOrSharingSectorsWritesNothing) {
+  constexpr int kGTA3Only = 1, kSAOnly = 2, kBoth = 3;
   const struct {
     const char* what;
     std::vector<EntrySpec> records;  // in an IMG of 4 sectors; the replace is of entry 1
     int code;                        // the failure raised; 0 for a refusal
     const char* refusal;
+    int kinds = kBoth;  // San Andreas sizes have 16 bits; its records start after its room
   } cases[] = {
-      {"reaching past the end", {{"a", 0, 2}, {"long", 3, 0x7fffffff}}, platform::io::kReadBeyondEnd, ""},
+      {"reaching past the end", {{"a", 0, 2}, {"long", 3, 0x7fffffff}}, platform::io::kReadBeyondEnd, "", kGTA3Only},
+      {"the largest San Andreas size, past the end",
+       {{"a", 0, 2}, {"big", 3, 65535}},
+       platform::io::kReadBeyondEnd,
+       ""},
+      {"size 0", {{"a", 0, 2}, {"zero", 2, 0}}, 0, "File is too big to replace 'zero'"},
+      // One sector before the room's end: the San Andreas header's own sector.
+      {"inside the San Andreas header",
+       {{"a", 0, 2}, {"head", -1, 1}},
+       0,
+       "'head' shares sectors with the archive's directory: replacing it would overwrite the directory",
+       kSAOnly},
       {"wholly past the end", {{"a", 0, 2}, {"far", 0x7ffffff0, 1}}, platform::io::kReadBeyondEnd, ""},
       {"at a negative offset", {{"a", 0, 2}, {"neg", -5, 1}}, platform::io::kNegativeSeek, ""},
       {"sharing a's last sector",
@@ -173,23 +189,25 @@ TEST(HostileFiles, AReplaceOfARecordOutsideTheImgOrSharingSectorsWritesNothing) 
        0,
        "'a-copy' shares sectors with entry #0 'a': replacing it would overwrite that entry too"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder, sources;
-    TGTA3Archive archive = BuildArchive(folder, c.records, 4);
-    const ArchiveBytes before = Snapshot(archive);
-    WriteBytes(sources / "r.bin", Bytes(100, 'r'));
-    std::string refusal;
-    const int code = CodeOf([&] {
-      const CommandResult result = DoReplaceFile(archive, 1, sources / "r.bin");
-      refusal = result.refusal;
-      return result.ok;
-    });
-    EXPECT_EQ(code, c.code == 0 ? -1 : c.code);
-    EXPECT_EQ(refusal, c.refusal);
-    EXPECT_EQ(Snapshot(archive), before);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"test.dir", "test.img"}));
-  }
+  for (const TArchiveKind kind : kBothKinds)
+    for (const auto& c : cases) {
+      if (!(c.kinds & (kind == TArchiveKind::kSA ? kSAOnly : kGTA3Only))) continue;
+      SCOPED_TRACE(ArchiveKindName(kind) + ", " + c.what);
+      TempFolder folder, sources;
+      TGTA3Archive archive = BuildArchiveOf(kind, folder, c.records, 4);
+      const ArchiveBytes before = Snapshot(archive);
+      WriteBytes(sources / "r.bin", Bytes(100, 'r'));
+      std::string refusal;
+      const int code = CodeOf([&] {
+        const CommandResult result = DoReplaceFile(archive, 1, sources / "r.bin");
+        refusal = result.refusal;
+        return result.ok;
+      });
+      EXPECT_EQ(code, c.code == 0 ? -1 : c.code);
+      EXPECT_EQ(refusal, c.refusal);
+      EXPECT_EQ(Snapshot(archive), before);
+      EXPECT_EQ(folder.Names(), ArchiveFileNames(kind));
+    }
 }
 
 TEST(HostileFiles, MessagesNameTheFileAndThePosition) {

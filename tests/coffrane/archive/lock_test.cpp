@@ -107,29 +107,31 @@ TEST(ArchiveLock, EveryWriteCommandRefusesWhileAnotherProgramHoldsIt) {
        kInUse, false},
       {"extract", [&](TGTA3Archive& a) { return Outcome([&] { return Ran([&] { extract(a); }); }); }, kInUse, true},
   };
-  for (const Mode mode : {Mode::kExclusive, Mode::kShared}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (mode == Mode::kShared ? ", shared holder" : ", exclusive holder"));
-      TempFolder folder;
-      TGTA3Archive archive = BuildNumbered(folder, 4);
-      const ArchiveBytes before = Snapshot(archive);
-      const auto entries = archive.Entries;
-      const auto names = folder.Names();
-      OtherProgram other(archive.IMGFile, mode);
-      ASSERT_TRUE(other.held());
-      if (mode == Mode::kShared && c.sharedAllows) {
+  for (const TArchiveKind kind : kBothKinds)
+    for (const Mode mode : {Mode::kExclusive, Mode::kShared}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(ArchiveKindName(kind) + ", " + c.what +
+                     (mode == Mode::kShared ? ", shared holder" : ", exclusive holder"));
+        TempFolder folder;
+        TGTA3Archive archive = BuildNumberedOf(kind, folder, 4);
+        const ArchiveBytes before = Snapshot(archive);
+        const auto entries = archive.Entries;
+        const auto names = folder.Names();
+        OtherProgram other(archive.IMGFile, mode);
+        ASSERT_TRUE(other.held());
+        if (mode == Mode::kShared && c.sharedAllows) {
+          EXPECT_EQ(c.run(archive), "");
+          continue;
+        }
+        EXPECT_EQ(c.run(archive), c.refusal);
+        EXPECT_EQ(Snapshot(archive), before);
+        EXPECT_EQ(archive.Entries, entries);
+        EXPECT_EQ(folder.Names(), WhileHeld(names));
+        // The lock ends with the process that held it; nothing of it stays behind.
+        other.Release();
         EXPECT_EQ(c.run(archive), "");
-        continue;
       }
-      EXPECT_EQ(c.run(archive), c.refusal);
-      EXPECT_EQ(Snapshot(archive), before);
-      EXPECT_EQ(archive.Entries, entries);
-      EXPECT_EQ(folder.Names(), WhileHeld(names));
-      // The lock ends with the process that held it; nothing of it stays behind.
-      other.Release();
-      EXPECT_EQ(c.run(archive), "");
     }
-  }
 }
 
 // Two folders holding hard links of one IMG/DIR pair (as link-based mod deployment

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "coffrane/archive/add.h"
+#include "coffrane/archive/delete.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
@@ -74,6 +75,27 @@ std::vector<Command> Commands(const TempFolder& inputs) {
                   [](const TGTA3Archive& a) { return NthOn(FileOp::kWrite, a.Paths.RealDIR()); },
                   {},
                   img});
+  // A San Andreas add stopped with its data appended and its undo saved, about to write
+  // its header: the undo and the add's journal both lie beside the IMG.
+  const auto headerWrite = [](const TGTA3Archive& a) -> std::function<bool(FileOp, const std::string&)> {
+    const std::string target = a.Paths.RealIMG(), undo = a.Paths.InPlaceUndo();
+    return [target, undo](FileOp op, const std::string& path) {
+      return op == FileOp::kWrite && path == target && fs::exists(undo);
+    };
+  };
+  list.push_back({"San Andreas add journal and header undo",
+                  [](const TempFolder& f) { return BuildNumberedOf(TArchiveKind::kSA, f, 3); },
+                  [&inputs](TGTA3Archive& a) { AddFiles(a, {inputs / "r.bin"}); },
+                  headerWrite,
+                  {},
+                  img});
+  // A San Andreas delete stopped at the write of its shorter header.
+  list.push_back({"San Andreas header undo of a delete",
+                  [](const TempFolder& f) { return BuildNumberedOf(TArchiveKind::kSA, f, 4); },
+                  [](TGTA3Archive& a) { DeleteEntries(a, {1}); },
+                  headerWrite,
+                  {},
+                  img});
   return list;
 }
 
@@ -132,7 +154,9 @@ TEST(SideFileBinding, RenumberedAndCopiedFilesRecoverAndRestoredOnesKeepTheSideF
         // The backup differs in every byte, the side files' region too.
         const std::string target = command.restored(archive);
         Bytes backup = ReadBytes(target);
-        for (char& c : backup) c = static_cast<char>(c ^ 0x5C);
+        // A San Andreas backup keeps its mark and its count: it is still one.
+        const std::size_t kept = backup.compare(0, 4, "VER2") == 0 ? 8 : 0;
+        for (std::size_t i = kept; i < backup.size(); ++i) backup[i] = static_cast<char>(backup[i] ^ 0x5C);
         WriteBytes(target, backup);
       }
       const auto leftBehind = Contents(*at);

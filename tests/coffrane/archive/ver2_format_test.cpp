@@ -2,6 +2,7 @@
 // first bytes, hostile headers refused at the opening, and new archives of either kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -207,9 +208,13 @@ TEST(NewArchive, NeverWritesOverAnExistingFile) {
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.refusal, ArchiveExistsText(c.imgExists ? img : DirPathFor(img)));
     EXPECT_EQ(fs::exists(img), c.imgExists);
-    if (c.imgExists) EXPECT_EQ(ReadBytes(img), "keep img");
+    if (c.imgExists) {
+      EXPECT_EQ(ReadBytes(img), "keep img");
+    }
     EXPECT_EQ(fs::exists(DirPathFor(img)), c.dirExists);
-    if (c.dirExists) EXPECT_EQ(ReadBytes(DirPathFor(img)), "keep dir");
+    if (c.dirExists) {
+      EXPECT_EQ(ReadBytes(DirPathFor(img)), "keep dir");
+    }
   }
 }
 
