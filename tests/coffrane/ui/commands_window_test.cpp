@@ -308,10 +308,16 @@ TEST_P(CommandsWindowTest, AnAddThatMovesDataToMakeRoomForTheDirectorySaysSoOnce
   auto fm = OpenedWindow(img);
   WriteAll(b.Path("new.txd"), "new");
   dialogs_.AnswerOpen(QStringList{Q(b.Path("new.txd"))});
+  // The result is in the status bar before the user is told what the add moved.
+  std::size_t boxesBeforeResult = 99;
+  QObject::connect(fm.get(), &TfmMain::StatusShown, [&](const QString& text) {
+    if (text == "File(s) added.") boxesBeforeResult = dialogs_.messages().size();
+  });
 
   const StatusLog log = Run(*fm, fm->miAdd);
 
   EXPECT_EQ(log.texts.back(), "File(s) added.");
+  EXPECT_EQ(boxesBeforeResult, 0u);
   const auto messages = dialogs_.messages();
   if (Sa()) {
     ASSERT_EQ(messages.size(), 1u);
