@@ -12,6 +12,7 @@
 #include "coffrane/archive/rebuild.h"
 #include "coffrane/archive/rename.h"
 #include "coffrane/archive/replace.h"
+#include "coffrane/archive/ver2_header.h"
 #include "coffrane/archive/write_guard.h"
 #include "coffrane/ui/archive_list.h"
 #include "coffrane/ui/find_dialog.h"
@@ -59,6 +60,19 @@ void TfmMain::CommandRefused(const platform::Outcome& result, const QString& tex
   // archive as it is now before the user is told.
   DoOpenArchive(Archive.IMGFile);
   ErrorBox(QString(kReadAgain));
+}
+
+void TfmMain::CommandNotice(const platform::Outcome& result) {
+  if (result.notice.empty()) return;
+  const bool unreadable = result.notice.find(coffrane::kPast4GiBText) != std::string::npos;
+  platform::dialogs().Show(this, unreadable ? platform::MsgType::kWarning : platform::MsgType::kInformation,
+                           platform::MsgButtons::kOk, AnsiToQString(result.notice));
+}
+
+std::size_t TfmMain::MaxNameLength() const { return coffrane::MaxNameLength(Archive.Kind); }
+
+QString TfmMain::NameTooLongText() const {
+  return QString(Archive.Kind == coffrane::TArchiveKind::kSA ? coffrane::kVer2NameTooLong : coffrane::kNameTooLong);
 }
 
 QString TfmMain::EntryName(std::int32_t index) const {
@@ -115,16 +129,20 @@ void TfmMain::AddFiles() {
     quietSelection_ = false;
     lbDisplay->scrollTo(last);
   }
-  if (!sameNames.isEmpty())
-    platform::dialogs().Show(
-        this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
-        QString(coffrane::kNameTooLong) + ". Cut, these names are the same as another entry's:\n" + sameNames);
+  // The result stands in the status bar while the user reads what it tells besides.
   Status("File(s) added.");
+  if (!sameNames.isEmpty())
+    platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
+                             NameTooLongText() + ". Cut, these names are the same as another entry's:\n" + sameNames);
+  CommandNotice(result);
 }
 
 void TfmMain::DoAddFile(const std::string& path) {
-  if (const coffrane::CommandResult result = coffrane::DoAddFile(Archive, path); !result)
+  const coffrane::CommandResult result = coffrane::DoAddFile(Archive, path);
+  if (!result)
     CommandRefused(result, FromLocalPath(result.refusal));
+  else
+    CommandNotice(result);
 }
 
 void TfmMain::RebuildArchive() {
@@ -158,6 +176,7 @@ void TfmMain::DoRebuildArchive() {
   }
   DoOpenArchive(Archive.IMGFile);
   Status("Archive rebuilt.");
+  CommandNotice(result);
 }
 
 // --- extract and replace -------------------------------------------------------------
@@ -203,6 +222,7 @@ void TfmMain::ExtractFiles() {
     return;
   }
   Status("File(s) extracted.");
+  CommandNotice(result);
 }
 
 void TfmMain::DoExtractFile(std::int32_t index, const std::string& folder) {
@@ -248,6 +268,7 @@ void TfmMain::DoReplaceFile(std::int32_t index, const std::string& path) {
     return;
   }
   Status("File replaced.");
+  CommandNotice(result);
 }
 
 // --- delete and rename ---------------------------------------------------------------
@@ -264,7 +285,7 @@ void TfmMain::DeleteFiles() {
   // Highest index first; the DIR is replaced once with the result of every deletion,
   // so a failure leaves the DIR and Entries as they were.
   coffrane::CommandResult result;
-  const QString dirFile = FromLocalPath(Archive.DIRFile);
+  const QString dirFile = FromLocalPath(DirectoryFile());
   try {
     result = coffrane::DeleteEntries(Archive, indexes, [this](int n, int m) {
       Status(Counted("Deleting...", n, m));
@@ -283,6 +304,7 @@ void TfmMain::DeleteFiles() {
   }
   UpdateDisplay();
   Status("File(s) deleted.");
+  CommandNotice(result);
 }
 
 bool TfmMain::DoDeleteFile(std::int32_t index) { return coffrane::DoDeleteFile(Archive, index); }
@@ -299,8 +321,8 @@ void TfmMain::RenameFile() {
   request.value = name;
   const std::optional<QString> text = platform::dialogs().InputQuery(this, request);
   if (!text) return;
-  if (text->size() > static_cast<qsizetype>(coffrane::kNameSize)) {
-    ErrorBox(QString(coffrane::kNameTooLong));
+  if (text->size() > static_cast<qsizetype>(MaxNameLength())) {
+    ErrorBox(NameTooLongText());
     return;
   }
   DoRenameFile(index, QStringToAnsi(*text));
@@ -308,12 +330,14 @@ void TfmMain::RenameFile() {
 
 void TfmMain::DoRenameFile(std::int32_t index, const std::string& name) {
   TWorkingGuard busy(*this);
-  if (const coffrane::CommandResult result = coffrane::DoRenameFile(Archive, index, name); !result) {
+  const coffrane::CommandResult result = coffrane::DoRenameFile(Archive, index, name);
+  if (!result) {
     CommandRefused(result, AnsiToQString(result.refusal));
     return;
   }
   UpdateDisplay();
   Status("File renamed.");
+  CommandNotice(result);
 }
 
 // --- find ------------------------------------------------------------------------------

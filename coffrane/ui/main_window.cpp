@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "coffrane/archive/new_archive.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/ui/archive_list.h"
 #include "platform/core/file.h"
@@ -45,9 +46,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
 
 QString TStatusBar::PanelText(int panel) const { return panels_[panel]->text(); }
 void TStatusBar::SetPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
-int TStatusBar::PanelWidth(int panel) const {
-  return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width();
-}
+int TStatusBar::PanelWidth(int panel) const { return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width(); }
 void TStatusBar::SetPanel0Width(int width) { panels_[0]->setFixedWidth(std::max(width, 0)); }
 
 TClientArea::TClientArea(TfmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
@@ -158,6 +157,7 @@ void TfmMain::CreateMenus() {
   };
 
   miFile = topMenu("miFile", "&File");
+  miNew = AddItem(miFile, "miNew", "&New...", 0, QKeySequence(Qt::CTRL | Qt::Key_N), &TfmMain::miNewClick);
   miOpen = AddItem(miFile, "miOpen", "&Open", 0, QKeySequence(Qt::CTRL | Qt::Key_L), &TfmMain::miOpenClick);
   miClose = AddItem(miFile, "miClose", "&Close", 0, {}, &TfmMain::miCloseClick);
   miN1 = separator(miFile, "miN1");
@@ -279,8 +279,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return QMainWindow::eventFilter(watched, event);
@@ -419,9 +418,7 @@ int TfmMain::SelectedCount() const {
   return count;
 }
 
-bool TfmMain::RowSelected(int row) const {
-  return lbDisplay->selectionModel()->isRowSelected(row, QModelIndex());
-}
+bool TfmMain::RowSelected(int row) const { return lbDisplay->selectionModel()->isRowSelected(row, QModelIndex()); }
 
 int TfmMain::CurrentRow() const {
   const QModelIndex current = lbDisplay->currentIndex();
@@ -440,9 +437,7 @@ void TfmMain::SelectOnly(int row) {
   lbDisplay->scrollTo(index);
 }
 
-QString TfmMain::SelectionText() const {
-  return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
-}
+QString TfmMain::SelectionText() const { return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount()); }
 
 void TfmMain::SetSelectionText() { sbStatusBar->SetPanelText(1, SelectionText()); }
 
@@ -494,7 +489,7 @@ void TfmMain::DoOpenArchive(std::string path) {
   try {
     result = coffrane::LoadArchive(path, Archive, &recovery);
   } catch (...) {
-    const QString dirFile = FromLocalPath(Archive.DIRFile);
+    const QString dirFile = FromLocalPath(DirectoryFile());
     coffrane::CloseArchiveRecord(Archive);
     platform::RethrowNamed(dirFile);
   }
@@ -504,7 +499,7 @@ void TfmMain::DoOpenArchive(std::string path) {
     return;
   }
   UpdateDisplay();
-  setWindowTitle(QString("Coffrane - %1 - Brindlecot").arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile))));
+  setWindowTitle(OpenCaption());
   Status("Archive loaded.");
   // Opening changed the archive, or found side files it kept: the user is told.
   if (const std::string text = coffrane::RecoveryReport(Archive.IMGFile, recovery); !text.empty())
@@ -512,6 +507,14 @@ void TfmMain::DoOpenArchive(std::string path) {
                              recovery.kept.empty() ? platform::MsgType::kInformation : platform::MsgType::kWarning,
                              platform::MsgButtons::kOk, FromLocalPath(text));
 }
+
+QString TfmMain::OpenCaption() const {
+  return QString("Coffrane - %1 (%2) - Brindlecot")
+      .arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile)),
+           QString::fromStdString(coffrane::ArchiveKindName(Archive.Kind)));
+}
+
+std::string TfmMain::DirectoryFile() const { return Archive.DIRFile.empty() ? Archive.IMGFile : Archive.DIRFile; }
 
 void TfmMain::OpenArchive() {
   platform::FileDialogRequest request;
@@ -524,6 +527,40 @@ void TfmMain::OpenArchive() {
   const std::string path = LocalPath(*chosen);
   Options.LastOpenDir = platform::ExtractFilePath(path);
   DoOpenArchive(path);
+}
+
+void TfmMain::NewArchive() {
+  using coffrane::TArchiveKind;
+  platform::ChoiceRequest kind;
+  kind.caption = "New Archive...";
+  kind.prompt = "Which game is the new archive for?";
+  kind.choices = {"&GTA3/VC: an IMG file and a DIR file beside it", "&San Andreas: one IMG file (VER2)"};
+  kind.initial = Archive.Loaded && Archive.Kind == TArchiveKind::kSA ? 1 : 0;
+  const std::optional<int> chosen = platform::dialogs().Choose(this, kind);
+  if (!chosen) return;
+  const TArchiveKind newKind = *chosen == 1 ? TArchiveKind::kSA : TArchiveKind::kGTA3;
+
+  platform::FileDialogRequest request;
+  request.title = "New Archive...";
+  request.filter = newKind == TArchiveKind::kSA ? "San Andreas Archive (*.img)|*.img" : "GTA3 Archive (*.img)|*.img";
+  request.initialDir = FromLocalPath(Options.LastOpenDir);
+  request.defaultExt = "img";
+  const std::optional<QString> file = platform::dialogs().SaveFile(this, request);
+  if (!file || file->isEmpty()) return;
+  const std::string path = LocalPath(*file);
+  coffrane::CommandResult made;
+  {
+    TWorkingGuard busy(*this);
+    platform::NameFailures(*file, [&] { made = coffrane::CreateArchive(path, newKind); });
+  }
+  // An existing file is never replaced: the archive that is open stays open.
+  if (!made) {
+    ErrorBox(FromLocalPath(made.refusal));
+    return;
+  }
+  Options.LastOpenDir = platform::ExtractFilePath(path);
+  DoOpenArchive(path);
+  if (Archive.Loaded) Status("Archive created.");
 }
 
 void TfmMain::CloseArchive() {
@@ -583,6 +620,8 @@ void TfmMain::miToolsClick(QObject*) {
   if (Options.SortMode == 1) miSortName->setChecked(true);
 }
 
+void TfmMain::miNewClick(QObject*) { NewArchive(); }
+
 void TfmMain::miOpenClick(QObject*) { OpenArchive(); }
 
 void TfmMain::miCloseClick(QObject*) { CloseArchive(); }
@@ -595,26 +634,13 @@ void TfmMain::miExitClick(QObject*) {
 void TfmMain::CommandSelect(QObject* sender) {
   if (!qobject_cast<QAction*>(sender)) return;
   switch (TagOf(sender)) {
-    case 1:
-      AddFiles();
-      break;
-    case 2:
-      RebuildArchive();
-      break;
-    case 3:
-      ExtractFiles();
-      break;
-    case 4:
-      ReplaceFile();
-      break;
-    case 5:
-      DeleteFiles();
-      break;
-    case 6:
-      RenameFile();
-      break;
-    default:
-      break;
+    case 1: AddFiles(); break;
+    case 2: RebuildArchive(); break;
+    case 3: ExtractFiles(); break;
+    case 4: ReplaceFile(); break;
+    case 5: DeleteFiles(); break;
+    case 6: RenameFile(); break;
+    default: break;
   }
 }
 

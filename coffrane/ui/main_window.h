@@ -106,7 +106,7 @@ class TfmMain : public QMainWindow {
   // --- controls (object names as below) ------------------------------------------------
   QMenuBar* mmMenu = nullptr;
   QMenu *miFile = nullptr, *miEdit = nullptr, *miCommands = nullptr, *miTools = nullptr, *miHelp = nullptr;
-  QAction *miOpen = nullptr, *miClose = nullptr, *miN1 = nullptr, *miExit = nullptr;
+  QAction *miNew = nullptr, *miOpen = nullptr, *miClose = nullptr, *miN1 = nullptr, *miExit = nullptr;
   QAction *miSelectAll = nullptr, *miFind = nullptr, *miFindNext = nullptr;
   QAction *miAdd = nullptr, *miRebuild = nullptr, *miN2 = nullptr, *miExtract = nullptr, *miReplace = nullptr,
           *miDelete = nullptr, *miRename = nullptr;
@@ -158,10 +158,19 @@ class TfmMain : public QMainWindow {
   QString SelectionText() const;
 
   // --- the open archive ---------------------------------------------------------------
+  // The caption while an archive is open: its file name and its kind, "Coffrane -
+  // gta3.img (San Andreas) - Brindlecot".
+  QString OpenCaption() const;
+  // The file that holds the open archive's directory: the DIR beside a GTA3/VC IMG, the
+  // IMG itself for San Andreas. Failures of reading or writing the directory name it.
+  std::string DirectoryFile() const;
   // path is taken by value: it may be Archive.IMGFile itself, which the open empties
   // before it reads (the re-read after a command).
   void DoOpenArchive(std::string path);
   void OpenArchive();
+  // The New command: asks for the kind and the file name, creates the empty archive
+  // (never over an existing file) and opens it.
+  void NewArchive();
   void CloseArchive();
   void UpdateDisplay();
 
@@ -177,6 +186,7 @@ class TfmMain : public QMainWindow {
   void miSelectAllClick(QObject* sender);
   void lbDisplayClick(QObject* sender);
   void lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, bool selected);
+  void miNewClick(QObject* sender);
   void miOpenClick(QObject* sender);
   void miCloseClick(QObject* sender);
   void miExitClick(QObject* sender);
@@ -201,6 +211,13 @@ class TfmMain : public QMainWindow {
   // refusal is that the archive changed on disk, the archive is read again first and
   // kReadAgain is shown instead.
   void CommandRefused(const platform::Outcome& result, const QString& text);
+  // Shows what a command that was done tells besides (data it moved to make room for the
+  // directory, data past the 4 GiB the game reads), once for the whole command: a warning
+  // when the game cannot read all of the archive, else an information box.
+  void CommandNotice(const platform::Outcome& result);
+  // The longest entry name of the open archive's kind, and its refusal.
+  std::size_t MaxNameLength() const;
+  QString NameTooLongText() const;
   void Find(QObject* sender);
   void DoFind(bool continueSearch, const std::string& text);
   void DlgFind(QObject* sender);

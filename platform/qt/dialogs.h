@@ -62,6 +62,14 @@ struct InputRequest {
   QString value;  // preset text
 };
 
+// One of a few choices, shown as radio buttons under the prompt.
+struct ChoiceRequest {
+  QString caption;
+  QString prompt;
+  QStringList choices;  // their captions, each with '&' before its mnemonic letter
+  int initial = 0;      // the choice checked when the dialog opens
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -74,6 +82,8 @@ class Dialogs {
   virtual std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) = 0;
   // Shows a progress dialog until the returned object is destroyed.
   virtual std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) = 0;
+  // The index of the choice taken, or nothing when cancelled.
+  virtual std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) = 0;
   // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
   virtual bool ShellOpen(const QString& target) = 0;
   // Shows a text file to read. The Qt dialogs open it in Notepad on Windows, which every

@@ -2,10 +2,13 @@
 
 #include "platform/core/process.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTreeView>
 #include <QUrl>
@@ -210,6 +215,47 @@ std::optional<QString> QtDialogs::InputQuery(QWidget* owner, const InputRequest&
   QString text = QInputDialog::getText(owner, r.caption, r.prompt, QLineEdit::Normal, r.value, &ok);
   if (!ok) return std::nullopt;
   return text;
+}
+
+ChoiceDialog::ChoiceDialog(QWidget* owner, const ChoiceRequest& r) : QDialog(owner) {
+  setObjectName("choiceDialog");
+  setWindowTitle(r.caption);
+  auto* layout = new QVBoxLayout(this);
+  prompt = new QLabel(r.prompt, this);
+  prompt->setObjectName("prompt");
+  prompt->setVisible(!r.prompt.isEmpty());
+  layout->addWidget(prompt);
+  auto* group = new QButtonGroup(this);
+  for (int i = 0; i < r.choices.size(); ++i) {
+    auto* choice = new QRadioButton(r.choices.at(i), this);
+    choice->setObjectName(QString("choice%1").arg(i));
+    choice->setChecked(i == r.initial);
+    group->addButton(choice, i);
+    layout->addWidget(choice);
+    choices << choice;
+  }
+  if (!choices.isEmpty() && !group->checkedButton()) choices.front()->setChecked(true);
+  buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("buttons");
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  SetUpDialogKeys(this, buttons->button(QDialogButtonBox::Ok), choices.isEmpty() ? nullptr : choices.front());
+  setFixedSize(sizeHint());
+}
+
+int ChoiceDialog::Chosen() const {
+  for (int i = 0; i < choices.size(); ++i)
+    if (choices.at(i)->isChecked()) return i;
+  return -1;
+}
+
+std::optional<int> QtDialogs::Choose(QWidget* owner, const ChoiceRequest& r) {
+  ChoiceDialog dialog(owner, r);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int chosen = dialog.Chosen();
+  if (chosen < 0) return std::nullopt;
+  return chosen;
 }
 
 bool QtDialogs::ShellOpen(const QString& target) {

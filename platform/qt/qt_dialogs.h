@@ -6,8 +6,10 @@
 
 #include "platform/qt/dialogs.h"
 
+class QDialogButtonBox;
 class QFileDialog;
 class QLabel;
+class QRadioButton;
 
 namespace platform {
 
@@ -19,6 +21,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
+  std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) override;
   bool ShellOpen(const QString& target) override;
   bool OpenTextFile(const QString& path) override;
 };
@@ -45,6 +48,21 @@ class FolderBrowser : public QDialog {
 
  private:
   void ShowPath(const QString& folder);
+};
+
+// The dialog of a choice: the prompt, one radio button per choice (the initial one
+// checked; each reached by its mnemonic or the arrow keys), OK (the default button) and
+// Cancel.
+class ChoiceDialog : public QDialog {
+  Q_OBJECT
+ public:
+  ChoiceDialog(QWidget* owner, const ChoiceRequest& request);
+  // The index of the checked choice.
+  int Chosen() const;
+
+  QLabel* prompt;
+  QList<QRadioButton*> choices;
+  QDialogButtonBox* buttons;
 };
 
 }  // namespace platform

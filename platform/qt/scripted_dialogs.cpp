@@ -22,6 +22,7 @@ void ScriptedDialogs::CancelNext(Shown::Kind kind) {
     case Shown::Kind::kSave: saves_.push_back(std::nullopt); break;
     case Shown::Kind::kFolder: folders_.push_back(std::nullopt); break;
     case Shown::Kind::kInput: inputs_.push_back(std::nullopt); break;
+    case Shown::Kind::kChoice: choices_.push_back(std::nullopt); break;
     case Shown::Kind::kMessage: messages_.push_back(MsgResult::kNo); break;
     case Shown::Kind::kShellOpen: shellResult_ = false; break;
     case Shown::Kind::kProgress: cancels_.push_back({0, {}}); break;
@@ -107,6 +108,11 @@ std::optional<QString> ScriptedDialogs::BrowseForFolder(QWidget*, const FolderRe
 std::optional<QString> ScriptedDialogs::InputQuery(QWidget*, const InputRequest& request) {
   Record(Shown::Kind::kInput).input = request;
   return Take(inputs_);
+}
+
+std::optional<int> ScriptedDialogs::Choose(QWidget*, const ChoiceRequest& request) {
+  Record(Shown::Kind::kChoice).choice = request;
+  return Take(choices_);
 }
 
 bool ScriptedDialogs::ShellOpen(const QString& target) {

@@ -17,11 +17,12 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kShellOpen, kProgress } kind;
+    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kChoice, kShellOpen, kProgress } kind;
     MessageRequest message;
     FileDialogRequest file;
     FolderRequest folder;
     InputRequest input;
+    ChoiceRequest choice;
     QString target;  // for kShellOpen
     ProgressRequest progress;
     std::vector<std::pair<int, QString>> steps;  // for kProgress: each step's done and text
@@ -37,6 +38,7 @@ class ScriptedDialogs : public Dialogs {
   void AnswerSave(const QString& file) { saves_.push_back(file); }
   void AnswerFolder(const QString& folder) { folders_.push_back(folder); }
   void AnswerInput(const QString& text) { inputs_.push_back(text); }
+  void AnswerChoice(int index) { choices_.push_back(index); }
   void CancelNext(Shown::Kind kind);  // queue a cancel for the next dialog of this kind
   void SetShellOpenResult(bool ok) { shellResult_ = ok; }
   // The filter index the next file dialog that asks for it reports as chosen (0 when none is queued).
@@ -57,6 +59,7 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
+  std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) override;
   bool ShellOpen(const QString& target) override;
   std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
 
@@ -74,6 +77,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<MsgResult> messages_;
   std::deque<std::optional<QStringList>> opens_;
   std::deque<std::optional<QString>> saves_, folders_, inputs_;
+  std::deque<std::optional<int>> choices_;
   std::vector<Shown> shown_;
   bool shellResult_ = true;
   std::deque<int> filters_;

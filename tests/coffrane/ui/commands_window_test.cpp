@@ -1,6 +1,8 @@
 // The archive commands driven headless through the main window's menus, with scripted
 // answers to every dialog: the questions asked, the status texts in order, the busy
-// state while the command runs, the files afterwards and the list.
+// state while the command runs, the files afterwards and the list. The commands run
+// over both kinds of archive, GTA3/VC's IMG and DIR and San Andreas' one VER2 file;
+// what only a DIR file can show runs over GTA3/VC.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +22,8 @@
 #include "coffrane/archive/delete.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/rebuild.h"
+#include "coffrane/archive/rename.h"
+#include "coffrane/archive/ver2_header.h"
 #include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
 #include "platform/archive/in_place_write.h"
@@ -28,6 +32,7 @@
 #include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
+using coffrane::TArchiveKind;
 using coffrane::TDirEntry;
 using coffrane::test::ArchiveBuilder;
 using coffrane::test::ReadAll;
@@ -51,8 +56,70 @@ struct StatusLog {
   bool alwaysBusy = true;
 };
 
-class CommandsWindowTest : public ::testing::Test {
+// The fixture of every command test; Kind() is the kind of archive the test writes.
+class CommandsWindowBase : public ::testing::Test {
  protected:
+  virtual TArchiveKind Kind() const { return TArchiveKind::kGTA3; }
+  bool Sa() const { return Kind() == TArchiveKind::kSA; }
+
+  // Writes the archive the builder describes as the kind under test: for San Andreas the
+  // same entries in one IMG that starts with their header, every entry moved past the
+  // header's room by First() sectors. Returns the IMG's path.
+  std::string Write(ArchiveBuilder& b, const std::string& imgName = "test.img") {
+    const std::string img = b.Write(imgName);
+    first_ = 0;
+    if (!Sa()) return img;
+    const std::string dir = coffrane::DirPathFor(img);
+    std::vector<TDirEntry> entries = coffrane::ReadDirFile(dir);
+    fs::remove(dir);
+    first_ = static_cast<std::int32_t>(coffrane::Ver2HeaderSectors(entries.size()));
+    for (TDirEntry& e : entries) {
+      e.Offset += first_;
+      e.StreamingSize = static_cast<std::uint16_t>(e.Size);
+      e.ArchiveSize = 0;
+    }
+    const auto sectors = static_cast<std::int32_t>(platform::FileSizeOf(img) / 2048);
+    WriteAll(img, coffrane::test::Ver2ImgBytes(entries, first_ + sectors));
+    return img;
+  }
+  // The first sector of entry data in the archive Write wrote.
+  std::int32_t First() const { return first_; }
+  // The bytes Write gave the s-th sector after First().
+  std::string Sector(std::int32_t s) const { return SectorBytes(first_ + s); }
+  // The records as the archive holds them on disk: the DIR's, or the VER2 header's.
+  static std::vector<TDirEntry> Stored(const TfmMain& fm) {
+    if (fm.Archive.Kind == TArchiveKind::kGTA3) return coffrane::ReadDirFile(fm.Archive.DIRFile);
+    std::vector<TDirEntry> entries;
+    std::string why;
+    EXPECT_TRUE(coffrane::ReadVer2File(fm.Archive.IMGFile, entries, why)) << why;
+    return entries;
+  }
+  // The records' bytes as stored, 32 for each record (the VER2 header without its mark
+  // and count): a record's name is at the same place in both kinds.
+  static std::string RecordBytes(const TfmMain& fm) {
+    if (fm.Archive.Kind == TArchiveKind::kGTA3) return ReadAll(fm.Archive.DIRFile);
+    const std::string img = ReadAll(fm.Archive.IMGFile);
+    std::uint32_t count = 0;
+    for (int i = 3; i >= 0; --i)
+      count = count << 8 | static_cast<unsigned char>(img.at(4 + static_cast<std::size_t>(i)));
+    return img.substr(coffrane::kVer2FixedSize, std::size_t{32} * count);
+  }
+  // The IMG's bytes after the header's room: the entries' data.
+  std::string Data(const std::string& img) const {
+    return ReadAll(img).substr(static_cast<std::size_t>(first_) * 2048);
+  }
+  // The names of the files in the folder, sorted.
+  static std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(folder)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The files of the archive test.img of the kind.
+  std::vector<std::string> ArchiveFiles() const {
+    return Sa() ? std::vector<std::string>{"test.img"} : std::vector<std::string>{"test.dir", "test.img"};
+  }
+
   void TearDown() override {
     platform::SetFileFaultHook(nullptr);
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -66,9 +133,9 @@ class CommandsWindowTest : public ::testing::Test {
     dialogs_.clear();
     return fm;
   }
-  static std::string Numbered(ArchiveBuilder& b, int count) {
+  std::string Numbered(ArchiveBuilder& b, int count) {
     for (int i = 0; i < count; ++i) b.Add("file" + std::to_string(i) + ".dat", 1 + i % 3);
-    return b.Write();
+    return Write(b);
   }
   static void SelectRows(TfmMain& fm, std::initializer_list<int> rows, int current = -1) {
     fm.lbDisplay->clearSelection();
@@ -103,11 +170,34 @@ class CommandsWindowTest : public ::testing::Test {
   }
 
   ScriptedDialogs dialogs_;
+  std::int32_t first_ = 0;
+};
+
+// The command tests of both kinds.
+class CommandsWindowTest : public CommandsWindowBase, public ::testing::WithParamInterface<TArchiveKind> {
+ protected:
+  TArchiveKind Kind() const override { return GetParam(); }
+};
+
+std::string KindName(const ::testing::TestParamInfo<TArchiveKind>& info) {
+  return info.param == TArchiveKind::kSA ? "SanAndreas" : "Gta3";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, CommandsWindowTest, ::testing::Values(TArchiveKind::kGTA3, TArchiveKind::kSA),
+                         KindName);
+
+// What only GTA3/VC's DIR file can show.
+using Gta3CommandsWindowTest = CommandsWindowBase;
+
+// What only San Andreas' limits can show.
+class SaCommandsWindowTest : public CommandsWindowBase {
+ protected:
+  TArchiveKind Kind() const override { return TArchiveKind::kSA; }
 };
 
 // --- add -------------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
+TEST_P(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 10);
   auto fm = OpenedWindow(img);
@@ -143,13 +233,13 @@ TEST_F(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
   EXPECT_EQ(e[10].Size, 0);
   EXPECT_EQ(e[11].Offset, end);
   EXPECT_EQ(e[11].Size, 1);
-  EXPECT_EQ(e[12].Name(), longName.substr(0, 24));
+  EXPECT_EQ(e[12].Name(), longName.substr(0, coffrane::MaxNameLength(Kind())));
   EXPECT_EQ(e[12].Offset, end + 1);
   EXPECT_EQ(e[12].Size, 2);
   EXPECT_EQ(platform::FileSizeOf(img), imgLength + 3 * 2048);
   EXPECT_EQ(ReadAll(img).substr(static_cast<std::size_t>(imgLength) + 2048),
             std::string(2049, 'b') + std::string(2047, '\0'));
-  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
 
   ASSERT_EQ(fm->RowCount(), 13);
   EXPECT_EQ(fm->CurrentRow(), 12);
@@ -159,7 +249,7 @@ TEST_F(CommandsWindowTest, AddAppendsTheChosenFilesAndMakesTheLastRowCurrent) {
 
 // The window stores a file's name in the archive's encoding, as the tool does, and warns
 // when a cut to 24 characters makes two names equal (other cuts stay silent).
-TEST_F(CommandsWindowTest, AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThatMakeNamesEqual) {
+TEST_P(CommandsWindowTest, AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThatMakeNamesEqual) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 1));
   const std::string cafe = "caf\xC3\xA9.txd";
@@ -169,24 +259,26 @@ TEST_F(CommandsWindowTest, AddStoresNamesInTheArchivesEncodingAndWarnsOfCutsThat
 
   const StatusLog log = Run(*fm, fm->miAdd);
 
-  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "caf\xE9.txd", "a_long_long_long_long_na",
-                                                  "a_long_long_long_long_na"}));
+  // San Andreas keeps a NUL after a name: it cuts one character sooner.
+  const std::size_t limit = coffrane::MaxNameLength(Kind());
+  const std::string cut = one.substr(0, limit);
+  EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "caf\xE9.txd", cut, cut}));
   EXPECT_EQ(fm->lbDisplay->model()->index(1, 0).data().toString().section('%', 1, 1).section('?', 0, 0),
             QString::fromUtf8("caf\xC3\xA9.txd"));
   const auto shown = dialogs_.messages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].type, platform::MsgType::kWarning);
-  EXPECT_EQ(shown[0].text,
-            "Names have a max length of 24. Cut, these names are the same as another entry's:\n\n'" + Q(one) +
-                "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses its extension "
-                ".txd and another entry now has the same name\n'" +
-                Q(two) +
-                "' is added as 'a_long_long_long_long_na': the name is cut to 24 characters and loses its extension "
-                ".txd and another entry now has the same name");
+  const QString why = QString(
+                          "': the name is cut to %1 characters and loses its extension .txd and another entry "
+                          "now has the same name")
+                          .arg(limit);
+  EXPECT_EQ(shown[0].text, QString(Sa() ? coffrane::kVer2NameTooLong : coffrane::kNameTooLong) +
+                               ". Cut, these names are the same as another entry's:\n\n'" + Q(one) + "' is added as '" +
+                               Q(cut) + why + "\n'" + Q(two) + "' is added as '" + Q(cut) + why);
   EXPECT_EQ(log.texts.back(), "File(s) added.");
 }
 
-TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReportsTheError) {
+TEST_P(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReportsTheError) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 2));
   WriteAll(b.Path("first.txd"), "first");
@@ -199,7 +291,7 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   EXPECT_EQ(Panel(*fm, 0), "Adding stopped at 'missing.txd'.");
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "first.txd"}));
   EXPECT_EQ(fm->RowCount(), 3);
-  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
 
   // Cancelling the dialog adds nothing.
   dialogs_.clear();
@@ -208,9 +300,105 @@ TEST_F(CommandsWindowTest, AddThatCannotOpenAFileKeepsTheFilesBeforeItAndReports
   EXPECT_EQ(fm->Archive.EntryCount, 3);
 }
 
+// An add that no longer fits the San Andreas header's room moves the leading entries'
+// data to the end, and the window says so once; GTA3/VC's DIR grows without a word.
+TEST_P(CommandsWindowTest, AnAddThatMovesDataToMakeRoomForTheDirectorySaysSoOnce) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 63);  // one sector holds the header of 63 records
+  auto fm = OpenedWindow(img);
+  WriteAll(b.Path("new.txd"), "new");
+  dialogs_.AnswerOpen(QStringList{Q(b.Path("new.txd"))});
+  // The result is in the status bar before the user is told what the add moved.
+  std::size_t boxesBeforeResult = 99;
+  QObject::connect(fm.get(), &TfmMain::StatusShown, [&](const QString& text) {
+    if (text == "File(s) added.") boxesBeforeResult = dialogs_.messages().size();
+  });
+
+  const StatusLog log = Run(*fm, fm->miAdd);
+
+  EXPECT_EQ(log.texts.back(), "File(s) added.");
+  EXPECT_EQ(boxesBeforeResult, 0u);
+  const auto messages = dialogs_.messages();
+  if (Sa()) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, MsgType::kInformation);
+    EXPECT_EQ(messages[0].text,
+              "To make room for the directory, the data of 1 entry was moved to the end of the archive.");
+  } else {
+    EXPECT_TRUE(messages.empty());
+  }
+  ASSERT_EQ(fm->Archive.EntryCount, 64);
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
+  EXPECT_EQ(fm->RowCount(), 64);
+  // Every entry still reads its own data, the moved one too: entry i is the builder's.
+  const std::string data = ReadAll(img);
+  for (const TDirEntry& e : fm->Archive.Entries) {
+    if (e.Name() == "new.txd") continue;
+    const TDirEntry& built = b.Entries().at(static_cast<std::size_t>(std::stoi(e.Name().substr(4))));
+    std::string expected;
+    for (std::int32_t s = 0; s < built.Size; ++s) expected += Sector(built.Offset + s);
+    EXPECT_EQ(data.substr(static_cast<std::size_t>(e.BytePosition()), static_cast<std::size_t>(e.ByteLength())),
+              expected)
+        << e.Name();
+  }
+}
+
+// One San Andreas entry holds at most 65,535 sectors: an add of a bigger file is refused
+// before anything is written, also of the files chosen with it.
+TEST_F(SaCommandsWindowTest, AnAddOfAFileOverTheEntryLimitIsRefusedWithNothingWritten) {
+  ArchiveBuilder b;
+  const std::string img = Numbered(b, 3);
+  auto fm = OpenedWindow(img);
+  const std::string before = ReadAll(img);
+  WriteAll(b.Path("small.txd"), "small");
+  WriteAll(b.Path("huge.dff"), "");
+  fs::resize_file(b.Path("huge.dff"), std::int64_t{65535} * 2048 + 1);  // sparse
+  dialogs_.AnswerOpen(QStringList{Q(b.Path("small.txd")), Q(b.Path("huge.dff"))});
+
+  const StatusLog log = Run(*fm, fm->miAdd);
+
+  ASSERT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(dialogs_.messages()[0].type, MsgType::kError);
+  EXPECT_EQ(dialogs_.lastMessage(), Q(coffrane::TooBigForVer2Text("huge.dff")));
+  EXPECT_EQ(Panel(*fm, 0), "Adding stopped.");
+  EXPECT_EQ(ReadAll(img), before);
+  EXPECT_EQ(fm->Archive.EntryCount, 3);
+  EXPECT_EQ(fm->RowCount(), 3);
+  EXPECT_TRUE(log.alwaysBusy);
+}
+
+// Data that passes 4 GiB lies beyond what the game reads: the add warns of it once.
+TEST_P(CommandsWindowTest, AnAddThatTakesTheDataPast4GiBWarnsOnce) {
+  test_support::TempFolder folder;
+  const std::string img = folder.Path("big.img");
+  const std::int32_t last = (1 << 21) - 1;  // the last sector below 4 GiB
+  if (Sa()) {
+    WriteAll(img, coffrane::test::Ver2ImgBytes({coffrane::test::MakeVer2Entry("last.dat", last, 1)}, 1));
+  } else {
+    WriteAll(img, "");
+    const std::vector<unsigned char> dir = coffrane::EncodeDir({coffrane::test::MakeEntry("last.dat", last, 1)});
+    WriteAll(coffrane::DirPathFor(img), std::string(dir.begin(), dir.end()));
+  }
+  fs::resize_file(img, coffrane::k4GiB);  // sparse: no data is written
+  auto fm = OpenedWindow(img);
+  WriteAll(folder.Path("two.bin"), std::string(4096, 't'));
+  dialogs_.AnswerOpen(QStringList{Q(folder.Path("two.bin"))});
+
+  const StatusLog log = Run(*fm, fm->miAdd);
+
+  EXPECT_EQ(log.texts.back(), "File(s) added.");
+  const auto messages = dialogs_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].type, MsgType::kWarning);
+  EXPECT_EQ(messages[0].text, coffrane::kPast4GiBText);
+  ASSERT_EQ(fm->Archive.EntryCount, 2);
+  EXPECT_EQ(fm->Archive.Entries[1].BytePosition(), coffrane::k4GiB);
+  EXPECT_EQ(fm->RowText(1), "1%two.bin?100000000/4 kb");
+}
+
 // --- opening the wrong file, or an archive left unfinished -------------------------
 
-TEST_F(CommandsWindowTest, TheDirOpenedAsTheArchiveIsRefusedAndNotWritten) {
+TEST_F(Gta3CommandsWindowTest, TheDirOpenedAsTheArchiveIsRefusedAndNotWritten) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 2);
   const std::string dir = b.Path("test.dir");
@@ -224,7 +412,7 @@ TEST_F(CommandsWindowTest, TheDirOpenedAsTheArchiveIsRefusedAndNotWritten) {
   EXPECT_TRUE(img.size() > 0);
 }
 
-TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
+TEST_F(Gta3CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 2);
   const std::string before = ReadAll(img);
@@ -247,7 +435,7 @@ TEST_F(CommandsWindowTest, OpeningThatFinishesAnInterruptedChangeSaysSo) {
   EXPECT_EQ(ReadAll(img), before);
 }
 
-TEST_F(CommandsWindowTest, OpeningThatFindsASideFileItCannotTrustNamesIt) {
+TEST_F(Gta3CommandsWindowTest, OpeningThatFindsASideFileItCannotTrustNamesIt) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 2);
   const std::string undo = platform::InPlaceUndoPath(platform::RealPath(img));
@@ -276,10 +464,10 @@ TEST_F(CommandsWindowTest, OpeningThatFindsASideFileItCannotTrustNamesIt) {
 
 // --- rebuild ---------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, RebuildAsksThenPacksTheEntriesAndShowsHalfEvenPercentages) {
+TEST_P(CommandsWindowTest, RebuildAsksThenPacksTheEntriesAndShowsHalfEvenPercentages) {
   ArchiveBuilder b;
   b.Add("a", 2).Gap(3).Add("b", 1).Add("c", 1).Gap(1).Add("d", 2).Add("e", 1).Add("f", 1).Add("g", 1).Add("h", 1);
-  const std::string img = b.Write();
+  const std::string img = Write(b);
   auto fm = OpenedWindow(img);
   fm->Options.SortMode = 1;  // the layout is in directory order whatever the list shows
 
@@ -303,19 +491,23 @@ TEST_F(CommandsWindowTest, RebuildAsksThenPacksTheEntriesAndShowsHalfEvenPercent
 
   std::vector<std::pair<int, int>> layout;
   for (const TDirEntry& e : fm->Archive.Entries) layout.emplace_back(e.Offset, e.Size);
-  EXPECT_EQ(layout, (std::vector<std::pair<int, int>>{{0, 2}, {2, 1}, {3, 1}, {4, 2}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}));
+  // Packed from the first data sector: San Andreas keeps the room its header had.
+  std::vector<std::pair<int, int>> packed;
+  for (auto [offset, size] :
+       std::vector<std::pair<int, int>>{{0, 2}, {2, 1}, {3, 1}, {4, 2}, {6, 1}, {7, 1}, {8, 1}, {9, 1}})
+    packed.emplace_back(First() + offset, size);
+  EXPECT_EQ(layout, packed);
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}));
   const std::string data = ReadAll(img);
-  ASSERT_EQ(data.size(), 10u * 2048);
-  EXPECT_EQ(data.substr(2 * 2048, 2048), SectorBytes(5));  // b came from sector 5
-  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
-  for (const auto& f : fs::directory_iterator(b.Folder()))
-    EXPECT_EQ(f.path().filename().string().rfind("TMPI", 0), std::string::npos) << f.path();
+  ASSERT_EQ(data.size(), (First() + 10u) * 2048);
+  EXPECT_EQ(data.substr((First() + 2u) * 2048, 2048), Sector(5));  // b came from sector 5
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
+  EXPECT_EQ(FilesIn(b.Folder()), ArchiveFiles());  // no temporary or side file stays
   EXPECT_EQ(fm->RowCount(), 8);
   EXPECT_EQ(fm->SelectedRows(), std::vector<int>{0});
 }
 
-TEST_F(CommandsWindowTest, RebuildRefusesWhenTheTemporaryNameIsTaken) {
+TEST_F(Gta3CommandsWindowTest, RebuildRefusesWhenTheTemporaryNameIsTaken) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 3);
   auto fm = OpenedWindow(img);
@@ -337,10 +529,10 @@ TEST_F(CommandsWindowTest, RebuildRefusesWhenTheTemporaryNameIsTaken) {
 
 // --- extract ---------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, ExtractWritesTheSelectedEntriesIntoTheChosenFolder) {
+TEST_P(CommandsWindowTest, ExtractWritesTheSelectedEntriesIntoTheChosenFolder) {
   ArchiveBuilder b;
   b.Add("a.txd", 2).Add("b.dff", 1).Add("skip", 1).Add("c.col", 0).Add("d", 1);
-  auto fm = OpenedWindow(b.Write());
+  auto fm = OpenedWindow(Write(b));
   fm->Options.LastFileDir = "/was/here/";
   const std::string out = b.Path("out");
   fs::create_directories(out);
@@ -358,18 +550,18 @@ TEST_F(CommandsWindowTest, ExtractWritesTheSelectedEntriesIntoTheChosenFolder) {
                                     "Extracting... 4/4 (100%)", "File(s) extracted."}));
   EXPECT_TRUE(log.alwaysBusy);
   EXPECT_EQ(fm->Options.LastFileDir, (fs::path(out) / "").string());  // with the system's separator
-  EXPECT_EQ(ReadAll(out + "/a.txd"), SectorBytes(0) + SectorBytes(1));
-  EXPECT_EQ(ReadAll(out + "/b.dff"), SectorBytes(2));
+  EXPECT_EQ(ReadAll(out + "/a.txd"), Sector(0) + Sector(1));
+  EXPECT_EQ(ReadAll(out + "/b.dff"), Sector(2));
   EXPECT_EQ(ReadAll(out + "/c.col"), "");
-  EXPECT_EQ(ReadAll(out + "/d"), SectorBytes(4));
+  EXPECT_EQ(ReadAll(out + "/d"), Sector(4));
   EXPECT_FALSE(fs::exists(out + "/skip"));
   EXPECT_EQ(fm->SelectedRows(), (std::vector<int>{0, 1, 3, 4}));
 }
 
-TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
+TEST_P(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   ArchiveBuilder b;
   b.Add("ok", 1).Add("..\\x", 1).Add("after", 1);
-  auto fm = OpenedWindow(b.Write());
+  auto fm = OpenedWindow(Write(b));
   const std::string out = b.Path("out");
   fs::create_directories(out);
   fm->miSelectAll->trigger();
@@ -380,7 +572,9 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
   EXPECT_EQ(dialogs_.lastMessage(), "Invalid filename while extracting entry #1 '..\\x'. No entry was extracted.");
   EXPECT_EQ(Panel(*fm, 0), "Extracting stopped.");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
-  EXPECT_EQ(std::distance(fs::directory_iterator(b.Folder()), fs::directory_iterator()), 3);  // img, dir, out
+  std::vector<std::string> files = ArchiveFiles();
+  files.insert(files.begin(), "out");
+  EXPECT_EQ(FilesIn(b.Folder()), files);
 
   // Cancelling the folder browser extracts nothing.
   dialogs_.clear();
@@ -389,10 +583,10 @@ TEST_F(CommandsWindowTest, ExtractStopsAtANameThatWouldLeaveTheFolder) {
 
 // --- replace ---------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, ReplaceFitsTheFileIntoTheEntrysSectorsOrRefusesIt) {
+TEST_P(CommandsWindowTest, ReplaceFitsTheFileIntoTheEntrysSectorsOrRefusesIt) {
   ArchiveBuilder b;
   b.Add("first", 1).Add("five.txd", 5).Add("next", 1);
-  const std::string img = b.Write();
+  const std::string img = Write(b);
   auto fm = OpenedWindow(img);
   const std::string before = ReadAll(img);
   WriteAll(b.Path("big.bin"), std::string(10241, 'x'));
@@ -423,9 +617,10 @@ TEST_F(CommandsWindowTest, ReplaceFitsTheFileIntoTheEntrysSectorsOrRefusesIt) {
   EXPECT_TRUE(log.alwaysBusy);
   const std::string after = ReadAll(img);
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(after.substr(2048, 5 * 2048), std::string(3000, 'y') + std::string(10240 - 3000, '\0'));
-  EXPECT_EQ(after.substr(0, 2048), before.substr(0, 2048));
-  EXPECT_EQ(after.substr(6 * 2048), before.substr(6 * 2048));
+  const std::size_t five = (First() + 1u) * 2048;
+  EXPECT_EQ(after.substr(five, 5 * 2048), std::string(3000, 'y') + std::string(10240 - 3000, '\0'));
+  EXPECT_EQ(after.substr(0, five), before.substr(0, five));
+  EXPECT_EQ(after.substr(five + 5 * 2048), before.substr(five + 5 * 2048));
   EXPECT_EQ(fm->Archive.Entries[1].Size, 5);
 
   // With two rows selected Replace does nothing.
@@ -437,11 +632,11 @@ TEST_F(CommandsWindowTest, ReplaceFitsTheFileIntoTheEntrysSectorsOrRefusesIt) {
 
 // --- delete ----------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, DeleteAsksThenRemovesTheSelectedEntriesFromTheHighestDown) {
+TEST_P(CommandsWindowTest, DeleteAsksThenRemovesTheSelectedEntriesFromTheHighestDown) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 8);
   auto fm = OpenedWindow(img);
-  const std::string imgBefore = ReadAll(img);
+  const std::string imgBefore = Data(img);
   SelectRows(*fm, {2, 5}, 5);
 
   StatusLog log = Run(*fm, fm->miDelete);  // No
@@ -458,20 +653,20 @@ TEST_F(CommandsWindowTest, DeleteAsksThenRemovesTheSelectedEntriesFromTheHighest
   EXPECT_TRUE(log.alwaysBusy);
   EXPECT_EQ(Names(*fm),
             (std::vector<std::string>{"file0.dat", "file1.dat", "file3.dat", "file4.dat", "file6.dat", "file7.dat"}));
-  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
-  EXPECT_EQ(ReadAll(img), imgBefore);
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
+  EXPECT_EQ(Data(img), imgBefore);  // only the directory changes
   // The list keeps the current row's position, which now shows another entry.
   ASSERT_EQ(fm->RowCount(), 6);
   EXPECT_EQ(fm->CurrentRow(), 5);
   EXPECT_EQ(fm->SelectedRows(), std::vector<int>{5});
   EXPECT_EQ(Panel(*fm, 1), "6 files");
-  EXPECT_FALSE(fs::exists(fm->Archive.DIRFile + ".tmp"));
+  EXPECT_EQ(FilesIn(b.Folder()), ArchiveFiles());  // no temporary or side file stays
 }
 
-TEST_F(CommandsWindowTest, DeleteInNameOrderRemovesExactlyTheSelectedEntries) {
+TEST_P(CommandsWindowTest, DeleteInNameOrderRemovesExactlyTheSelectedEntries) {
   ArchiveBuilder b;
   b.Add("zeta").Add("alpha").Add("Mid").Add("beta");
-  auto fm = OpenedWindow(b.Write());
+  auto fm = OpenedWindow(Write(b));
   fm->miSortName->trigger();
   ASSERT_EQ(fm->RowText(0).substr(0, 7), "1%alpha");
   SelectRows(*fm, {0, 3});  // alpha and zeta
@@ -480,7 +675,7 @@ TEST_F(CommandsWindowTest, DeleteInNameOrderRemovesExactlyTheSelectedEntries) {
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"Mid", "beta"}));
 }
 
-TEST_F(CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
+TEST_F(Gta3CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 4));
   const std::string dir = fm->Archive.DIRFile;
@@ -504,7 +699,7 @@ TEST_F(CommandsWindowTest, DeleteOfAReadOnlyDirIsRefusedWithNothingDeleted) {
 // Another program adds to the archive while the window has it open (as coffrane-cli add
 // would): the window's delete finds the DIR changed under the lock, deletes nothing,
 // reads the archive again and says so; the added entry is in the list and on disk.
-TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndTheListReadAgain) {
+TEST_P(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndTheListReadAgain) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 4);
   auto fm = OpenedWindow(img);
@@ -512,7 +707,7 @@ TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndT
   coffrane::TGTA3Archive tool;
   ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
   ASSERT_TRUE(coffrane::AddFiles(tool, {b.Path("added.txd")}));
-  const std::string imgAfterAdd = ReadAll(img), dirAfterAdd = ReadAll(fm->Archive.DIRFile);
+  const std::string imgAfterAdd = ReadAll(img), dirAfterAdd = RecordBytes(*fm);
 
   SelectRows(*fm, {0});
   dialogs_.AnswerMessage(MsgResult::kYes);
@@ -522,7 +717,7 @@ TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndT
   EXPECT_EQ(dialogs_.messages()[1].type, MsgType::kError);
   EXPECT_EQ(dialogs_.messages()[1].text, TfmMain::kReadAgain);
   EXPECT_EQ(ReadAll(img), imgAfterAdd);
-  EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfterAdd);
+  EXPECT_EQ(RecordBytes(*fm), dirAfterAdd);
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file0.dat", "file1.dat", "file2.dat", "file3.dat", "added.txd"}));
   EXPECT_EQ(fm->RowCount(), 5);
   EXPECT_EQ(Panel(*fm, 1), "5 files");
@@ -534,13 +729,13 @@ TEST_F(CommandsWindowTest, ACommandOnAnArchiveChangedSinceItWasReadIsRefusedAndT
   dialogs_.AnswerMessage(MsgResult::kYes);
   Run(*fm, fm->miDelete);
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"file1.dat", "file2.dat", "file3.dat", "added.txd"}));
-  EXPECT_EQ(coffrane::ReadDirFile(fm->Archive.DIRFile), fm->Archive.Entries);
+  EXPECT_EQ(Stored(*fm), fm->Archive.Entries);
 }
 
 // Each command of the window on an archive that another program changed since the
 // window read it: the command writes nothing, the list is read again, and the user is
 // told so.
-TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAgain) {
+TEST_P(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAgain) {
   const struct {
     const char* what;
     QAction* TfmMain::*item;
@@ -562,7 +757,7 @@ TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAg
     SCOPED_TRACE(c.what);
     ArchiveBuilder b;
     b.Add("a.dat", 1).Gap(1).Add("b.dat", 2);
-    const std::string img = b.Write();
+    const std::string img = Write(b);
     fs::create_directories(b.Path("out"));
     WriteAll(b.Path("mine.txd"), "mine");
     auto fm = OpenedWindow(img);
@@ -570,7 +765,7 @@ TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAg
     coffrane::TGTA3Archive tool;
     ASSERT_EQ(coffrane::LoadArchive(img, tool), coffrane::TOpenResult::kOpened);
     ASSERT_TRUE(coffrane::DeleteEntries(tool, {0}));
-    const std::string imgAfter = ReadAll(img), dirAfter = ReadAll(fm->Archive.DIRFile);
+    const std::string imgAfter = ReadAll(img), dirAfter = RecordBytes(*fm);
 
     SelectRows(*fm, {0});
     c.answer(dialogs_, b);
@@ -578,7 +773,7 @@ TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAg
 
     EXPECT_EQ(dialogs_.lastMessage(), TfmMain::kReadAgain);
     EXPECT_EQ(ReadAll(img), imgAfter);
-    EXPECT_EQ(ReadAll(fm->Archive.DIRFile), dirAfter);
+    EXPECT_EQ(RecordBytes(*fm), dirAfter);
     EXPECT_TRUE(fs::is_empty(b.Path("out")));
     EXPECT_EQ(Names(*fm), std::vector<std::string>{"b.dat"});
     EXPECT_EQ(fm->RowCount(), 1);
@@ -586,7 +781,7 @@ TEST_F(CommandsWindowTest, EveryCommandOnAnArchiveChangedSinceItWasReadReadsItAg
   }
 }
 
-TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
+TEST_P(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 3);
   auto fm = OpenedWindow(img);
@@ -594,7 +789,8 @@ TEST_F(CommandsWindowTest, DeletingEveryEntryLeavesAnEmptyDirAndList) {
   fm->miSelectAll->trigger();
   dialogs_.AnswerMessage(MsgResult::kYes);
   Run(*fm, fm->miDelete);
-  EXPECT_EQ(platform::FileSizeOf(fm->Archive.DIRFile), 0);
+  EXPECT_TRUE(Stored(*fm).empty());
+  EXPECT_EQ(RecordBytes(*fm), "");
   EXPECT_EQ(platform::FileSizeOf(img), imgSize);
   EXPECT_EQ(fm->RowCount(), 0);
   EXPECT_EQ(Panel(*fm, 1), "0 files");
@@ -631,7 +827,9 @@ class PopUpTest : public CommandsWindowTest {
   }
 };
 
-TEST_F(PopUpTest, ARightClickKeepsTheSelectedRowsAndTheMenuActsOnAllOfThem) {
+INSTANTIATE_TEST_SUITE_P(BothKinds, PopUpTest, ::testing::Values(TArchiveKind::kGTA3, TArchiveKind::kSA), KindName);
+
+TEST_P(PopUpTest, ARightClickKeepsTheSelectedRowsAndTheMenuActsOnAllOfThem) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 5));
   ShowActive(*fm);
@@ -667,10 +865,10 @@ TEST_F(PopUpTest, ARightClickKeepsTheSelectedRowsAndTheMenuActsOnAllOfThem) {
   fm->pmMenu->hide();
 }
 
-TEST_F(PopUpTest, RenameAndReplaceActOnTheSelectedRowWhenTheFocusMovedOffIt) {
+TEST_P(PopUpTest, RenameAndReplaceActOnTheSelectedRowWhenTheFocusMovedOffIt) {
   ArchiveBuilder b;
   b.Add("keep.dat").Add("chosen.txd", 2).Add("other.dff", 2);
-  const std::string img = b.Write();
+  const std::string img = Write(b);
   auto fm = OpenedWindow(img);
   ShowActive(*fm);
   QTest::mouseClick(fm->lbDisplay->viewport(), Qt::LeftButton, {}, Centre(*fm, 1));
@@ -694,13 +892,15 @@ TEST_F(PopUpTest, RenameAndReplaceActOnTheSelectedRowWhenTheFocusMovedOffIt) {
   ASSERT_FALSE(dialogs_.shown().empty());
   EXPECT_EQ(dialogs_.shown()[0].file.fileName, "renamed.txd");
   const std::string after = ReadAll(img);
-  EXPECT_EQ(after.substr(2048, 100), std::string(100, 'n'));
-  EXPECT_EQ(after.substr(3 * 2048), before.substr(3 * 2048));  // the focused entry is untouched
+  EXPECT_EQ(after.substr((First() + 1u) * 2048, 100), std::string(100, 'n'));
+  EXPECT_EQ(after.substr((First() + 3u) * 2048),
+            before.substr((First() + 3u) * 2048));  // the focused entry is untouched
 }
 
 // --- rename ----------------------------------------------------------------------------
 
-TEST_F(CommandsWindowTest, RenameAsksForTheNameAndStoresUpTo24Characters) {
+// Up to 24 characters for GTA3/VC, 23 for San Andreas, which keeps a NUL after a name.
+TEST_P(CommandsWindowTest, RenameAsksForTheNameAndStoresUpToTheKindsLongestName) {
   ArchiveBuilder b;
   const std::string img = Numbered(b, 3);
   auto fm = OpenedWindow(img);
@@ -714,22 +914,29 @@ TEST_F(CommandsWindowTest, RenameAsksForTheNameAndStoresUpTo24Characters) {
   EXPECT_EQ(request.prompt, "Enter new name for 'file1.dat'...");
   EXPECT_EQ(request.value, "file1.dat");
   EXPECT_EQ(dialogs_.shown()[1].message.type, MsgType::kError);
-  EXPECT_EQ(dialogs_.shown()[1].message.text, "Names have a max length of 24");
+  EXPECT_EQ(dialogs_.shown()[1].message.text, Sa() ? coffrane::kVer2NameTooLong : coffrane::kNameTooLong);
   EXPECT_TRUE(log.texts.isEmpty());
   EXPECT_EQ(fm->Archive.Entries[1].Name(), "file1.dat");
 
-  const std::string dirBefore = ReadAll(fm->Archive.DIRFile);
-  const std::string name24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
-  dialogs_.AnswerInput(Q(name24));
+  const std::string longest = std::string("ABCDEFGHIJKLMNOPQRSTUVWX").substr(0, coffrane::MaxNameLength(Kind()));
+  if (Sa()) {
+    // One character over the kind's limit is refused too.
+    dialogs_.AnswerInput(Q(longest + "Y"));
+    EXPECT_TRUE(Run(*fm, fm->miRename).texts.isEmpty());
+    EXPECT_EQ(dialogs_.lastMessage(), coffrane::kVer2NameTooLong);
+    EXPECT_EQ(fm->Archive.Entries[1].Name(), "file1.dat");
+  }
+  const std::string dirBefore = RecordBytes(*fm);
+  dialogs_.AnswerInput(Q(longest));
   log = Run(*fm, fm->miRename);
   EXPECT_EQ(log.texts, QStringList{"File renamed."});
   EXPECT_TRUE(log.alwaysBusy);
-  const std::string dirAfter = ReadAll(fm->Archive.DIRFile);
+  const std::string dirAfter = RecordBytes(*fm);
   ASSERT_EQ(dirAfter.size(), dirBefore.size());
-  EXPECT_EQ(dirAfter.substr(32 + 8, 24), name24);
+  EXPECT_EQ(dirAfter.substr(32 + 8, 24), longest + std::string(24 - longest.size(), '\0'));
   EXPECT_EQ(dirAfter.substr(0, 40), dirBefore.substr(0, 40));
   EXPECT_EQ(dirAfter.substr(64), dirBefore.substr(64));
-  EXPECT_EQ(fm->RowText(1).substr(0, 27), "1%" + name24 + "?");
+  EXPECT_EQ(fm->RowText(1).substr(0, 3 + longest.size()), "1%" + longest + "?");
   EXPECT_EQ(fm->CurrentRow(), 1);
 
   // An empty name is allowed; cancelling changes nothing.
@@ -759,10 +966,12 @@ class FindTest : public CommandsWindowTest {
   }
 };
 
-TEST_F(FindTest, TheDialogHidesItsOptionsKeepsTheWindowBusyAndSearchesFromTheTop) {
+INSTANTIATE_TEST_SUITE_P(BothKinds, FindTest, ::testing::Values(TArchiveKind::kGTA3, TArchiveKind::kSA), KindName);
+
+TEST_P(FindTest, TheDialogHidesItsOptionsKeepsTheWindowBusyAndSearchesFromTheTop) {
   ArchiveBuilder b;
   b.Add("GENERIC.TXD").Add("car.dff").Add("generic.txd").Add("wheel.dff");
-  auto fm = OpenedWindow(b.Write());
+  auto fm = OpenedWindow(Write(b));
   fm->Options.LastFindStr = "prev";
   SelectRows(*fm, {3});
 
@@ -808,10 +1017,10 @@ TEST_F(FindTest, TheDialogHidesItsOptionsKeepsTheWindowBusyAndSearchesFromTheTop
   EXPECT_EQ(fm->Options.LastFindStr, "txd");
 }
 
-TEST_F(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
+TEST_P(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
   ArchiveBuilder b;
   b.Add("zz-gen.txd").Add("generic.txd").Add("x\xe9t\xe9.dff").Add("abc.col");
-  auto fm = OpenedWindow(b.Write());
+  auto fm = OpenedWindow(Write(b));
   struct Case {
     int sortMode;
     const char* text;
@@ -831,7 +1040,7 @@ TEST_F(FindTest, ComparesOnlyAToZWithoutCaseInTheListsOrder) {
   }
 }
 
-TEST_F(FindTest, FindNextWithNoSearchTextMatchesNothing) {
+TEST_P(FindTest, FindNextWithNoSearchTextMatchesNothing) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 2));
   fm->miFindNext->trigger();

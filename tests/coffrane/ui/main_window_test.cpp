@@ -3,8 +3,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,9 +34,7 @@ class MainWindowTest : public ::testing::Test {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
 
-  std::unique_ptr<TfmMain> Window(QStringList arguments = {"coffrane"}) {
-    return std::make_unique<TfmMain>(arguments);
-  }
+  std::unique_ptr<TfmMain> Window(QStringList arguments = {"coffrane"}) { return std::make_unique<TfmMain>(arguments); }
   // Opens an archive through File > Open.
   void OpenThroughMenu(TfmMain& fm, const std::string& img) {
     dialogs_.AnswerOpen(QString::fromStdString(img));
@@ -96,6 +94,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
     int tag;
     QKeySequence key;
   } items[] = {
+      {fm->miNew, "miNew", "New...", 'N', 0, QKeySequence("Ctrl+N")},
       {fm->miOpen, "miOpen", "Open", 'O', 0, QKeySequence("Ctrl+L")},
       {fm->miClose, "miClose", "Close", 'C', 0, {}},
       {fm->miExit, "miExit", "Exit", 'X', 0, {}},
@@ -147,7 +146,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
     for (QAction* a : m->actions()) out << a->objectName();
     return out;
   };
-  EXPECT_EQ(names(fm->miFile), (QStringList{"miOpen", "miClose", "miN1", "miExit"}));
+  EXPECT_EQ(names(fm->miFile), (QStringList{"miNew", "miOpen", "miClose", "miN1", "miExit"}));
   EXPECT_EQ(names(fm->miCommands),
             (QStringList{"miAdd", "miRebuild", "miN2", "miExtract", "miReplace", "miDelete", "miRename"}));
   EXPECT_EQ(names(fm->miTools), (QStringList{"miSort", "miOptions"}));
@@ -173,7 +172,7 @@ TEST_F(MainWindowTest, OpensThroughTheMenuAndRemembersTheFolder) {
 
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->Options.LastOpenDir, b.Folder());
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - sample.img - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "Coffrane - sample.img (GTA3/VC) - Brindlecot");
   EXPECT_EQ(Panel(*fm, 0), "Archive loaded.");
   EXPECT_EQ(Panel(*fm, 1), "3 files");
   ASSERT_EQ(fm->RowCount(), 3);
@@ -197,7 +196,7 @@ TEST_F(MainWindowTest, OpensTheCommandLineArchiveAtStartUp) {
   auto fm = Window({"coffrane", QString::fromStdString(img)});
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->Archive.IMGFile, img);
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - start.img - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "Coffrane - start.img (GTA3/VC) - Brindlecot");
   EXPECT_EQ(fm->Options.LastOpenDir, "");
   EXPECT_EQ(fm->SelectedRows(), std::vector<int>{0});
   EXPECT_TRUE(dialogs_.shown().empty());
@@ -240,7 +239,8 @@ TEST_F(MainWindowTest, AMissingDirOnTheCommandLineIsRefusedBeforeTheWindowShows)
   auto fm = Window({"coffrane", QString::fromStdString(lonely)});
   EXPECT_FALSE(fm->isVisible());
   ASSERT_EQ(dialogs_.messages().size(), 1u);
-  EXPECT_EQ(dialogs_.lastMessage(), QString::fromStdString("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]"));
+  EXPECT_EQ(dialogs_.lastMessage(),
+            QString::fromStdString("Unable to find DIR file!\n\n[" + b.Path("lonely.dir") + "]"));
   EXPECT_FALSE(fm->Archive.Loaded);
   EXPECT_EQ(Panel(*fm, 0), "Archive closed.");
   EXPECT_FALSE(fm->IsBusy());
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, EmptyDirOpensAnEmptyArchive) {
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->RowCount(), 0);
   EXPECT_EQ(Panel(*fm, 1), "0 files");
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - empty.img - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "Coffrane - empty.img (GTA3/VC) - Brindlecot");
   EXPECT_EQ(Panel(*fm, 0), "Archive loaded.");
   fm->miSelectAll->trigger();
   EXPECT_EQ(Panel(*fm, 1), "0 files (0)");
@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheArchiveAndTheSelection) {
       QMenu* menu;
       std::vector<std::pair<QAction*, bool>> items;
     } expects[] = {
-        {fm->miFile, {{fm->miOpen, true}, {fm->miClose, s.open}, {fm->miExit, true}}},
+        {fm->miFile, {{fm->miNew, true}, {fm->miOpen, true}, {fm->miClose, s.open}, {fm->miExit, true}}},
         {fm->miEdit, {{fm->miSelectAll, s.open}, {fm->miFind, s.open}, {fm->miFindNext, s.open}}},
         {fm->miCommands,
          {{fm->miAdd, s.open},
@@ -316,8 +316,7 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheArchiveAndTheSelection) {
           {fm->miDelete, any},
           {fm->miReplace, one},
           {fm->miRename, one}}},
-        {fm->pmMenu,
-         {{fm->miPMExtract, any}, {fm->miPMDelete, any}, {fm->miPMReplace, one}, {fm->miPMRename, one}}},
+        {fm->pmMenu, {{fm->miPMExtract, any}, {fm->miPMDelete, any}, {fm->miPMReplace, one}, {fm->miPMRename, one}}},
         {fm->miTools, {{fm->miSort->menuAction(), s.open}, {fm->miOptions, true}}},
         {fm->miHelp, {{fm->miDoHelp, true}, {fm->miAbout, true}}},
     };
@@ -422,18 +421,37 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
     std::function<void()> showAndHide;
   };
   std::vector<Way> ways = {
-      {"pop-up by the mouse, Escape", [&] { contextMenu(QContextMenuEvent::Mouse); escape(); }},
-      {"pop-up by the keyboard, Escape", [&] { contextMenu(QContextMenuEvent::Keyboard); escape(); }},
-      {"pop-up shown and hidden", [&] { fm->pmMenu->popup(QPoint(0, 0)); fm->pmMenu->hide(); }},
-      {"F10, Escape", [&] { QTest::keyClick(fm->lbDisplay, Qt::Key_F10); ASSERT_TRUE(fm->miFile->isVisible()); escape(); }},
-      {"Alt+T, S for Sort, Escape", [&] {
+      {"pop-up by the mouse, Escape",
+       [&] {
+         contextMenu(QContextMenuEvent::Mouse);
+         escape();
+       }},
+      {"pop-up by the keyboard, Escape",
+       [&] {
+         contextMenu(QContextMenuEvent::Keyboard);
+         escape();
+       }},
+      {"pop-up shown and hidden",
+       [&] {
+         fm->pmMenu->popup(QPoint(0, 0));
+         fm->pmMenu->hide();
+       }},
+      {"F10, Escape",
+       [&] {
+         QTest::keyClick(fm->lbDisplay, Qt::Key_F10);
+         ASSERT_TRUE(fm->miFile->isVisible());
+         escape();
+       }},
+      {"Alt+T, S for Sort, Escape",
+       [&] {
          byAlt(Qt::Key_T, fm->miTools);
          QTest::keyClick(fm->miTools, Qt::Key_S);
          // Without an archive Sort is disabled and stays closed.
          ASSERT_EQ(fm->miSort->isVisible(), fm->Archive.Loaded);
          escape();
        }},
-      {"Alt+F, Right arrow to every menu, Escape", [&] {
+      {"Alt+F, Right arrow to every menu, Escape",
+       [&] {
          byAlt(Qt::Key_F, fm->miFile);
          for (QMenu* next : {fm->miEdit, fm->miCommands, fm->miTools, fm->miHelp}) {
            // On Tools the first Right opens the Sort submenu, when it is enabled.
@@ -444,15 +462,23 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
          escape();
        }},
   };
-  const std::pair<QMenu*, Qt::Key> tops[] = {{fm->miFile, Qt::Key_F}, {fm->miEdit, Qt::Key_E},
-                                             {fm->miCommands, Qt::Key_C}, {fm->miTools, Qt::Key_T},
+  const std::pair<QMenu*, Qt::Key> tops[] = {{fm->miFile, Qt::Key_F},
+                                             {fm->miEdit, Qt::Key_E},
+                                             {fm->miCommands, Qt::Key_C},
+                                             {fm->miTools, Qt::Key_T},
                                              {fm->miHelp, Qt::Key_H}};
   for (auto [menu, letter] : tops) {
     QMenu* m = menu;
     const Qt::Key l = letter;
     const std::string name = m->objectName().toStdString();
-    ways.push_back({name + " by Alt, Escape", [&, m, l] { byAlt(l, m); escape(); }});
-    ways.push_back({name + " shown and hidden", [m] { m->popup(QPoint(0, 0)); m->hide(); }});
+    ways.push_back({name + " by Alt, Escape", [&, m, l] {
+                      byAlt(l, m);
+                      escape();
+                    }});
+    ways.push_back({name + " shown and hidden", [m] {
+                      m->popup(QPoint(0, 0));
+                      m->hide();
+                    }});
   }
 
   struct State {
@@ -461,8 +487,8 @@ TEST_F(MainWindowTest, EveryShortcutRunsAfterAnyMenuWasShownAndHidden) {
     std::vector<int> selected;
   } states[] = {{"no archive", false, {}}, {"no row selected", true, {}}, {"three rows selected", true, {0, 1, 2}}};
   const std::pair<const char*, const char*> shortcuts[] = {
-      {"Ctrl+L", "miOpen"}, {"F1", "miDoHelp"},    {"F2", "miFind"},   {"F3", "miFindNext"}, {"Ctrl+A", "miAdd"},
-      {"Ctrl+E", "miExtract"}, {"Ctrl+R", "miReplace"}, {"Del", "miDelete"}, {"F4", "miRename"}};
+      {"Ctrl+N", "miNew"}, {"Ctrl+L", "miOpen"},    {"F1", "miDoHelp"},      {"F2", "miFind"},    {"F3", "miFindNext"},
+      {"Ctrl+A", "miAdd"}, {"Ctrl+E", "miExtract"}, {"Ctrl+R", "miReplace"}, {"Del", "miDelete"}, {"F4", "miRename"}};
   for (const State& state : states) {
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(state.what) + ", " + way.what);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/errors.h"
@@ -29,6 +35,64 @@ TEST(ScriptedDialogs, AnswersInOrderAndCancelsWhenEmpty) {
   ASSERT_EQ(d.shown().size(), 4u);
   EXPECT_EQ(d.shown()[0].file.filter, "A|*.a");
   EXPECT_EQ(d.lastMessage(), "Again?");
+}
+
+// A choice is answered from the queue, a cancel or an empty queue answers nothing, and
+// the request is kept.
+TEST(ScriptedDialogs, ChoicesAnswerInOrderAndRecordTheRequest) {
+  ScriptedDialogs d;
+  d.AnswerChoice(1);
+  d.CancelNext(ScriptedDialogs::Shown::Kind::kChoice);
+  const ChoiceRequest request{"Kind", "Which?", {"&One", "&Two"}, 1};
+  EXPECT_EQ(dialogs().Choose(nullptr, request), 1);
+  EXPECT_FALSE(dialogs().Choose(nullptr, request).has_value());
+  EXPECT_FALSE(dialogs().Choose(nullptr, request).has_value());
+  ASSERT_EQ(d.shown().size(), 3u);
+  EXPECT_EQ(d.shown()[0].kind, ScriptedDialogs::Shown::Kind::kChoice);
+  EXPECT_EQ(d.shown()[0].choice.choices, (QStringList{"&One", "&Two"}));
+  EXPECT_EQ(d.shown()[0].choice.initial, 1);
+}
+
+// The Qt dialog of a choice works by the keyboard alone: it opens on the initial
+// choice, each choice is taken by its letter or the arrow keys, Return takes the
+// checked one and Escape cancels.
+TEST(QtChoiceDialog, KeysTakeAChoiceAndReturnOrEscapeEndsTheDialog) {
+  const ChoiceRequest request{"New Archive...", "Which game?", {"&GTA3/VC", "&San Andreas", "&Other"}, 1};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    bool accepted;
+    int chosen;
+  } cases[] = {
+      {"Return at once", {{Qt::Key_Return, Qt::NoModifier}}, true, 1},
+      {"a letter", {{Qt::Key_G, Qt::AltModifier}, {Qt::Key_Return, Qt::NoModifier}}, true, 0},
+      {"an arrow", {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, true, 2},
+      {"Escape", {{Qt::Key_O, Qt::AltModifier}, {Qt::Key_Escape, Qt::NoModifier}}, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChoiceDialog dialog(nullptr, request);
+    EXPECT_EQ(dialog.windowTitle(), "New Archive...");
+    EXPECT_EQ(dialog.prompt->text(), "Which game?");
+    ASSERT_EQ(dialog.choices.size(), 3);
+    EXPECT_EQ(dialog.Chosen(), 1);
+    EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Ok)->isDefault());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.choices[1]->hasFocus());
+    for (auto [key, modifiers] : c.keys) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      // A mnemonic clicks its button the way a mouse would, pressed and then released:
+      // the next key comes after the release.
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(dialog.choices.begin(), dialog.choices.end(), [](QRadioButton* b) { return b->isDown(); });
+      }));
+    }
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dialog.Chosen(), c.chosen);
+  }
 }
 
 // When the desktop takes nothing, the user is told where the file or the site is.
@@ -70,9 +134,7 @@ TEST(ScriptedDialogs, OpenTextFileOrShowTellsWhereWhenNothingShowsIt) {
 // A failure named by its subject, once, however deep the naming calls are.
 TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
   ScriptedDialogs d;
-  RunHandler([] {
-    NameFailures("/games/x.txd", [] { NameFailures("entry 'a'", [] { throw InOutError(100); }); });
-  });
+  RunHandler([] { NameFailures("/games/x.txd", [] { NameFailures("entry 'a'", [] { throw InOutError(100); }); }); });
   RunHandler([] { NameFailures("/games/x.bmp", [] { throw PictureError("Cannot open file /games/x.bmp"); }); });
   RunHandler([] { NameFailures("/games/x.txd", [] { throw std::runtime_error("Out of memory"); }); });
   const auto shown = d.messages();
@@ -85,9 +147,7 @@ TEST(ErrorReport, FailuresNameTheirSubjectOnce) {
 TEST(ErrorReport, StopBoxWithTitleAndFullStop) {
   ScriptedDialogs d;
   SetApplicationTitle("Tool - Maker");
-  bool finished = RunHandler([] {
-    throw InOutError(100);
-  });
+  bool finished = RunHandler([] { throw InOutError(100); });
   EXPECT_FALSE(finished);
   auto shown = d.messages();
   ASSERT_EQ(shown.size(), 1u);
