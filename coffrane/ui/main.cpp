@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "usage: coffrane [ARCHIVE.img]\nOpens the IMG archive (with the DIR file beside it) when given.\n"
+          "usage: coffrane [ARCHIVE.img]\nOpens the archive when given: a GTA3/VC IMG (with the DIR file beside it) or "
+          "a\nSan Andreas one.\n"
           "--help shows this text, --version the version.\n");
       return 0;
     }
