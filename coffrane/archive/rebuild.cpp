@@ -34,6 +34,26 @@ namespace {
 
 std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::string(kPast4GiBText) : std::string(); }
 
+// Copies every entry's data from in, in the order of entries, to out where it stands
+// now, and returns out's length after it. The new IMG goes out to the disk while it is
+// written, so that the flush at the end does not wait for all of it.
+std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform::File& in, platform::File& out,
+                                CopyBuffer& buffer, const Progress& progress) {
+  constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
+  std::int64_t writtenBack = out.Position();
+  const int n = static_cast<int>(entries.size());
+  for (int i = 0; i < n; ++i) {
+    if (progress) progress(i + 1, n);
+    const TDirEntry& old = entries[static_cast<std::size_t>(i)];
+    CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
+    if (out.Position() - writtenBack >= kWritebackStep) {
+      out.StartWriteback(writtenBack, out.Position() - writtenBack);
+      writtenBack = out.Position();
+    }
+  }
+  return out.Position();
+}
+
 CommandResult RebuildVer2(TGTA3Archive& archive, const TWriteGuard& guard, const Progress& progress) {
   const platform::ArchivePaths& files = guard.Files();
   const std::string& img = files.RealIMG();
@@ -54,19 +74,7 @@ CommandResult RebuildVer2(TGTA3Archive& archive, const TWriteGuard& guard, const
     const std::vector<unsigned char> header = EncodeVer2Header(rebuilt);
     out.Write(header.data(), header.size());
     WriteZeros(out, room * kSectorSize - static_cast<std::int64_t>(header.size()), buffer);
-    const int n = static_cast<int>(rebuilt.size());
-    constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
-    std::int64_t writtenBack = 0;
-    for (int i = 0; i < n; ++i) {
-      if (progress) progress(i + 1, n);
-      const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
-      CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
-      if (out.Position() - writtenBack >= kWritebackStep) {
-        out.StartWriteback(writtenBack, out.Position() - writtenBack);
-        writtenBack = out.Position();
-      }
-    }
-    rebuiltLength = out.Position();
+    rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, buffer, progress);
     out.Flush();
     out.Close();
     in.Close();
@@ -142,21 +150,7 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       platform::CopyPermissions(out, tempPath);
       platform::File in(tempPath, platform::OpenMode::kRead);
       CopyBuffer buffer;
-      const int n = static_cast<int>(rebuilt.size());
-      // The new IMG goes out to the disk while it is written, so that the flush at the
-      // end does not wait for all of it.
-      constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
-      std::int64_t writtenBack = 0;
-      for (int i = 0; i < n; ++i) {
-        if (progress) progress(i + 1, n);
-        const TDirEntry& old = archive.Entries[static_cast<std::size_t>(i)];
-        CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
-        if (out.Position() - writtenBack >= kWritebackStep) {
-          out.StartWriteback(writtenBack, out.Position() - writtenBack);
-          writtenBack = out.Position();
-        }
-      }
-      rebuiltLength = out.Position();
+      rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, buffer, progress);
       out.Flush();
       out.Close();
       in.Close();

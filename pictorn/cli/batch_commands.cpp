@@ -42,14 +42,7 @@ bool Batches(const Arguments& a, std::vector<Batch>& out, std::ostream& err) {
   TArchiveLookup found;
   const auto entries = ReadDirectory(file, err, &found);
   if (!entries) return false;
-  const platform::ArchivePaths& paths = found.Paths;
-  TArcInfo info;
-  info.Kind = found.Kind;
-  info.IMGFile = paths.IMG();
-  info.DIRFile = paths.DIR();
-  info.Paths = paths;
-  info.Entries = *entries;
-  info.IMGIdentity = imgIdentity;
+  const TArcInfo info = ArchiveInfoOf(found, *entries, imgIdentity);
   for (const TDictionaryFolder& d : DictionaryFolders(*entries)) {
     Batch batch;
     batch.dictionary.FileName = file;

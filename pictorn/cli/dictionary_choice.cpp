@@ -83,6 +83,18 @@ void ReadInArchive(TDictionary& dictionary, const platform::ArchivePaths& archiv
 
 }  // namespace
 
+TArcInfo ArchiveInfoOf(const TArchiveLookup& found, const std::vector<TArcFileInfo>& entries,
+                       const platform::FileIdentity& imgIdentity) {
+  TArcInfo info;
+  info.Kind = found.Kind;
+  info.IMGFile = found.Paths.IMG();
+  info.DIRFile = found.Paths.DIR();
+  info.Paths = found.Paths;
+  info.Entries = entries;
+  info.IMGIdentity = imgIdentity;
+  return info;
+}
+
 bool OpenDictionary(const std::string& file, const std::optional<std::string>& entryName, TDictionary& dictionary,
                     std::ostream& err, TArchivePlace* place) {
   if (const std::string text = RecoveryText(file, RecoverInterruptedImport(file)); !text.empty()) err << text << "\n";
@@ -120,14 +132,7 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
   }
   const TArcFileInfo& entry = *dictionaries[static_cast<std::size_t>(chosen)];
   if (place) {
-    TArcInfo info;
-    info.Kind = found.Kind;
-    info.IMGFile = paths.IMG();
-    info.DIRFile = paths.DIR();
-    info.Paths = paths;
-    info.Entries = *entries;
-    info.IMGIdentity = imgIdentity;
-    *place = PlaceOf(info, static_cast<int>(&entry - entries->data()));
+    *place = PlaceOf(ArchiveInfoOf(found, *entries, imgIdentity), static_cast<int>(&entry - entries->data()));
   }
   dictionary.FileName = file;
   SetDictionaryEntry(dictionary, entry);

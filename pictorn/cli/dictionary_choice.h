@@ -31,6 +31,11 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
 std::optional<std::vector<TArcFileInfo>> ReadDirectory(const std::string& archive, std::ostream& err,
                                                        TArchiveLookup* found = nullptr);
 
+// The archive record of a directory ReadDirectory read (found, entries), for the
+// import's re-check: imgIdentity is which file the IMG was before the directory was read.
+TArcInfo ArchiveInfoOf(const TArchiveLookup& found, const std::vector<TArcFileInfo>& entries,
+                       const platform::FileIdentity& imgIdentity);
+
 // Reads the dictionary FILE, or, when FILE is an archive (ArchiveKindOf), its dictionary named
 // entryName (the first one without a name); false after a message on err. An import
 // that stopped part-way in FILE is undone first, with a note on err. place, when given,
