@@ -6,7 +6,7 @@
 #
 # The cache is GTA_WINDOWS_CACHE (a CMake or environment variable), by default
 # ${XDG_CACHE_HOME:-~/.cache}/gta-windows. Programs run through Wine
-# (scripts/wine-run.sh) as the cross-compiling emulator, so ctest and test discovery work.
+# (scripts/wine-test.sh, over scripts/wine-run.sh) as the cross-compiling emulator, so ctest and test discovery work.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -58,8 +58,9 @@ if(NOT DEFINED QT_HOST_PATH_CMAKE_DIR)
 endif()
 
 # The tests run with HOME in the build tree: the cache (and so the Wine prefix) is named
-# to the runner, not found again from HOME.
+# to the runner, not found again from HOME. The runner tries again a program that Wine
+# ended before it started (scripts/wine-test.sh).
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   get_filename_component(_gta_source ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env GTA_WINDOWS_CACHE=${GTA_WINDOWS_CACHE} ${_gta_source}/scripts/wine-run.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env GTA_WINDOWS_CACHE=${GTA_WINDOWS_CACHE} ${_gta_source}/scripts/wine-test.sh)
 endif()

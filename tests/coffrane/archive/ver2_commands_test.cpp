@@ -307,9 +307,16 @@ TEST(Ver2Kill, TheGrowthOfTheRoomIsOldOrNewAfterAKillAtEveryWrite) {
     EXPECT_TRUE(recovery.kept.empty()) << recovery.KeptText();
     const ArchiveBytes state = Snapshot(archive);
     EXPECT_TRUE(state == beforeState || state == after) << "IMG of " << state.img.size() << " bytes";
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"grow.txd", "test.img"}));
-    // The next command goes on from there.
+    // No side file is left. On Windows a killed program's folder lock file may be (it is
+    // hidden and unlocked), until the next lock of the folder removes it.
+    std::vector<std::string> names = folder.Names();
+#ifdef _WIN32
+    std::erase(names, ".brindlecot-folder-lock~");
+#endif
+    EXPECT_EQ(names, (std::vector<std::string>{"grow.txd", "test.img"}));
+    // The next command goes on from there, and leaves nothing beside the archive.
     ASSERT_TRUE(RenameEntry(archive, 0, archive.Entries[0].Name()).ok);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"grow.txd", "test.img"}));
   }
 }
 
