@@ -10,8 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include <squish.h>
-
+#include "pictorn/dictionary/dxt_block.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -229,14 +228,14 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
               });
 }
 
-// Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
-// alpha view of DXT1 is its 1-bit alpha whatever the record says: a texture flagged
-// opaque shows white but where its three-colour blocks use index 3, which is clear.
+// Rows of 4x4 DXT blocks, decoded as libsquish decodes them (dxt_block.h) and cut to
+// the picture's size: the texture view reads only the colour half of each block, the
+// alpha view only the alpha half (DXT1: the colour half's alpha). The alpha view of
+// DXT1 is its 1-bit alpha whatever the record says: a texture flagged opaque shows white
+// but where its three-colour blocks use index 3, which is clear.
 void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha) {
-  const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
-                    : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                  : squish::kDxt5;
-  const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
+  const bool dxt1 = kind == TRasterKind::rkDxt1;
+  const std::size_t block_bytes = static_cast<std::size_t>(DxtBlockBytes(kind));
   const int width = picture.Width, height = picture.Height;
   const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
   const std::size_t rows = (static_cast<std::size_t>(height) + 3) / 4;
@@ -244,21 +243,30 @@ void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool
     const int y0 = static_cast<int>(block_row) * 4;
     const int h = std::min(4, height - y0);
     for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
-      std::uint8_t rgba[16 * 4];
-      squish::Decompress(rgba, src, flags);
       const int x0 = static_cast<int>(bx) * 4;
       const int w = std::min(4, width - x0);
+      const std::uint8_t* colour_block = dxt1 ? src : src + 8;
+      if (alpha && !dxt1) {
+        std::uint8_t values[16];
+        DxtAlphas(src, kind, values);
+        for (int y = 0; y < h; ++y) {
+          std::uint8_t* out = picture.Row(y0 + y) + 3 * x0;
+          for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = values[4 * y + x];
+        }
+        continue;
+      }
+      std::uint8_t codes[16];
+      DxtColourCodes(colour_block, dxt1, codes);
+      if (alpha)
+        for (int c = 0; c < 4; ++c) codes[4 * c] = codes[4 * c + 1] = codes[4 * c + 2] = codes[4 * c + 3];
       for (int y = 0; y < h; ++y) {
         std::uint8_t* out = picture.Row(y0 + y) + 3 * x0;
-        const std::uint8_t* in = rgba + 16 * y;
-        for (int x = 0; x < w; ++x, in += 4, out += 3) {
-          if (alpha) {
-            out[0] = out[1] = out[2] = in[3];
-          } else {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-          }
+        unsigned indices = colour_block[4 + y];
+        for (int x = 0; x < w; ++x, out += 3, indices >>= 2) {
+          const std::uint8_t* code = codes + 4 * (indices & 3);
+          out[0] = code[0];
+          out[1] = code[1];
+          out[2] = code[2];
         }
       }
     }
@@ -384,8 +392,7 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, std::int64_t leve
       break;
     }
     case TRasterKind::rkLumAlpha16:
-      if (width > 0)
-        DecodeRows(file, picture, pitch, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>, nullptr);
+      if (width > 0) DecodeRows(file, picture, pitch, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>, nullptr);
       break;
     case TRasterKind::rkLumAlpha8:
     case TRasterKind::rkRgb332: {
