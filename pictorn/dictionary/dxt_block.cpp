@@ -1,38 +1,11 @@
 #include "pictorn/dictionary/dxt_block.h"
 
 namespace pictorn {
-namespace {
-
-// One 565 end widened to 8 bits a channel; returns its 16-bit value, which decides the
-// block's mode.
-unsigned Unpack565(const std::uint8_t* at, std::uint8_t* rgba) {
-  const unsigned value = at[0] | unsigned{at[1]} << 8;
-  const unsigned r = (value >> 11) & 0x1F, g = (value >> 5) & 0x3F, b = value & 0x1F;
-  rgba[0] = static_cast<std::uint8_t>(r << 3 | r >> 2);
-  rgba[1] = static_cast<std::uint8_t>(g << 2 | g >> 4);
-  rgba[2] = static_cast<std::uint8_t>(b << 3 | b >> 2);
-  rgba[3] = 255;
-  return value;
-}
-
-}  // namespace
-
 void DxtColourCodes(const std::uint8_t* colourBlock, bool dxt1, std::uint8_t codes[16]) {
-  const unsigned a = Unpack565(colourBlock, codes);
-  const unsigned b = Unpack565(colourBlock + 2, codes + 4);
-  const bool threeColours = dxt1 && a <= b;
-  for (int i = 0; i < 3; ++i) {
-    const unsigned c = codes[i], d = codes[4 + i];
-    if (threeColours) {
-      codes[8 + i] = static_cast<std::uint8_t>((c + d) / 2);
-      codes[12 + i] = 0;
-    } else {
-      codes[8 + i] = static_cast<std::uint8_t>((2 * c + d) / 3);
-      codes[12 + i] = static_cast<std::uint8_t>((c + 2 * d) / 3);
-    }
-  }
-  codes[11] = 255;
-  codes[15] = threeColours ? 0 : 255;
+  std::uint32_t words[4];
+  DxtColourWords(colourBlock, dxt1, words);
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 4; ++c) codes[4 * i + c] = static_cast<std::uint8_t>(words[i] >> (8 * c));
 }
 
 void DxtAlphas(const std::uint8_t* alphaBlock, TRasterKind kind, std::uint8_t alpha[16]) {
