@@ -137,7 +137,9 @@ void CheckLiq(liq_error error) {
 // libimagequant's speed: 7 quantises a 1024 x 1024 picture about three times faster
 // than its default of 4 with a remapping error under 1% larger; from 8 on it drops the
 // lowest bit of the input's colours, and a picture that fits its palette would no
-// longer come back exact.
+// longer come back exact. Speed 10 takes about half the time, but remaps a picture of
+// flat shapes and gradients about 1 dB worse (a photograph about 0.3 dB): bench_quantiser
+// measures both.
 constexpr int kQuantiserSpeed = 7;
 
 inline std::uint32_t Pack(const std::uint8_t* rgba) {
