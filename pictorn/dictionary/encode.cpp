@@ -68,6 +68,7 @@ class DxtBands {
     const auto wanted = static_cast<int>(std::min<std::size_t>(blocks_ / kBlocksPerThread, 1024));
     const int helpers = std::max(0, std::min(threads, wanted) - 1);
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(helpers));  // no allocation once a thread runs
     try {
       for (int i = 0; i < helpers; ++i) workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
