@@ -31,10 +31,11 @@ using Progress = std::function<void(int done, int total)>;
 // going to the even neighbour (1 of 8 gives 12, 3 of 8 gives 38).
 int HalfEvenPercent(int done, int total);
 
-// The fixed buffer an operation copies through: many sectors at once.
+// The fixed buffer an operation copies through: many sectors at once. A MiB was among
+// the fastest of the sizes from 128 KiB to 4 MiB at copying a large archive.
 class CopyBuffer {
  public:
-  static constexpr std::size_t kDefaultSize = std::size_t{256} * 1024;
+  static constexpr std::size_t kDefaultSize = std::size_t{1024} * 1024;
   explicit CopyBuffer(std::size_t size = kDefaultSize);
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }

@@ -10,8 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include <squish.h>
-
+#include "pictorn/dictionary/dxt_block.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "platform/core/errors.h"
 #include "platform/core/file.h"
@@ -229,39 +228,147 @@ void DecodeRows(RasterSource& file, Picture24& picture, std::size_t row_bytes, R
               });
 }
 
-// Rows of 4x4 DXT blocks, decompressed by libsquish and cut to the picture's size. The
-// alpha view of DXT1 is its 1-bit alpha whatever the record says: a texture flagged
-// opaque shows white but where its three-colour blocks use index 3, which is clear.
+// Rows of 4x4 DXT blocks, decoded as libsquish decodes them (dxt_block.h) and cut to
+// the picture's size: the texture view reads only the colour half of each block, the
+// alpha view only the alpha half (DXT1: the colour half's alpha). The alpha view of
+// DXT1 is its 1-bit alpha whatever the record says: a texture flagged opaque shows white
+// but where its three-colour blocks use index 3, which is clear.
+// Four pixels 0x00BBGGRR of a block's row to the picture, as many as its row has: a
+// whole row in two stores, each of one value built in registers (words stored apart and
+// loaded as one would stall the load).
+inline void StoreBlockRow(std::uint8_t* out, int w, std::uint32_t p0, std::uint32_t p1, std::uint32_t p2,
+                          std::uint32_t p3) {
+  if (w == 4) {
+    const std::uint64_t first = p0 | std::uint64_t{p1} << 24 | std::uint64_t{p2} << 48;
+    const std::uint32_t last = p2 >> 16 | p3 << 8;
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + sizeof first, &last, sizeof last);
+    return;
+  }
+  const std::uint32_t p[4] = {p0, p1, p2, p3};
+  for (int x = 0; x < w; ++x, out += 3) {
+    out[0] = static_cast<std::uint8_t>(p[x]);
+    out[1] = static_cast<std::uint8_t>(p[x] >> 8);
+    out[2] = static_cast<std::uint8_t>(p[x] >> 16);
+  }
+}
+
+// What one row of blocks is decoded into: the picture's row of the band's first pixel
+// row, the bytes from one pixel row to the next, the pixels across, the band's rows.
+struct BlockBand {
+  std::uint8_t* first_row;
+  std::size_t row_bytes;
+  int width;
+  int rows;
+};
+
+// A block's four colours as the view shows them: 0x00BBGGRR, or the alpha as grey.
+[[gnu::always_inline]] inline void ViewColours(const std::uint8_t* colour_block, bool dxt1, bool alpha,
+                                               std::uint32_t words[4]) {
+  DxtColourWords(colour_block, dxt1, words);
+  for (int c = 0; c < 4; ++c) words[c] = alpha ? (words[c] >> 24) * 0x010101u : words[c] & 0xFFFFFFu;
+}
+
+// One row of blocks, a block at a time.
+void DecodeBlockBand(const std::uint8_t* src, std::size_t across, TRasterKind kind, bool alpha, const BlockBand& band) {
+  const bool dxt1 = kind == TRasterKind::rkDxt1;
+  const std::size_t block_bytes = static_cast<std::size_t>(DxtBlockBytes(kind));
+  for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
+    const int w = std::min<int>(4, band.width - static_cast<int>(bx) * 4);
+    std::uint8_t* out = band.first_row + 12 * bx;
+    if (alpha && !dxt1) {
+      std::uint8_t values[16];
+      DxtAlphas(src, kind, values);
+      for (int y = 0; y < band.rows; ++y, out += band.row_bytes) {
+        const std::uint8_t* v = values + 4 * y;
+        StoreBlockRow(out, w, v[0] * 0x010101u, v[1] * 0x010101u, v[2] * 0x010101u, v[3] * 0x010101u);
+      }
+      continue;
+    }
+    const std::uint8_t* colour_block = dxt1 ? src : src + 8;
+    std::uint32_t words[4];
+    ViewColours(colour_block, dxt1, alpha, words);
+    for (int y = 0; y < band.rows; ++y, out += band.row_bytes) {
+      const unsigned i = colour_block[4 + y];
+      StoreBlockRow(out, w, words[i & 3], words[(i >> 2) & 3], words[(i >> 4) & 3], words[i >> 6]);
+    }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// For each byte of four 2-bit indices, the shuffle that picks the bytes of their colours
+// out of the four colour words: R, G, B of each, then four zero bytes.
+struct IndexShuffles {
+  __m128i of[256];
+  IndexShuffles() {
+    for (int i = 0; i < 256; ++i) {
+      alignas(16) std::int8_t mask[16];
+      for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c) mask[3 * x + c] = static_cast<std::int8_t>(4 * ((i >> (2 * x)) & 3) + c);
+      for (int b = 12; b < 16; ++b) mask[b] = -1;
+      std::memcpy(&of[i], mask, sizeof mask);
+    }
+  }
+};
+
+// Twelve bytes of a row, in two stores that stay inside it.
+__attribute__((target("ssse3"))) inline void Store12(std::uint8_t* out, __m128i row) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), row);
+  const std::uint32_t last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(row, 8)));
+  std::memcpy(out + 8, &last, sizeof last);
+}
+
+// The same, with a whole block's row of four pixels in one shuffle; blocks cut by the
+// picture's right or bottom edge as above.
+__attribute__((target("ssse3"))) void DecodeBlockBandSsse3(const std::uint8_t* src, std::size_t across,
+                                                           TRasterKind kind, bool alpha, const BlockBand& band) {
+  static const IndexShuffles shuffles;
+  const bool dxt1 = kind == TRasterKind::rkDxt1;
+  const std::size_t block_bytes = static_cast<std::size_t>(DxtBlockBytes(kind));
+  const std::size_t whole = band.rows == 4 ? static_cast<std::size_t>(band.width) / 4 : 0;
+  const __m128i grey_rows[4] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1),
+                                _mm_setr_epi8(4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1),
+                                _mm_setr_epi8(8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, -1, -1, -1, -1),
+                                _mm_setr_epi8(12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, -1, -1, -1, -1)};
+  for (std::size_t bx = 0; bx < whole; ++bx, src += block_bytes) {
+    std::uint8_t* out = band.first_row + 12 * bx;
+    if (alpha && !dxt1) {
+      alignas(16) std::uint8_t values[16];
+      DxtAlphas(src, kind, values);
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+      for (int y = 0; y < 4; ++y, out += band.row_bytes) Store12(out, _mm_shuffle_epi8(v, grey_rows[y]));
+      continue;
+    }
+    const std::uint8_t* colour_block = dxt1 ? src : src + 8;
+    alignas(16) std::uint32_t words[4];
+    ViewColours(colour_block, dxt1, alpha, words);
+    const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+    for (int y = 0; y < 4; ++y, out += band.row_bytes)
+      Store12(out, _mm_shuffle_epi8(colours, shuffles.of[colour_block[4 + y]]));
+  }
+  if (whole < across) {
+    BlockBand rest = band;
+    rest.first_row += 12 * whole;
+    rest.width -= static_cast<int>(4 * whole);
+    DecodeBlockBand(src, across - whole, kind, alpha, rest);
+  }
+}
+#endif
+
 void DecodeBlocks(RasterSource& file, Picture24& picture, TRasterKind kind, bool alpha) {
-  const int flags = kind == TRasterKind::rkDxt1   ? squish::kDxt1
-                    : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                  : squish::kDxt5;
-  const std::size_t block_bytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
+  const std::size_t block_bytes = static_cast<std::size_t>(DxtBlockBytes(kind));
   const int width = picture.Width, height = picture.Height;
   const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
   const std::size_t rows = (static_cast<std::size_t>(height) + 3) / 4;
+  auto decode_band = DecodeBlockBand;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) decode_band = DecodeBlockBandSsse3;
+#endif
   DecodeUnits(file, picture, across * block_bytes, rows, 4, [&](const std::uint8_t* src, std::size_t block_row) {
     const int y0 = static_cast<int>(block_row) * 4;
-    const int h = std::min(4, height - y0);
-    for (std::size_t bx = 0; bx < across; ++bx, src += block_bytes) {
-      std::uint8_t rgba[16 * 4];
-      squish::Decompress(rgba, src, flags);
-      const int x0 = static_cast<int>(bx) * 4;
-      const int w = std::min(4, width - x0);
-      for (int y = 0; y < h; ++y) {
-        std::uint8_t* out = picture.Row(y0 + y) + 3 * x0;
-        const std::uint8_t* in = rgba + 16 * y;
-        for (int x = 0; x < w; ++x, in += 4, out += 3) {
-          if (alpha) {
-            out[0] = out[1] = out[2] = in[3];
-          } else {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-          }
-        }
-      }
-    }
+    decode_band(src, across, kind, alpha,
+                {picture.Row(y0), static_cast<std::size_t>(width) * 3, width, std::min(4, height - y0)});
   });
 }
 
@@ -384,8 +491,7 @@ void DecodeRaster(RasterSource& file, const TTexture& texture, std::int64_t leve
       break;
     }
     case TRasterKind::rkLumAlpha16:
-      if (width > 0)
-        DecodeRows(file, picture, pitch, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>, nullptr);
+      if (width > 0) DecodeRows(file, picture, pitch, alpha ? ConvertLumAlpha<1> : ConvertLumAlpha<0>, nullptr);
       break;
     case TRasterKind::rkLumAlpha8:
     case TRasterKind::rkRgb332: {

@@ -10,7 +10,7 @@
 //   rk16Bit     a 4-byte size field; two bytes a pixel, laid out by the raster format
 //   rk32Bit     a 4-byte size field; four bytes a pixel, B, G, R, A (888 included: its
 //               alpha view shows the fourth byte as stored)
-//   rkDxt1/3/5  a 4-byte size field; rows of 4x4 blocks (libsquish decodes them); the
+//   rkDxt1/3/5  a 4-byte size field; rows of 4x4 blocks (as libsquish decodes them); the
 //               alpha view of DXT1 is its 1-bit alpha even where the record says the
 //               texture has none (white but for index 3 of three-colour blocks)
 //   rkLumAlpha16 a 4-byte size field; two bytes a pixel, grey then alpha

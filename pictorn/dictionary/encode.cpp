@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -14,6 +16,7 @@
 #include <omp.h>
 #endif
 
+#include "pictorn/dictionary/dxt_block.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/scale.h"
 #include "platform/core/errors.h"
@@ -36,41 +39,86 @@ constexpr std::uint8_t Round(unsigned value, unsigned max) {
   return static_cast<std::uint8_t>((value * max + 127) / 255);
 }
 
-// Rows of 4x4 blocks compressed by libsquish; large pictures band by band on several
-// threads (each band writes its own blocks, so the result is the same on any number).
-std::vector<std::uint8_t> CompressDxt(std::vector<std::uint8_t> rgba, int width, int height, TRasterKind kind,
-                                      bool alpha) {
-  const int flags = (kind == TRasterKind::rkDxt1   ? squish::kDxt1
-                     : kind == TRasterKind::rkDxt3 ? squish::kDxt3
-                                                   : squish::kDxt5) |
-                    squish::kColourIterativeClusterFit;
-  if (kind == TRasterKind::rkDxt1 && !alpha)
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  const std::size_t blockBytes = kind == TRasterKind::rkDxt1 ? 8 : 16;
-  const std::size_t across = (static_cast<std::size_t>(width) + 3) / 4;
-  const int bands = (height + 3) / 4;
-  std::vector<std::uint8_t> blocks(across * static_cast<std::size_t>(bands) * blockBytes);
-  if (width <= 0 || height <= 0) return blocks;
-  auto compressBands = [&](int first, int last) {
-    for (int band = first; band < last; ++band) {
-      const int y = 4 * band;
-      squish::CompressImage(rgba.data() + static_cast<std::size_t>(y) * width * 4, width, std::min(4, height - y),
-                            blocks.data() + static_cast<std::size_t>(band) * across * blockBytes, flags);
+// The bands of 4 rows of blocks of every level, taken one at a time off a shared count
+// by the calling thread and up to threads - 1 others: each band writes its own blocks,
+// so the bytes are the same on any number of threads. Each block is one call of
+// libsquish's block compressor (whose image call would start threads of its own); the
+// pixels of a block outside its level are masked out, as libsquish's image call does.
+class DxtBands {
+ public:
+  DxtBands(const std::vector<TRgbaLevel>& levels, TRasterKind kind, bool opaque)
+      : levels_(levels), opaque_(opaque), blockBytes_(static_cast<std::size_t>(DxtBlockBytes(kind))) {
+    flags_ = (kind == TRasterKind::rkDxt1   ? squish::kDxt1
+              : kind == TRasterKind::rkDxt3 ? squish::kDxt3
+                                            : squish::kDxt5) |
+             squish::kColourClusterFit;
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      const TRgbaLevel& level = levels[l];
+      const int across = level.Width > 0 && level.Height > 0 ? (level.Width + 3) / 4 : 0;
+      const int bands = across > 0 ? (level.Height + 3) / 4 : 0;
+      out_.emplace_back(static_cast<std::size_t>(across) * static_cast<std::size_t>(bands) * blockBytes_);
+      for (int band = 0; band < bands; ++band) bands_.push_back({l, band});
+      blocks_ += static_cast<std::size_t>(across) * static_cast<std::size_t>(bands);
     }
-  };
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-  const bool parallel = threads > 1 && across * static_cast<std::size_t>(bands) >= 1024;
-  if (!parallel) {
-    compressBands(0, bands);
-    return blocks;
   }
-  std::vector<std::thread> workers;
-  const int per = (bands + threads - 1) / threads;
-  for (int first = 0; first < bands; first += per)
-    workers.emplace_back(compressBands, first, std::min(bands, first + per));
-  for (std::thread& worker : workers) worker.join();
-  return blocks;
-}
+
+  std::vector<std::vector<std::uint8_t>> Run(int threads) {
+    // Below a few hundred blocks a thread costs more to start than it saves.
+    constexpr std::size_t kBlocksPerThread = 256;
+    const auto wanted = static_cast<int>(std::min<std::size_t>(blocks_ / kBlocksPerThread, 1024));
+    const int helpers = std::max(0, std::min(threads, wanted) - 1);
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(helpers));  // no allocation once a thread runs
+    try {
+      for (int i = 0; i < helpers; ++i) workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the ones there are take every band between them.
+    }
+    Work();
+    for (std::thread& worker : workers) worker.join();
+    return std::move(out_);
+  }
+
+ private:
+  struct Band {
+    std::size_t level;
+    int row;
+  };
+
+  void Work() {
+    for (std::size_t next = next_++; next < bands_.size(); next = next_++) CompressBand(bands_[next]);
+  }
+
+  void CompressBand(const Band& band) {
+    const TRgbaLevel& level = levels_[band.level];
+    const int across = (level.Width + 3) / 4;
+    std::uint8_t* target = out_[band.level].data() + static_cast<std::size_t>(band.row) * across * blockBytes_;
+    const int y0 = 4 * band.row;
+    for (int bx = 0; bx < across; ++bx, target += blockBytes_) {
+      const int x0 = 4 * bx;
+      std::uint8_t pixels[16 * 4] = {};
+      int mask = 0;
+      for (int py = 0; py < 4 && y0 + py < level.Height; ++py)
+        for (int px = 0; px < 4 && x0 + px < level.Width; ++px) {
+          const std::size_t at = (static_cast<std::size_t>(y0 + py) * level.Width + (x0 + px)) * 4;
+          std::uint8_t* pixel = pixels + 4 * (4 * py + px);
+          std::copy_n(level.Pixels + at, 4, pixel);
+          if (opaque_) pixel[3] = 255;
+          mask |= 1 << (4 * py + px);
+        }
+      squish::CompressMasked(pixels, mask, target, flags_);
+    }
+  }
+
+  const std::vector<TRgbaLevel>& levels_;
+  const bool opaque_;
+  const std::size_t blockBytes_;
+  int flags_ = 0;
+  std::vector<Band> bands_;
+  std::size_t blocks_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::vector<std::uint8_t>> out_;
+};
 
 // libimagequant's objects, released on every path.
 struct LiqDeleter {
@@ -90,7 +138,9 @@ void CheckLiq(liq_error error) {
 // libimagequant's speed: 7 quantises a 1024 x 1024 picture about three times faster
 // than its default of 4 with a remapping error under 1% larger; from 8 on it drops the
 // lowest bit of the input's colours, and a picture that fits its palette would no
-// longer come back exact.
+// longer come back exact. Speed 10 takes about half the time, but remaps a picture of
+// flat shapes and gradients about 1 dB worse (a photograph about 0.3 dB): bench_quantiser
+// measures both.
 constexpr int kQuantiserSpeed = 7;
 
 inline std::uint32_t Pack(const std::uint8_t* rgba) {
@@ -220,6 +270,13 @@ void EncodeLumAlpha(TRasterKind kind, const std::vector<std::vector<std::uint8_t
 
 }  // namespace
 
+int DxtThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+std::vector<std::vector<std::uint8_t>> CompressDxtLevels(const std::vector<TRgbaLevel>& levels, TRasterKind kind,
+                                                         bool opaque, int threads) {
+  return DxtBands(levels, kind, opaque).Run(std::max(1, threads));
+}
+
 std::vector<TLevelPicture> MipChain(TLevelPicture first, int levels) {
   std::vector<TLevelPicture> chain;
   chain.push_back(std::move(first));
@@ -280,11 +337,14 @@ TEncodedRaster EncodeRaster(const TTexture& texture, const std::vector<TLevelPic
       break;
     case TRasterKind::rkDxt1:
     case TRasterKind::rkDxt3:
-    case TRasterKind::rkDxt5:
+    case TRasterKind::rkDxt5: {
+      std::vector<TRgbaLevel> rgba;
       for (std::size_t l = 0; l < levels.size(); ++l)
-        out.Levels[l] = CompressDxt(std::move(rgbaLevels[l]), levels[l].Colour.Width, levels[l].Colour.Height,
-                                    texture.Kind, texture.HasAlpha || texture.ClearTexels);
+        rgba.push_back({rgbaLevels[l].data(), levels[l].Colour.Width, levels[l].Colour.Height});
+      const bool opaque = texture.Kind == TRasterKind::rkDxt1 && !texture.HasAlpha && !texture.ClearTexels;
+      out.Levels = CompressDxtLevels(rgba, texture.Kind, opaque, DxtThreads());
       break;
+    }
     case TRasterKind::rk16Bit:
     case TRasterKind::rk32Bit:
     case TRasterKind::rkLum8: {

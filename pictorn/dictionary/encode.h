@@ -39,6 +39,27 @@ std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // grey level 257 times it; unused bits are 0.
 std::uint16_t EncodePlainPixel(TRasterKind kind, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
+// One level's pixels for the DXT compressor: width x height pixels R, G, B, A, rows top
+// first.
+struct TRgbaLevel {
+  const std::uint8_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The threads a DXT import compresses on: the processors the system reports.
+int DxtThreads();
+
+// The blocks of each level in DXT1, DXT3 or DXT5, rows of 4x4 blocks, compressed block by
+// block with libsquish's cluster fit (its iterative fit costs half as much again to twice
+// the time for a difference in the picture below what can be seen); the blocks of the
+// right and bottom edges hold only the level's own pixels. Opaque compresses every pixel
+// as of alpha 255 (DXT1 then has only four-colour blocks). The blocks of all levels are
+// shared out over up to `threads` threads, fewer for small levels, and the bytes are the
+// same on any number, as libsquish's image call gives them.
+std::vector<std::vector<std::uint8_t>> CompressDxtLevels(const std::vector<TRgbaLevel>& levels, TRasterKind kind,
+                                                         bool opaque, int threads);
+
 // The encoded raster of a texture: the palette (PaletteBytes of the kind, unused
 // entries zero) and the bytes of each level, without their size fields.
 struct TEncodedRaster {
@@ -52,7 +73,7 @@ struct TEncodedRaster {
 // them) in the texture's kind, one that the import takes (IsImportable), each level in
 // the shape `shapes` gives it (as the level is stored: tight or padded rows, the padding
 // zero), tight where shapes does not reach. DXT is
-// compressed at libsquish's best quality (iterative cluster fit); a DXT1 texture without
+// compressed by CompressDxtLevels on DxtThreads threads; a DXT1 texture without
 // alpha is compressed opaque, one with alpha, or with ClearTexels, keeps pixels of alpha
 // below 128 transparent (three-colour blocks where a block has such pixels). A8L8 holds
 // the levels' grey level (Luminance) and alpha, A8 their alpha, the other plain

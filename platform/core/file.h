@@ -62,9 +62,8 @@ class File {
   void Write(const void* buffer, std::size_t size);
 
   // Copies length bytes of source, from its byte position sourcePos, to this file's
-  // position; both positions move on. The copy runs in the kernel where the system can
-  // (copy_file_range on Linux), else through buffer. A source that ends early raises "Read
-  // beyond end of file".
+  // position, through buffer (reads and writes of bufferSize bytes); both positions move
+  // on. A source that ends early raises "Read beyond end of file".
   void CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize);
 
   void Seek(std::int64_t position);

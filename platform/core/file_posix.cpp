@@ -159,27 +159,11 @@ void File::Write(const void* buffer, std::size_t size) {
   position_ += static_cast<std::int64_t>(done);
 }
 
+// Through the buffer, also where copy_file_range would do it in the kernel: on ext4 the
+// kernel's copy took longer than reads and writes of a MiB at a time (up to twice as
+// long), and on tmpfs neither was faster than the other.
 void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
-  while (length > 0) {
-    // The kernel copies without the buffer, so it takes bigger steps.
-    const std::int64_t step = std::max<std::int64_t>(bufferSize, std::int64_t{16} << 20);
-    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, step));
-    Check(FileOp::kRead, source.path_);
-    Check(FileOp::kWrite, path_);
-    loff_t from = sourcePos, to = position_;
-    const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, &to, chunk, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // Not between these files or on this system: the same copy through the buffer.
-      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
-      Fail(errno, path_);
-    }
-    if (n == 0) throw InOutError(io::kReadBeyondEnd, source.path_);
-    sourcePos += n;
-    position_ += n;
-    length -= n;
-  }
   CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
 }
 
