@@ -134,7 +134,9 @@ void TfmMain::CreateControls() {
   lbDisplay->setGeometry(8, kListTop, 325, 164);
   lbDisplay->viewport()->setAcceptDrops(true);
   platform::ShowFocusFrame(lbDisplay);
-  setTabOrder(edFilter, lbDisplay);
+  // The list has the keyboard when the window opens; Tab moves to the filter box.
+  setTabOrder(lbDisplay, edFilter);
+  lbDisplay->setFocus();
   connect(lbDisplay->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!quietSelection_) platform::RunHandler([this] { lbDisplayClick(lbDisplay); }, this);
   });
@@ -440,6 +442,8 @@ void TfmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  // The list has the keyboard at the start, also after an archive opened before the show.
+  lbDisplay->setFocus();
   // The frame is known only once the window manager has framed the window.
   QTimer::singleShot(0, this, [this] { platform::KeepOnScreen(this); });
 }
@@ -459,12 +463,18 @@ void TfmMain::Working(bool busy) {
   }
   const bool enable = busyDepth_ == 0;
   const bool hadFocus = lbDisplay->hasFocus();
-  lbDisplay->setEnabled(enable);
+  // Disabled, the list would hand the focus on to the filter box: the box is disabled
+  // first, and gets the focus back afterwards only when it had it.
+  if (!enable) filterHadFocus_ = edFilter->hasFocus();
   edFilter->setEnabled(enable);
+  lbDisplay->setEnabled(enable);
   for (QMenu* menu : {miFile, miEdit, miCommands, miTools, miHelp}) menu->menuAction()->setEnabled(enable);
   if (enable) {
     QApplication::restoreOverrideCursor();
-    if (hadFocus || (isActiveWindow() && !QApplication::focusWidget())) lbDisplay->setFocus();
+    if (filterHadFocus_)
+      edFilter->setFocus();
+    else if (hadFocus || (isActiveWindow() && !QApplication::focusWidget()))
+      lbDisplay->setFocus();
   } else {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
@@ -532,7 +542,7 @@ void TfmMain::SelectOnly(int row) {
 
 QString TfmMain::SelectionText() const {
   if (FilterText().isEmpty()) return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
-  return QString("%1 files, %2 shown (%3)").arg(Archive.EntryCount).arg(RowCount()).arg(SelectedCount());
+  return QString("%1/%2 files (%3)").arg(RowCount()).arg(Archive.EntryCount).arg(SelectedCount());
 }
 
 QString TfmMain::RowToolTip(int row) const {
@@ -706,7 +716,7 @@ void TfmMain::UpdateDisplay() {
   if (FilterText().isEmpty())
     sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
   else
-    sbStatusBar->SetPanelText(1, QString("%1 files, %2 shown").arg(Archive.EntryCount).arg(RowCount()));
+    sbStatusBar->SetPanelText(1, QString("%1/%2 files").arg(RowCount()).arg(Archive.EntryCount));
   SelectOnly(position);
   quietSelection_ = false;
   client->update();
@@ -734,7 +744,11 @@ void TfmMain::ApplyFilter() {
     if (index == currentIndex) currentRow = row;
   }
   if (kept.isEmpty()) {
-    SelectOnly(0);
+    // Nothing the user chose is in sight: nothing is selected, so that no command acts
+    // on a row the user did not choose.
+    lbDisplay->selectionModel()->clearSelection();
+    if (RowCount() > 0)
+      lbDisplay->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
   } else {
     if (currentRow < 0) currentRow = kept.first().top();
     lbDisplay->selectionModel()->setCurrentIndex(model_->index(currentRow, 0), QItemSelectionModel::NoUpdate);

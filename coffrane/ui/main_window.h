@@ -175,8 +175,8 @@ class TfmMain : public QMainWindow {
   void SelectOnly(int row);
   // The name of entry index, empty for an index outside the archive.
   QString EntryName(std::int32_t index) const;
-  // Panel 1's selection text: "120 files (3)", or "120 files, 14 shown (3)" while the
-  // filter hides some.
+  // Panel 1's selection text: "120 files (3)", or "14/120 files (3)" while the filter
+  // hides some.
   QString SelectionText() const;
   // The name of a row in full when the list cuts it with an ellipsis (its tool tip),
   // empty when the row shows it whole.
@@ -340,7 +340,8 @@ class TfmMain : public QMainWindow {
   // Find dialogs shown and not yet closed; each holds one level of the busy state.
   int findDialogs_ = 0;
   bool quietSelection_ = false;
-  bool placed_ = false;  // kept on the screen once after the first show
+  bool placed_ = false;          // kept on the screen once after the first show
+  bool filterHadFocus_ = false;  // the filter box had the focus when the busy state began
 };
 
 // Holds the busy state for a scope, and leaves it on every way out.

@@ -152,6 +152,25 @@ TEST_F(DesktopHabitsTest, TheCurrentRowAndTheFocusedListShowTheFocus) {
   EXPECT_NE(unfocused.pixelColor(0, middle), highlight);
 }
 
+// The keyboard starts on the list, also when the archive of the command line was
+// opened before the window showed, and a command gives it back where it was.
+TEST_F(DesktopHabitsTest, TheListHasTheKeyboardAtTheStartAndTheFocusStaysAcrossACommand) {
+  ArchiveBuilder b;
+  b.Add("a.dff").Add("b.dff");
+  TfmMain fm(QStringList{"coffrane", Q(b.Write())});
+  ASSERT_TRUE(fm.Archive.Loaded);
+  fm.show();
+  fm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fm));
+  EXPECT_EQ(QApplication::focusWidget(), fm.lbDisplay);
+  for (QWidget* focused : {static_cast<QWidget*>(fm.edFilter), static_cast<QWidget*>(fm.lbDisplay)}) {
+    focused->setFocus();
+    fm.Working(true);
+    fm.Working(false);
+    EXPECT_EQ(QApplication::focusWidget(), focused) << focused->objectName().toStdString();
+  }
+}
+
 TEST_F(DesktopHabitsTest, TheWindowFitsASmallScreenAndOneAtScaleFactorTwo) {
   auto fm = Window();
   fm->show();
@@ -201,8 +220,17 @@ TEST_F(DesktopHabitsTest, TheFilterShowsMatchingRowsAndSelectionAndCommandsKeepT
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"a.txd", "c.TXD", "e.txd"}));
   // Of the selected entries only the one still shown stays selected.
   EXPECT_EQ(SelectedNames(*fm), std::vector<std::string>{"a.txd"});
-  EXPECT_EQ(fm->sbStatusBar->PanelText(1), "5 files, 3 shown (1)");
+  EXPECT_EQ(fm->sbStatusBar->PanelText(1), "3/5 files (1)");
 
+  // A filter that hides every selected entry leaves nothing selected: Delete then
+  // deletes nothing the user did not choose.
+  fm->SetFilter("c.t");
+  EXPECT_EQ(Names(*fm), std::vector<std::string>{"c.TXD"});
+  EXPECT_TRUE(fm->SelectedRows().empty());
+  fm->miDelete->trigger();
+  EXPECT_EQ(fm->Archive.Entries.size(), 5u);
+
+  fm->SetFilter("txd");
   fm->miSelectAll->trigger();
   EXPECT_EQ(SelectedNames(*fm), (std::vector<std::string>{"a.txd", "c.TXD", "e.txd"}));
   dialogs_.AnswerMessage(MsgResult::kYes);
@@ -214,7 +242,7 @@ TEST_F(DesktopHabitsTest, TheFilterShowsMatchingRowsAndSelectionAndCommandsKeepT
 
   fm->SetFilter("");
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"b.dff", "d.dff"}));
-  EXPECT_EQ(fm->sbStatusBar->PanelText(1), "2 files (1)");
+  EXPECT_EQ(fm->sbStatusBar->PanelText(1), "2 files (0)");
 }
 
 TEST_F(DesktopHabitsTest, TheHeadingsSortByNameOffsetAndSize) {
