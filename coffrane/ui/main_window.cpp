@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -118,6 +119,7 @@ void TfmMain::CreateControls() {
   edFilter->setToolTip("Shows only the entries whose name holds this text");
   edFilter->setClearButtonEnabled(true);
   edFilter->setGeometry(8, kFilterTop, kClientWidth - 16, kFilterHeight);
+  edFilter->installEventFilter(this);
   connect(edFilter, &QLineEdit::textChanged, this, [this] { platform::RunHandler([this] { ApplyFilter(); }, this); });
 
   model_ = new TArchiveListModel(this);
@@ -314,6 +316,18 @@ bool TfmMain::Allowed(QAction* item) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edFilter && event->type() == QEvent::KeyPress) {
+    // Down goes on to the rows found; Escape empties the box and shows every row.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+      lbDisplay->setFocus();
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape && !edFilter->text().isEmpty()) {
+      edFilter->clear();
+      return true;
+    }
+  }
   if (watched == lbDisplay->viewport()) {
     switch (event->type()) {
       case QEvent::DragEnter:

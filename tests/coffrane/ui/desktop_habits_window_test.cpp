@@ -240,9 +240,14 @@ TEST_F(DesktopHabitsTest, TheFilterShowsMatchingRowsAndSelectionAndCommandsKeepT
   EXPECT_EQ(fm->FilterText(), "txd");
   EXPECT_EQ(fm->RowCount(), 0);
 
-  fm->SetFilter("");
+  // Escape in the box empties it; Down goes on to the list.
+  fm->edFilter->setFocus();
+  QTest::keyClick(fm->edFilter, Qt::Key_Escape);
+  EXPECT_EQ(fm->FilterText(), "");
   EXPECT_EQ(Names(*fm), (std::vector<std::string>{"b.dff", "d.dff"}));
   EXPECT_EQ(fm->sbStatusBar->PanelText(1), "2 files (0)");
+  QTest::keyClick(fm->edFilter, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), fm->lbDisplay);
 }
 
 TEST_F(DesktopHabitsTest, TheHeadingsSortByNameOffsetAndSize) {
