@@ -21,9 +21,10 @@ fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<MSG
 There is no display to show the window on.
-Run it inside a virtual display instead:
-    xvfb-run -a scripts/run.sh $program ${1:-}
-or headless with QT_QPA_PLATFORM=offscreen.
+Run it in a desktop session, or from one over ssh -X. On a virtual display
+(xvfb-run) or with QT_QPA_PLATFORM=offscreen the window would open where nobody
+sees it and the program would not return; scripts/test.sh runs the window tests
+without a display.
 MSG
   exit 1
 fi

@@ -13,8 +13,8 @@ namespace {
 // Appends the offset field; returns nothing, writes at most 18 characters.
 void AppendOffset(std::string& out, std::int64_t bytePosition) {
   const bool negative = bytePosition < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(bytePosition)
-                                     : static_cast<std::uint64_t>(bytePosition);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(bytePosition) : static_cast<std::uint64_t>(bytePosition);
   char digits[16];
   int n = 0;
   do {
@@ -236,6 +236,14 @@ TRowTexts BuildRows(const std::vector<TDirEntry>& entries, int sortMode, const T
   if (sortMode == 1) {
     for (std::int32_t index : NameOrder(entries, collator))
       rows.push_back(index, entries[static_cast<std::size_t>(index)]);
+  } else if (sortMode == 2) {
+    // Smallest first; entries of one size keep their directory order.
+    std::vector<std::int32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      return entries[static_cast<std::size_t>(a)].Size < entries[static_cast<std::size_t>(b)].Size;
+    });
+    for (std::int32_t index : order) rows.push_back(index, entries[static_cast<std::size_t>(index)]);
   } else {
     for (std::size_t i = 0; i < entries.size(); ++i) rows.push_back(static_cast<std::int32_t>(i), entries[i]);
   }

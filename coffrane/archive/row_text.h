@@ -96,7 +96,7 @@ class TNameCollator {
   void Prepare();
 
   platform::LocaleCollation locale_;
-  wchar_t fold_[256] = {};        // each single-byte character widened and in lower case
+  wchar_t fold_[256] = {};       // each single-byte character widened and in lower case
   bool codepointOrder_ = false;  // the locale collates by code point: the folded text is its key
 };
 
@@ -109,7 +109,8 @@ wchar_t WidenAnsiChar(unsigned char c);
 // their index texts compared as text (index 10 before index 9).
 std::vector<std::int32_t> NameOrder(const std::vector<TDirEntry>& entries, const TNameCollator& collator);
 
-// The row texts of the list for a sort mode: 0 directory order, 1 name order.
+// The row texts of the list for a sort mode: 0 directory order, 1 name order, 2 by size
+// (smallest first, equal sizes in directory order).
 TRowTexts BuildRows(const std::vector<TDirEntry>& entries, int sortMode, const TNameCollator& collator);
 
 }  // namespace coffrane

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "coffrane/archive/help_text.h"
 #include "coffrane/cli/cli.h"
 #include "platform/core/command_line.h"
 #include "platform/core/errors.h"
@@ -105,6 +106,7 @@ void PrintHelp(std::FILE* out) {
                "Long commands draw a progress line on stderr when it is a terminal.\n"
                "Exit status: 0 done, 1 refused or failed (nothing is changed by a refusal),\n"
                "2 wrong usage.\n");
+  std::fprintf(out, "\n%s\n%s", coffrane::kArchiveKindsText, coffrane::kSideFilesText);
 }
 
 }  // namespace

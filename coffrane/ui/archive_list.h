@@ -48,6 +48,9 @@ class TRowDelegate : public QStyledItemDelegate {
   TRowDelegate(TfmMain* owner, QObject* parent) : QStyledItemDelegate(parent), owner_(owner) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The tool tip of a row shows its name in full when the list cuts it.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
  private:
   TfmMain* owner_;

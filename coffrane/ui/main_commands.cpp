@@ -18,6 +18,7 @@
 #include "coffrane/ui/find_dialog.h"
 #include "coffrane/ui/main_window.h"
 #include "platform/core/file.h"
+#include "platform/qt/ansi_fit.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
 
@@ -91,7 +92,12 @@ void TfmMain::AddFiles() {
   request.mustExist = true;
   const std::optional<QStringList> chosen = platform::dialogs().OpenFiles(this, request);
   if (!chosen || chosen->isEmpty()) return;
+  AddPaths(*chosen);
+}
 
+void TfmMain::AddPaths(const QStringList& files) {
+  if (files.isEmpty() || !Archive.Loaded) return;
+  const QStringList* chosen = &files;
   TWorkingGuard busy(*this);
   std::vector<std::string> paths;
   for (const QString& file : *chosen) paths.push_back(LocalPath(file));
@@ -99,8 +105,14 @@ void TfmMain::AddFiles() {
   QString current;
   // Names are cut to 24 characters without a word, unless the cut makes two equal.
   QString sameNames;
-  for (const coffrane::TAddedName& n : coffrane::AddedNames(Archive, paths))
-    if (n.sameAsAnother) sameNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
+  // Characters that Windows-1252 lacks become '?': the user is told which names.
+  QString replacedNames;
+  for (const coffrane::TAddedName& n : coffrane::AddedNames(Archive, paths)) {
+    if (n.sameAsAnother)
+      sameNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
+    else if (n.replaced)
+      replacedNames += "\n" + FromLocalPath(coffrane::NameChangeText(n));
+  }
   coffrane::CommandResult result;
   try {
     result = coffrane::AddFiles(Archive, paths, [&](int i, int n) {
@@ -134,6 +146,10 @@ void TfmMain::AddFiles() {
   if (!sameNames.isEmpty())
     platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
                              NameTooLongText() + ". Cut, these names are the same as another entry's:\n" + sameNames);
+  if (!replacedNames.isEmpty())
+    platform::dialogs().Show(
+        this, platform::MsgType::kWarning, platform::MsgButtons::kOk,
+        "Archive names are Windows-1252 text: the characters it lacks became '?'.\n" + replacedNames);
   CommandNotice(result);
 }
 
@@ -323,6 +339,14 @@ void TfmMain::RenameFile() {
   if (!text) return;
   if (text->size() > static_cast<qsizetype>(MaxNameLength())) {
     ErrorBox(NameTooLongText());
+    return;
+  }
+  // A name is stored as Windows-1252 text: a character it lacks is refused, not stored
+  // as '?'.
+  if (const QString lacking = platform::CharsWithoutAnsi(*text); !lacking.isEmpty()) {
+    ErrorBox(QString("An archive name cannot hold these characters: %1\n\nArchive names are Windows-1252 text. The "
+                     "entry was not renamed.")
+                 .arg(lacking));
     return;
   }
   DoRenameFile(index, QStringToAnsi(*text));

@@ -14,6 +14,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/recent_files.h"
 #include "resources/resources.h"
 
 namespace coffrane {
@@ -73,8 +74,12 @@ std::string ResourceBytes(const char* name) {
 
 platform::DesktopProgram DesktopEntry() {
   // The second id is the desktop entry that the installed program comes with.
-  return {"brindlecot-coffrane", "Coffrane", "Edit GTA3 image archives", platform::ProgramPath(),
-          ResourceBytes(":/coffrane/MAINICON_48.png"), "example.brindlecot.Coffrane"};
+  return {"brindlecot-coffrane",
+          "Coffrane",
+          "Edit GTA3 image archives",
+          platform::ProgramPath(),
+          ResourceBytes(":/coffrane/MAINICON_48.png"),
+          "example.brindlecot.Coffrane"};
 }
 
 platform::DesktopFileType DesktopType() {
@@ -122,6 +127,12 @@ void TfmMain::LoadSettings() {
   if (reg.ValueExists("LastOpenDir")) Options.LastOpenDir = reg.ReadString("LastOpenDir");
   if (reg.ValueExists("LastFileDir")) Options.LastFileDir = reg.ReadString("LastFileDir");
   if (reg.ValueExists("LastFindStr")) Options.LastFindStr = FindTextFromStore(reg.ReadString("LastFindStr"));
+  reg.CloseKey();
+  // The archives that no longer exist are dropped from the list, and from the store.
+  Options.RecentFiles = platform::LoadRecentFiles(kSettingsKey);
+  SaveRecentSettings();
+  UpdateRecentMenu();
+  reg.OpenKey(kSettingsKey, true);
   if (!reg.ValueExists("bWarningShown")) {
     // Written before the box is shown, so that it is shown once even if the program
     // does not get past the box.
@@ -146,6 +157,8 @@ void TfmMain::FormDestroy(QObject*) {
   reg.WriteString("LastFindStr", FindTextToStore(Options.LastFindStr));
   reg.CloseKey();
 }
+
+void TfmMain::SaveRecentSettings() { platform::SaveRecentFiles(kSettingsKey, Options.RecentFiles); }
 
 void TfmMain::MakeAssoc() {
   if (!Options.AssocIMG) return;

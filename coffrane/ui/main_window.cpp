@@ -3,15 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 #include "coffrane/archive/new_archive.h"
 #include "coffrane/archive/open_archive.h"
@@ -19,7 +27,10 @@
 #include "platform/core/file.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/focus_frame.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/recent_files.h"
+#include "platform/qt/screen_fit.h"
 
 namespace coffrane {
 
@@ -49,7 +60,25 @@ void TStatusBar::SetPanelText(int panel, const QString& text) { panels_[panel]->
 int TStatusBar::PanelWidth(int panel) const { return panel == 0 ? panels_[0]->minimumWidth() : panels_[1]->width(); }
 void TStatusBar::SetPanel0Width(int width) { panels_[0]->setFixedWidth(std::max(width, 0)); }
 
-TClientArea::TClientArea(TfmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+TClientArea::TClientArea(TfmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) { setMouseTracking(true); }
+
+void TClientArea::mousePressEvent(QMouseEvent* event) {
+  const int mode = owner_->HeadingAt(event->position().toPoint());
+  if (event->button() != Qt::LeftButton || mode < 0 || !owner_->Archive.Loaded || owner_->IsBusy()) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  platform::RunHandler([&] { owner_->SortBy(mode); }, owner_);
+}
+
+void TClientArea::mouseMoveEvent(QMouseEvent* event) {
+  // The pointing hand tells that a heading sorts.
+  if (owner_->HeadingAt(event->position().toPoint()) >= 0 && owner_->Archive.Loaded)
+    setCursor(Qt::PointingHandCursor);
+  else
+    unsetCursor();
+  QWidget::mouseMoveEvent(event);
+}
 
 void TClientArea::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
@@ -66,9 +95,11 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
   CreateControls();
   CreateMenus();
   const int menuHeight = MenuHeight();
-  setFixedWidth(kClientWidth);
-  setMinimumHeight(menuHeight + kMinOuterHeight - kFrameHeight);
-  resize(kClientWidth, menuHeight + kClientHeight);
+  // Wider than designed, the Name column takes the extra width.
+  setMinimumWidth(kClientWidth);
+  setMinimumHeight(menuHeight + kMinOuterHeight - kFrameHeight + kFilterSpace);
+  resize(kClientWidth, menuHeight + kClientHeight + kFilterSpace);
+  setAcceptDrops(true);
   platform::RunHandler([this] { FormCreate(this); }, this);
 }
 
@@ -82,6 +113,15 @@ void TfmMain::CreateControls() {
   client->setObjectName("client");
   setCentralWidget(client);
 
+  edFilter = new QLineEdit(client);
+  edFilter->setObjectName("edFilter");
+  edFilter->setPlaceholderText("Filter names");
+  edFilter->setToolTip("Shows only the entries whose name holds this text");
+  edFilter->setClearButtonEnabled(true);
+  edFilter->setGeometry(8, kFilterTop, kClientWidth - 16, kFilterHeight);
+  edFilter->installEventFilter(this);
+  connect(edFilter, &QLineEdit::textChanged, this, [this] { platform::RunHandler([this] { ApplyFilter(); }, this); });
+
   model_ = new TArchiveListModel(this);
   lbDisplay = new QListView(client);
   lbDisplay->setObjectName("lbDisplay");
@@ -93,7 +133,12 @@ void TfmMain::CreateControls() {
   lbDisplay->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lbDisplay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lbDisplay->setContextMenuPolicy(Qt::CustomContextMenu);
-  lbDisplay->setGeometry(8, 19, 325, 164);
+  lbDisplay->setGeometry(8, kListTop, 325, 164);
+  lbDisplay->viewport()->setAcceptDrops(true);
+  platform::ShowFocusFrame(lbDisplay);
+  // The list has the keyboard when the window opens; Tab moves to the filter box.
+  setTabOrder(lbDisplay, edFilter);
+  lbDisplay->setFocus();
   connect(lbDisplay->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!quietSelection_) platform::RunHandler([this] { lbDisplayClick(lbDisplay); }, this);
   });
@@ -158,8 +203,12 @@ void TfmMain::CreateMenus() {
 
   miFile = topMenu("miFile", "&File");
   miNew = AddItem(miFile, "miNew", "&New...", 0, QKeySequence(Qt::CTRL | Qt::Key_N), &TfmMain::miNewClick);
-  miOpen = AddItem(miFile, "miOpen", "&Open", 0, QKeySequence(Qt::CTRL | Qt::Key_L), &TfmMain::miOpenClick);
+  miOpen = AddItem(miFile, "miOpen", "&Open", 0, QKeySequence(Qt::CTRL | Qt::Key_O), &TfmMain::miOpenClick);
+  // Ctrl+L, the key Open always had, still opens.
+  miOpen->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_L)});
   miClose = AddItem(miFile, "miClose", "&Close", 0, {}, &TfmMain::miCloseClick);
+  miN4 = separator(miFile, "miN4");
+  miN4->setVisible(false);
   miN1 = separator(miFile, "miN1");
   miExit = AddItem(miFile, "miExit", "E&xit", 0, {}, &TfmMain::miExitClick);
 
@@ -186,8 +235,10 @@ void TfmMain::CreateMenus() {
   miSort->menuAction()->setProperty("Tag", 0);
   miSortOffset = AddItem(miSort, "miSortOffset", "&Offset", 1, {}, &TfmMain::SortClick);
   miSortName = AddItem(miSort, "miSortName", "&Name", 2, {}, &TfmMain::SortClick);
+  miSortSize = AddItem(miSort, "miSortSize", "&Size", 3, {}, &TfmMain::SortClick);
   miSortOffset->setCheckable(true);
   miSortName->setCheckable(true);
+  miSortSize->setCheckable(true);
   miOptions = AddItem(miTools, "miOptions", "&Options", 0, {}, &TfmMain::miOptionsClick);
 
   miHelp = topMenu("miHelp", "&Help");
@@ -265,8 +316,23 @@ bool TfmMain::Allowed(QAction* item) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edFilter && event->type() == QEvent::KeyPress) {
+    // Down goes on to the rows found; Escape empties the box and shows every row.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+      lbDisplay->setFocus();
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape && !edFilter->text().isEmpty()) {
+      edFilter->clear();
+      return true;
+    }
+  }
   if (watched == lbDisplay->viewport()) {
     switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: HandleDrag(event, true); return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
@@ -310,6 +376,7 @@ void TfmMain::FormCreate(QObject*) {
     const int outerWidth = ClientWidth() + kFrameWidth;
     const int outerHeight = ClientHeight() + kFrameHeight;
     move(area.width() / 2 - outerWidth / 2, area.height() / 2 - outerHeight / 2);
+    platform::KeepOnScreen(this);
   }
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   LoadSettings();
@@ -333,9 +400,11 @@ void TfmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfmMain::FormResize(QObject*) {
-  const int listHeight = ClientHeight() - sbStatusBar->height() - 25;
+  const int listHeight = ClientHeight() - sbStatusBar->height() - 25 - kFilterSpace;
   const int listWidth = ClientWidth() - 16;
-  lbDisplay->setGeometry(8, 19, std::max(listWidth, 0), std::max(listHeight, 0));
+  edFilter->setGeometry(8, kFilterTop, std::max(listWidth, 0), kFilterHeight);
+  lbDisplay->setGeometry(8, kListTop, std::max(listWidth, 0), std::max(listHeight, 0));
+  client->update();
   // The outer width: the client width and the designed frame.
   sbStatusBar->SetPanel0Width(ClientWidth() + kFrameWidth - 125);
 }
@@ -347,9 +416,50 @@ void TfmMain::FormPaint(QPainter& canvas) {
   canvas.setBrush(Qt::NoBrush);
   canvas.setPen(palette().color(QPalette::WindowText));
   const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-  canvas.drawText(QRect(10, 3, 170, 16), flags, "File Name");
-  canvas.drawText(QRect(185, 3, 70, 16), flags, "Offset");
-  canvas.drawText(QRect(260, 3, 70, 16), flags, "Size");
+  const int top = kHeadingTop;
+  const int offsetAt = 10 + OffsetColumn();
+  const int sizeAt = 10 + SizeColumn();
+  struct Heading {
+    QRect rect;
+    const char* text;
+    int mode;
+  };
+  const Heading headings[] = {{QRect(10, top, offsetAt - 15, 16), "File Name", kSortByName},
+                              {QRect(offsetAt, top, 70, 16), "Offset", kSortByOffset},
+                              {QRect(sizeAt, top, 70, 16), "Size", kSortBySize}};
+  const QFontMetrics metrics(bold);
+  for (const Heading& h : headings) {
+    canvas.drawText(h.rect, flags, h.text);
+    if (!Archive.Loaded || h.mode != Options.SortMode) continue;
+    // A small triangle after the heading the list is sorted by.
+    const int x = h.rect.left() + metrics.horizontalAdvance(h.text) + 4;
+    const int y = top + metrics.ascent() / 2 + 1;
+    const QPoint triangle[] = {QPoint(x, y - 2), QPoint(x + 6, y - 2), QPoint(x + 3, y + 2)};
+    canvas.save();
+    canvas.setBrush(palette().color(QPalette::WindowText));
+    canvas.setPen(Qt::NoPen);
+    canvas.drawPolygon(triangle, 3);
+    canvas.restore();
+  }
+}
+
+int TfmMain::HeadingAt(const QPoint& pos) const {
+  if (pos.y() < kHeadingTop || pos.y() >= kListTop || pos.x() < 8 || pos.x() >= 8 + lbDisplay->width()) return -1;
+  if (pos.x() < 8 + OffsetColumn()) return kSortByName;
+  if (pos.x() < 8 + SizeColumn()) return kSortByOffset;
+  return kSortBySize;
+}
+
+int TfmMain::ExtraWidth() const { return std::max(0, lbDisplay->width() - (kClientWidth - 16)); }
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // The list has the keyboard at the start, also after an archive opened before the show.
+  lbDisplay->setFocus();
+  // The frame is known only once the window manager has framed the window.
+  QTimer::singleShot(0, this, [this] { platform::KeepOnScreen(this); });
 }
 
 // --- status and busy state -----------------------------------------------------------
@@ -367,11 +477,18 @@ void TfmMain::Working(bool busy) {
   }
   const bool enable = busyDepth_ == 0;
   const bool hadFocus = lbDisplay->hasFocus();
+  // Disabled, the list would hand the focus on to the filter box: the box is disabled
+  // first, and gets the focus back afterwards only when it had it.
+  if (!enable) filterHadFocus_ = edFilter->hasFocus();
+  edFilter->setEnabled(enable);
   lbDisplay->setEnabled(enable);
   for (QMenu* menu : {miFile, miEdit, miCommands, miTools, miHelp}) menu->menuAction()->setEnabled(enable);
   if (enable) {
     QApplication::restoreOverrideCursor();
-    if (hadFocus || (isActiveWindow() && !QApplication::focusWidget())) lbDisplay->setFocus();
+    if (filterHadFocus_)
+      edFilter->setFocus();
+    else if (hadFocus || (isActiveWindow() && !QApplication::focusWidget()))
+      lbDisplay->setFocus();
   } else {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
@@ -437,7 +554,19 @@ void TfmMain::SelectOnly(int row) {
   lbDisplay->scrollTo(index);
 }
 
-QString TfmMain::SelectionText() const { return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount()); }
+QString TfmMain::SelectionText() const {
+  if (FilterText().isEmpty()) return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
+  return QString("%1/%2 files (%3)").arg(RowCount()).arg(Archive.EntryCount).arg(SelectedCount());
+}
+
+QString TfmMain::RowToolTip(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const QString name = AnsiToQString(coffrane::SplitRowText(model_->Row(row)).name);
+  QFont bold = lbDisplay->font();
+  bold.setBold(true);
+  const int width = OffsetColumn() - kColumnGap - kNameColumn;
+  return QFontMetrics(bold).horizontalAdvance(name) > width ? name : QString();
+}
 
 void TfmMain::SetSelectionText() { sbStatusBar->SetPanelText(1, SelectionText()); }
 
@@ -446,6 +575,7 @@ void TfmMain::lbDisplayClick(QObject*) { SetSelectionText(); }
 void TfmMain::miSelectAllClick(QObject*) {
   if (RowCount() > 0) {
     quietSelection_ = true;
+    // The rows shown: those the filter hides are not in the list.
     lbDisplay->selectAll();
     quietSelection_ = false;
   }
@@ -471,12 +601,15 @@ void TfmMain::lbDisplayDrawItem(QPainter& canvas, int index, const QRect& rect, 
   QFont font = canvas.font();
   font.setBold(true);
   canvas.setFont(font);
-  field(kNameColumn, kOffsetColumn - kColumnGap, AnsiToQString(fields.name));
+  // A name too long for its column ends in an ellipsis; its tool tip shows it whole.
+  const int nameEnd = OffsetColumn() - kColumnGap;
+  field(kNameColumn, nameEnd,
+        QFontMetrics(font).elidedText(AnsiToQString(fields.name), Qt::ElideRight, nameEnd - kNameColumn));
   font.setBold(false);
   canvas.setFont(font);
-  field(kOffsetColumn, kSizeColumn - kColumnGap,
+  field(OffsetColumn(), SizeColumn() - kColumnGap,
         QString::fromLatin1(fields.offset.data(), static_cast<qsizetype>(fields.offset.size())));
-  field(kSizeColumn, end, QString::fromLatin1(fields.size.data(), static_cast<qsizetype>(fields.size.size())));
+  field(SizeColumn(), end, QString::fromLatin1(fields.size.data(), static_cast<qsizetype>(fields.size.size())));
 }
 
 // --- the open archive ------------------------------------------------------------------
@@ -500,6 +633,7 @@ void TfmMain::DoOpenArchive(std::string path) {
   }
   UpdateDisplay();
   setWindowTitle(OpenCaption());
+  RememberRecent(Archive.IMGFile);
   Status("Archive loaded.");
   // Opening changed the archive, or found side files it kept: the user is told.
   if (const std::string text = coffrane::RecoveryReport(Archive.IMGFile, recovery); !text.empty())
@@ -509,9 +643,11 @@ void TfmMain::DoOpenArchive(std::string path) {
 }
 
 QString TfmMain::OpenCaption() const {
-  return QString("Coffrane - %1 (%2) - Brindlecot")
-      .arg(FromLocalPath(platform::ExtractFileName(Archive.IMGFile)),
-           QString::fromStdString(coffrane::ArchiveKindName(Archive.Kind)));
+  // The kind comes first: window managers cut a long caption in the middle or at the
+  // end, and the kind must stay readable in the narrow window.
+  return QString("%1: %2 - Coffrane - Brindlecot")
+      .arg(QString::fromStdString(coffrane::ArchiveKindName(Archive.Kind)),
+           FromLocalPath(platform::ExtractFileName(Archive.IMGFile)));
 }
 
 std::string TfmMain::DirectoryFile() const { return Archive.DIRFile.empty() ? Archive.IMGFile : Archive.DIRFile; }
@@ -573,24 +709,191 @@ void TfmMain::CloseArchive() {
   sbStatusBar->SetPanelText(1, QString());
 }
 
+TRowTexts TfmMain::VisibleRows() const {
+  TRowTexts rows = coffrane::BuildRows(Archive.Entries, Options.SortMode, collator_);
+  const QString filter = FilterText();
+  if (filter.isEmpty()) return rows;
+  TRowTexts shown;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const coffrane::TRowFields fields = coffrane::SplitRowText(rows[row]);
+    if (!AnsiToQString(fields.name).contains(filter, Qt::CaseInsensitive)) continue;
+    const std::int32_t index = coffrane::GetFileIndex(rows[row]);
+    shown.push_back(index, Archive.Entries[static_cast<std::size_t>(index)]);
+  }
+  return shown;
+}
+
 void TfmMain::UpdateDisplay() {
   const int position = std::max(CurrentRow(), 0);
   quietSelection_ = true;
-  model_->SetRows(coffrane::BuildRows(Archive.Entries, Options.SortMode, collator_));
-  sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
+  model_->SetRows(VisibleRows());
+  if (FilterText().isEmpty())
+    sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
+  else
+    sbStatusBar->SetPanelText(1, QString("%1/%2 files").arg(RowCount()).arg(Archive.EntryCount));
   SelectOnly(position);
   quietSelection_ = false;
+  client->update();
+}
+
+QString TfmMain::FilterText() const { return edFilter->text(); }
+
+void TfmMain::SetFilter(const QString& text) { edFilter->setText(text); }
+
+void TfmMain::ApplyFilter() {
+  if (!Archive.Loaded) return;
+  std::set<std::int32_t> selected;
+  for (int row : SelectedRows()) selected.insert(GetFileIndex(row));
+  const int current = CurrentRow();
+  const std::int32_t currentIndex = current >= 0 ? GetFileIndex(current) : -1;
+  quietSelection_ = true;
+  model_->SetRows(VisibleRows());
+  // The entries that stay in sight stay selected; those the filter hides are no longer
+  // selected, so that no command acts on a row the user cannot see.
+  QItemSelection kept;
+  int currentRow = -1;
+  for (int row = 0; row < RowCount(); ++row) {
+    const std::int32_t index = GetFileIndex(row);
+    if (selected.count(index)) kept.select(model_->index(row, 0), model_->index(row, 0));
+    if (index == currentIndex) currentRow = row;
+  }
+  if (kept.isEmpty()) {
+    // Nothing the user chose is in sight: nothing is selected, so that no command acts
+    // on a row the user did not choose.
+    lbDisplay->selectionModel()->clearSelection();
+    if (RowCount() > 0)
+      lbDisplay->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+  } else {
+    if (currentRow < 0) currentRow = kept.first().top();
+    lbDisplay->selectionModel()->setCurrentIndex(model_->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+    lbDisplay->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+    lbDisplay->scrollTo(model_->index(currentRow, 0));
+  }
+  quietSelection_ = false;
+  SetSelectionText();
 }
 
 void TfmMain::SortClick(QObject* sender) {
   const int tag = TagOf(sender);
   if (tag == 1)
-    Options.SortMode = 0;
+    Options.SortMode = kSortByOffset;
   else if (tag == 2)
-    Options.SortMode = 1;
+    Options.SortMode = kSortByName;
+  else if (tag == 3)
+    Options.SortMode = kSortBySize;
   UpdateDisplay();
   Status("List sorted.");
 }
+
+void TfmMain::SortBy(int mode) {
+  Options.SortMode = mode;
+  UpdateDisplay();
+  Status("List sorted.");
+}
+
+// --- recent files and drops ------------------------------------------------------------
+
+void TfmMain::RememberRecent(const std::string& path) {
+  std::vector<std::string> list = platform::AddRecentFile(Options.RecentFiles, path);
+  if (list == Options.RecentFiles) return;
+  Options.RecentFiles = std::move(list);
+  SaveRecentSettings();
+  UpdateRecentMenu();
+}
+
+void TfmMain::UpdateRecentMenu() {
+  for (QAction* item : miRecent) {
+    miFile->removeAction(item);
+    item->deleteLater();
+  }
+  miRecent.clear();
+  const QFontMetrics metrics(miFile->font());
+  for (std::size_t i = 0; i < Options.RecentFiles.size(); ++i) {
+    const QString path = FromLocalPath(Options.RecentFiles[i]);
+    // The folder is cut in the middle so that the menu stays narrow; the status tip
+    // and the tool tip name the file in full.
+    const QString shown = metrics.elidedText(path, Qt::ElideMiddle, 400).replace('&', "&&");
+    auto* item = new QAction(QString("&%1 %2").arg(i + 1).arg(shown), miFile);
+    item->setObjectName(QString("miRecent%1").arg(i + 1));
+    item->setProperty("Tag", 0);
+    item->setProperty("Path", path);
+    item->setToolTip(path);
+    item->setStatusTip(path);
+    miFile->insertAction(miN1, item);
+    Connect(item, &TfmMain::miRecentClick);
+    miRecent.push_back(item);
+  }
+  miN4->setVisible(!miRecent.empty());
+}
+
+void TfmMain::miRecentClick(QObject* sender) {
+  const QString path = sender ? sender->property("Path").toString() : QString();
+  if (path.isEmpty()) return;
+  const std::string file = LocalPath(path);
+  if (!platform::FileExists(file)) {
+    Options.RecentFiles = platform::RemoveRecentFile(Options.RecentFiles, file);
+    SaveRecentSettings();
+    UpdateRecentMenu();
+    ErrorBox(QString("The archive %1 no longer exists; it has been taken off the list of recent files.").arg(path));
+    return;
+  }
+  Options.LastOpenDir = platform::ExtractFilePath(file);
+  DoOpenArchive(file);
+}
+
+namespace {
+
+// The local files of a drag, in their order; empty when it carries anything else.
+QStringList DraggedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files.push_back(url.toLocalFile());
+  }
+  return files;
+}
+
+}  // namespace
+
+bool TfmMain::AcceptsDrop(const QStringList& files, bool onList) const {
+  if (IsBusy() || files.isEmpty()) return false;
+  for (const QString& file : files)
+    if (!platform::IsRegularFile(LocalPath(file))) return false;  // folders are not added
+  if (onList && Archive.Loaded) return true;
+  return files.size() == 1 && files.front().endsWith(".img", Qt::CaseInsensitive);
+}
+
+void TfmMain::DropFiles(const QStringList& files, bool onList) {
+  if (!AcceptsDrop(files, onList)) return;
+  if (onList && Archive.Loaded) {
+    AddPaths(files);
+    return;
+  }
+  const std::string path = LocalPath(files.front());
+  Options.LastOpenDir = platform::ExtractFilePath(path);
+  DoOpenArchive(path);
+}
+
+bool TfmMain::HandleDrag(QEvent* event, bool onList) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QStringList files = DraggedFiles(drop->mimeData());
+  if (!AcceptsDrop(files, onList)) {
+    drop->ignore();
+    return false;
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (event->type() == QEvent::Drop) {
+    activateWindow();
+    platform::RunHandler([&] { DropFiles(files, onList); }, this);
+  }
+  return true;
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) { HandleDrag(event, false); }
+void TfmMain::dragMoveEvent(QDragMoveEvent* event) { HandleDrag(event, false); }
+void TfmMain::dropEvent(QDropEvent* event) { HandleDrag(event, false); }
 
 // --- menus -------------------------------------------------------------------------------
 
@@ -616,8 +919,10 @@ void TfmMain::miToolsClick(QObject*) {
   miSort->menuAction()->setEnabled(Archive.Loaded);
   miSortOffset->setChecked(false);
   miSortName->setChecked(false);
-  if (Options.SortMode == 0) miSortOffset->setChecked(true);
-  if (Options.SortMode == 1) miSortName->setChecked(true);
+  miSortSize->setChecked(false);
+  if (Options.SortMode == kSortByOffset) miSortOffset->setChecked(true);
+  if (Options.SortMode == kSortByName) miSortName->setChecked(true);
+  if (Options.SortMode == kSortBySize) miSortSize->setChecked(true);
 }
 
 void TfmMain::miNewClick(QObject*) { NewArchive(); }

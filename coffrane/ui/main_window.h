@@ -23,6 +23,7 @@
 #include "platform/qt/local_path.h"
 
 class QAction;
+class QLineEdit;
 class QPainter;
 namespace coffrane {
 
@@ -37,10 +38,12 @@ using platform::LocalPath;
 struct TOptions {
   bool AssocIMG = false;
   bool ShowSplash = false;
-  int SortMode = 0;  // 0 directory order, 1 by name; never stored
+  int SortMode = 0;  // 0 directory order, 1 by name, 2 by size; never stored
   std::string LastFileDir;
   std::string LastOpenDir;
   std::string LastFindStr;
+  // The archives opened last, the newest first (stored as Recent1...).
+  std::vector<std::string> RecentFiles;
 };
 
 // The status bar with its two panels: panel 0 the status text, panel 1 the counts.
@@ -57,7 +60,8 @@ class TStatusBar : public QStatusBar {
   QLabel* panels_[2];
 };
 
-// The client area under the menu bar; its paint draws the column headings.
+// The client area under the menu bar; its paint draws the column headings, and a click
+// on a heading sorts the list by that column.
 class TClientArea : public QWidget {
   Q_OBJECT
  public:
@@ -65,6 +69,8 @@ class TClientArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   TfmMain* owner_;
@@ -87,12 +93,23 @@ class TfmMain : public QMainWindow {
   static constexpr int kFrameWidth = 8;
   static constexpr int kFrameHeight = 46;
   static constexpr int kMinOuterHeight = 225;
+  // The filter box above the headings, and the list below them; the default height of
+  // the window grows by what the filter box takes, so that the list keeps its rows.
+  static constexpr int kFilterTop = 2;
+  static constexpr int kFilterHeight = 20;
+  static constexpr int kListTop = 41;
+  static constexpr int kHeadingTop = kListTop - 16;
+  static constexpr int kFilterSpace = kListTop - 19;
   // Where a row's fields start, from the row's left edge, and the space kept blank
   // before the next column.
   static constexpr int kNameColumn = 1;
   static constexpr int kOffsetColumn = 175;
   static constexpr int kSizeColumn = 250;
   static constexpr int kColumnGap = 4;
+  // The sort modes the headings and the Sort menu choose.
+  static constexpr int kSortByOffset = 0;
+  static constexpr int kSortByName = 1;
+  static constexpr int kSortBySize = 2;
 
   // arguments: the program's command line; arguments[1], when it names an existing
   // file, is opened as an archive at start-up.
@@ -111,11 +128,15 @@ class TfmMain : public QMainWindow {
   QAction *miAdd = nullptr, *miRebuild = nullptr, *miN2 = nullptr, *miExtract = nullptr, *miReplace = nullptr,
           *miDelete = nullptr, *miRename = nullptr;
   QMenu* miSort = nullptr;
-  QAction *miSortOffset = nullptr, *miSortName = nullptr, *miOptions = nullptr;
+  QAction *miSortOffset = nullptr, *miSortName = nullptr, *miSortSize = nullptr, *miOptions = nullptr;
+  // The separator before the recent files, and their items (miRecent1...).
+  QAction* miN4 = nullptr;
+  std::vector<QAction*> miRecent;
   QAction *miDoHelp = nullptr, *miN3 = nullptr, *miAbout = nullptr;
   QMenu* pmMenu = nullptr;
   QAction *miPMExtract = nullptr, *miPMReplace = nullptr, *miPMDelete = nullptr, *miPMRename = nullptr;
   TClientArea* client = nullptr;
+  QLineEdit* edFilter = nullptr;
   QListView* lbDisplay = nullptr;
   TStatusBar* sbStatusBar = nullptr;
 
@@ -154,8 +175,42 @@ class TfmMain : public QMainWindow {
   void SelectOnly(int row);
   // The name of entry index, empty for an index outside the archive.
   QString EntryName(std::int32_t index) const;
-  // Panel 1's selection text: "120 files (3)".
+  // Panel 1's selection text: "120 files (3)", or "14/120 files (3)" while the filter
+  // hides some.
   QString SelectionText() const;
+  // The name of a row in full when the list cuts it with an ellipsis (its tool tip),
+  // empty when the row shows it whole.
+  QString RowToolTip(int row) const;
+  // How much wider than designed the list is: the Name column takes all of it.
+  int ExtraWidth() const;
+  // Where the offset and size columns start, from a row's left edge.
+  int OffsetColumn() const { return kOffsetColumn + ExtraWidth(); }
+  int SizeColumn() const { return kSizeColumn + ExtraWidth(); }
+
+  // --- the filter ------------------------------------------------------------------
+  // The list shows only the entries whose name holds the filter's text (any case); the
+  // selection, Select All and every command work on the rows shown.
+  void SetFilter(const QString& text);
+  QString FilterText() const;
+  // Shows the rows that pass the filter, keeping selected the selected entries that do.
+  void ApplyFilter();
+  // The sort mode of the heading at pos (in the client area), -1 outside the headings.
+  int HeadingAt(const QPoint& pos) const;
+  // Sorts the list by mode (kSortByOffset...).
+  void SortBy(int mode);
+
+  // --- recent files and drops ------------------------------------------------------
+  // Puts path first in the recent files, stores them and rebuilds their menu items.
+  void RememberRecent(const std::string& path);
+  void UpdateRecentMenu();
+  // Stores Options.RecentFiles at once (main_settings.cpp), so that a crash loses none.
+  void SaveRecentSettings();
+  void miRecentClick(QObject* sender);
+  // Whether files dropped on the list (onList) or elsewhere on the window would be
+  // taken: onto the list of an open archive they are added, elsewhere (or without an
+  // archive) one .img file is opened.
+  bool AcceptsDrop(const QStringList& files, bool onList) const;
+  void DropFiles(const QStringList& files, bool onList);
 
   // --- the open archive ---------------------------------------------------------------
   // The caption while an archive is open: its file name and its kind, "Coffrane -
@@ -195,6 +250,8 @@ class TfmMain : public QMainWindow {
 
   // --- archive commands (main_commands.cpp) ------------------------------------------
   void AddFiles();
+  // The Add command on files already chosen (from the dialog or dropped on the list).
+  void AddPaths(const QStringList& files);
   void DoAddFile(const std::string& path);
   void RebuildArchive();
   void DoRebuildArchive();
@@ -248,6 +305,10 @@ class TfmMain : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -265,6 +326,10 @@ class TfmMain : public QMainWindow {
   void CreateMenus();
   void CreateControls();
   void SetSelectionText();
+  // The rows of the archive in the sort order, less those the filter hides.
+  TRowTexts VisibleRows() const;
+  // Handles a drag or drop event on the list (onList) or the window; true when taken.
+  bool HandleDrag(QEvent* event, bool onList);
   // The selected rows as sorted, disjoint [first, last] spans.
   std::vector<std::pair<int, int>> SelectedSpans() const;
 
@@ -275,6 +340,8 @@ class TfmMain : public QMainWindow {
   // Find dialogs shown and not yet closed; each holds one level of the busy state.
   int findDialogs_ = 0;
   bool quietSelection_ = false;
+  bool placed_ = false;          // kept on the screen once after the first show
+  bool filterHadFocus_ = false;  // the filter box had the focus when the busy state began
 };
 
 // Holds the busy state for a scope, and leaves it on every way out.

@@ -1,13 +1,20 @@
 // coffrane-cli run as a program: its listing, its refusals and its exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "coffrane/archive/help_text.h"
+#include "platform/archive/archive_paths.h"
+#include "platform/archive/rebuild_journal.h"
+#include "platform/archive/side_files.h"
+#include "platform/core/file.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 using coffrane::test::ArchiveBuilder;
 
@@ -32,15 +39,15 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
   test_support::TempFolder work;
   const std::string bin = test_support::ProgramsFolder();
   std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-      {"coffrane-cli", {"--help"}},         {"pictorn-cli", {"--help"}},
+      {"coffrane-cli", {"--help"}},          {"pictorn-cli", {"--help"}},
       {"pictorn-cli", {"import", "--help"}}, {"pictorn-cli", {"export", "x.txd", "--help"}},
-      {"make-coffrane-sample", {"--help"}}, {"make-pictorn-sample", {"--help"}},
+      {"make-coffrane-sample", {"--help"}},  {"make-pictorn-sample", {"--help"}},
   };
 #ifdef GTA_WITH_WINDOW_PROGRAMS
   // The window programs are built into folders of their own (app/<program>/).
-  runs.insert(runs.end(), {{"make-artwork", {"--help"}},
-                           {"../app/coffrane/coffrane", {"--help"}},
-                           {"../app/pictorn/pictorn", {"--help"}}});
+  runs.insert(
+      runs.end(),
+      {{"make-artwork", {"--help"}}, {"../app/coffrane/coffrane", {"--help"}}, {"../app/pictorn/pictorn", {"--help"}}});
 #endif
   for (const char* command : {"list", "find", "add", "extract", "replace", "delete", "rename", "rebuild"}) {
     runs.push_back({"coffrane-cli", {command, "--help"}});
@@ -56,6 +63,35 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
   }
 }
 
+// The kinds of archive and the side files are told in one text by --help and the ReadMe
+// file, and the side files it names are those the archive code makes.
+TEST(Cli, HelpAndTheReadMeTellTheKindsAndTheSideFilesTheCodeMakes) {
+  const CliRun help = Cli({"--help"});
+  const char* source = std::getenv("GTA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string readMe =
+      test_support::ReadFileBytes(test_support::Utf8Path(std::string(source) + "/resources/coffrane/ReadMe.txt"));
+  for (const char* text : {coffrane::kArchiveKindsText, coffrane::kSideFilesText}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(help.out.find(text), std::string::npos);
+    EXPECT_NE(readMe.find(text), std::string::npos);
+  }
+
+  test_support::TempFolder folder;
+  const std::string img = folder.Path("gta3.img"), dir = folder.Path("gta3.dir");
+  for (const std::string& file : {img, dir}) test_support::WriteFileBytes(test_support::Utf8Path(file), "");
+  const platform::ArchivePaths paths(img, dir);
+  const std::string sideFiles = coffrane::kSideFilesText;
+  for (const std::string& side :
+       {platform::DirReplacementPath(paths), platform::AddJournalPath(paths), platform::RebuildJournalPath(paths),
+        platform::RebuiltImgPath(paths), platform::ReplaceUndoPath(paths)}) {
+    SCOPED_TRACE(side);
+    EXPECT_NE(sideFiles.find("\n  " + platform::ExtractFileName(side) + " "), std::string::npos);
+  }
+  EXPECT_EQ(platform::ExtractFileName(platform::RebuildTempPath(img, 7)), "TMPI7");
+  EXPECT_NE(sideFiles.find("\n  TMPI<number> "), std::string::npos);
+}
+
 // Every program and tool answers --version with its name and the project's version on
 // stdout, and exit status 0; the window programs open no window for it.
 TEST(Cli, EveryProgramAndToolAnswersVersion) {
@@ -69,9 +105,8 @@ TEST(Cli, EveryProgramAndToolAnswersVersion) {
   for (const auto& [program, name] : programs) {
     SCOPED_TRACE(program);
     // No display at all: a window program that started Qt would fail without one.
-    const test_support::ProgramRun run =
-        test_support::RunProgram(bin + program, {"--version"}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9999"}},
-                                 work.path().string());
+    const test_support::ProgramRun run = test_support::RunProgram(
+        bin + program, {"--version"}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9999"}}, work.path().string());
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, test_support::PrintedLines(name + " " + GTA_VERSION + "\n"));
     EXPECT_TRUE(std::filesystem::is_empty(work.path()));
@@ -85,20 +120,18 @@ TEST(Cli, ListsEveryEntryInEitherOrder) {
   const std::string img = b.Write();
   const CliRun dir = Cli({"list", img});
   EXPECT_EQ(dir.code, 0) << dir.err;
-  EXPECT_EQ(dir.out, test_support::PrintedLines(
-            "0\tgeneric.txd\t00000000\t10\n"
-            "1\tB.TXD\t00002800\t2\n"
-            "2\tfar.dff\t86470000\t2\n"
-            "3\ta?b/c%d\t16E360000\t4\n"
-            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
+  EXPECT_EQ(dir.out, test_support::PrintedLines("0\tgeneric.txd\t00000000\t10\n"
+                                                "1\tB.TXD\t00002800\t2\n"
+                                                "2\tfar.dff\t86470000\t2\n"
+                                                "3\ta?b/c%d\t16E360000\t4\n"
+                                                "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
   const CliRun byName = Cli({"list", img, "--by-name"});
   EXPECT_EQ(byName.code, 0);
-  EXPECT_EQ(byName.out, test_support::PrintedLines(
-            "3\ta?b/c%d\t16E360000\t4\n"
-            "1\tB.TXD\t00002800\t2\n"
-            "2\tfar.dff\t86470000\t2\n"
-            "0\tgeneric.txd\t00000000\t10\n"
-            "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
+  EXPECT_EQ(byName.out, test_support::PrintedLines("3\ta?b/c%d\t16E360000\t4\n"
+                                                   "1\tB.TXD\t00002800\t2\n"
+                                                   "2\tfar.dff\t86470000\t2\n"
+                                                   "0\tgeneric.txd\t00000000\t10\n"
+                                                   "4\ttab\\x09here\\x0Anl\\x5C\t00000000\t0\n"));
   EXPECT_EQ(Cli({"list", "--by-name", img}).out, byName.out);
 }
 
@@ -120,8 +153,8 @@ TEST(Cli, RefusalsAndUsage) {
   struct Usage {
     std::vector<std::string> args;
     int code;
-  } usages[] = {{{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2},
-                {{"frobnicate"}, 2}};
+  } usages[] = {
+      {{}, 2}, {{"list"}, 2}, {{"list", "a.img", "b.img"}, 2}, {{"list", "a.img", "--bogus"}, 2}, {{"frobnicate"}, 2}};
   for (const Usage& u : usages) EXPECT_EQ(Cli(u.args).code, u.code) << Joined(u.args);
 }
 

@@ -66,9 +66,9 @@ TEST_F(ArchiveKindsWindowTest, TheCaptionNamesTheKindOfTheOpenArchive) {
     const char* caption;
     std::vector<std::string> rows;
   } cases[] = {
-      {sa.IMGFile, "Coffrane - sa.img (San Andreas) - Brindlecot", {"0%a.txd?00000800/4 kb", "1%b.dff?00001800/2 kb"}},
-      {renamed, "Coffrane - models.bin (San Andreas) - Brindlecot", {"0%a.txd?00000800/4 kb", "1%b.dff?00001800/2 kb"}},
-      {gta3Img, "Coffrane - gta3.img (GTA3/VC) - Brindlecot", {"0%x.dff?00000000/2 kb"}},
+      {sa.IMGFile, "San Andreas: sa.img - Coffrane - Brindlecot", {"0%a.txd?00000800/4 kb", "1%b.dff?00001800/2 kb"}},
+      {renamed, "San Andreas: models.bin - Coffrane - Brindlecot", {"0%a.txd?00000800/4 kb", "1%b.dff?00001800/2 kb"}},
+      {gta3Img, "GTA3/VC: gta3.img - Coffrane - Brindlecot", {"0%x.dff?00000000/2 kb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -153,10 +153,10 @@ TEST_F(ArchiveKindsWindowTest, NewCreatesAnEmptyArchiveOfTheChosenKindAndOpensIt
     const char* caption;
     std::int32_t firstSector;  // where the first added entry goes
   } cases[] = {
-      {0, TArchiveKind::kGTA3, "new3.img", "GTA3 Archive (*.img)|*.img", "Coffrane - new3.img (GTA3/VC) - Brindlecot",
+      {0, TArchiveKind::kGTA3, "new3.img", "GTA3 Archive (*.img)|*.img", "GTA3/VC: new3.img - Coffrane - Brindlecot",
        0},
       {1, TArchiveKind::kSA, "newsa.img", "San Andreas Archive (*.img)|*.img",
-       "Coffrane - newsa.img (San Andreas) - Brindlecot", 1},
+       "San Andreas: newsa.img - Coffrane - Brindlecot", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

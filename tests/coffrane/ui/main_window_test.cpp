@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,7 +77,9 @@ TEST_F(MainWindowTest, StartsClosedWithItsCaptionStatusAndDesign) {
   EXPECT_EQ(fm->RowCount(), 0);
   EXPECT_EQ(fm->lbDisplay->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(fm->lbDisplay->sizeHintForRow(0), -1);  // no rows yet
-  EXPECT_EQ(fm->minimumWidth(), fm->maximumWidth());
+  // The designed width is the least; wider, the Name column takes the extra width.
+  EXPECT_EQ(fm->minimumWidth(), 342);
+  EXPECT_GT(fm->maximumWidth(), 342);
   EXPECT_FALSE(fm->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(fm->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(dialogs_.shown().empty());
@@ -95,7 +98,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
     QKeySequence key;
   } items[] = {
       {fm->miNew, "miNew", "New...", 'N', 0, QKeySequence("Ctrl+N")},
-      {fm->miOpen, "miOpen", "Open", 'O', 0, QKeySequence("Ctrl+L")},
+      {fm->miOpen, "miOpen", "Open", 'O', 0, QKeySequence("Ctrl+O")},
       {fm->miClose, "miClose", "Close", 'C', 0, {}},
       {fm->miExit, "miExit", "Exit", 'X', 0, {}},
       {fm->miSelectAll, "miSelectAll", "Select All", 'A', 0, {}},
@@ -110,6 +113,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
       {fm->miSort->menuAction(), "miSort", "Sort", 'S', 0, {}},
       {fm->miSortOffset, "miSortOffset", "Offset", 'O', 1, {}},
       {fm->miSortName, "miSortName", "Name", 'N', 2, {}},
+      {fm->miSortSize, "miSortSize", "Size", 'S', 3, {}},
       {fm->miOptions, "miOptions", "Options", 'O', 0, {}},
       {fm->miDoHelp, "miDoHelp", "Help", 'H', 0, QKeySequence("F1")},
       {fm->miAbout, "miAbout", "About", 'A', 0, {}},
@@ -126,6 +130,8 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
     EXPECT_EQ(TfmMain::TagOf(i.action), i.tag);
     EXPECT_EQ(i.action->shortcut(), i.key);
   }
+  // Open keeps the key it always had beside the usual one.
+  EXPECT_EQ(fm->miOpen->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence("Ctrl+L")}));
   // Within each menu every entry has its own letter.
   for (QMenu* menu : {fm->miFile, fm->miEdit, fm->miCommands, fm->miTools, fm->miSort, fm->miHelp, fm->pmMenu}) {
     QList<QKeySequence> letters;
@@ -146,7 +152,9 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsTagsAndShortcuts) {
     for (QAction* a : m->actions()) out << a->objectName();
     return out;
   };
-  EXPECT_EQ(names(fm->miFile), (QStringList{"miNew", "miOpen", "miClose", "miN1", "miExit"}));
+  // miN4 comes before the recent files, and is hidden while there are none.
+  EXPECT_EQ(names(fm->miFile), (QStringList{"miNew", "miOpen", "miClose", "miN4", "miN1", "miExit"}));
+  EXPECT_FALSE(fm->miN4->isVisible());
   EXPECT_EQ(names(fm->miCommands),
             (QStringList{"miAdd", "miRebuild", "miN2", "miExtract", "miReplace", "miDelete", "miRename"}));
   EXPECT_EQ(names(fm->miTools), (QStringList{"miSort", "miOptions"}));
@@ -172,7 +180,7 @@ TEST_F(MainWindowTest, OpensThroughTheMenuAndRemembersTheFolder) {
 
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->Options.LastOpenDir, b.Folder());
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - sample.img (GTA3/VC) - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "GTA3/VC: sample.img - Coffrane - Brindlecot");
   EXPECT_EQ(Panel(*fm, 0), "Archive loaded.");
   EXPECT_EQ(Panel(*fm, 1), "3 files");
   ASSERT_EQ(fm->RowCount(), 3);
@@ -196,7 +204,7 @@ TEST_F(MainWindowTest, OpensTheCommandLineArchiveAtStartUp) {
   auto fm = Window({"coffrane", QString::fromStdString(img)});
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->Archive.IMGFile, img);
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - start.img (GTA3/VC) - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "GTA3/VC: start.img - Coffrane - Brindlecot");
   EXPECT_EQ(fm->Options.LastOpenDir, "");
   EXPECT_EQ(fm->SelectedRows(), std::vector<int>{0});
   EXPECT_TRUE(dialogs_.shown().empty());
@@ -275,7 +283,7 @@ TEST_F(MainWindowTest, EmptyDirOpensAnEmptyArchive) {
   EXPECT_TRUE(fm->Archive.Loaded);
   EXPECT_EQ(fm->RowCount(), 0);
   EXPECT_EQ(Panel(*fm, 1), "0 files");
-  EXPECT_EQ(fm->windowTitle(), "Coffrane - empty.img (GTA3/VC) - Brindlecot");
+  EXPECT_EQ(fm->windowTitle(), "GTA3/VC: empty.img - Coffrane - Brindlecot");
   EXPECT_EQ(Panel(*fm, 0), "Archive loaded.");
   fm->miSelectAll->trigger();
   EXPECT_EQ(Panel(*fm, 1), "0 files (0)");
@@ -333,11 +341,12 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheArchiveAndTheSelection) {
 TEST_F(MainWindowTest, ToolsMenuChecksTheSortMode) {
   ArchiveBuilder b;
   auto fm = OpenedWindow(Numbered(b, 3));
-  for (int mode : {0, 1, 0}) {
+  for (int mode : {0, 1, 2, 0}) {
     fm->Options.SortMode = mode;
     fm->miToolsClick(fm->miTools);
     EXPECT_EQ(fm->miSortOffset->isChecked(), mode == 0);
     EXPECT_EQ(fm->miSortName->isChecked(), mode == 1);
+    EXPECT_EQ(fm->miSortSize->isChecked(), mode == 2);
   }
 }
 
@@ -371,7 +380,10 @@ TEST_F(MainWindowTest, ShortcutsRunOnlyWhatTheirRuleEnables) {
   ShowActive(*fm);
   EXPECT_EQ(press(QKeySequence("F3")), "miFindNext");
   EXPECT_EQ(press(QKeySequence("F1")), "miDoHelp");
-  EXPECT_EQ(press(QKeySequence("Ctrl+O")), "");
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kOpen);
+  EXPECT_EQ(press(QKeySequence("Ctrl+O")), "miOpen");
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kOpen);
+  EXPECT_EQ(press(QKeySequence("Ctrl+L")), "miOpen");
 
   // While busy nothing runs, not even Open.
   fm->Working(true);
@@ -662,17 +674,23 @@ TEST_F(MainWindowTest, ResizeKeepsTheListAndStatusPanelsInPlace) {
   fm->show();
   const int menu = fm->MenuHeight();
   EXPECT_EQ(fm->width(), 342);
-  EXPECT_EQ(fm->minimumHeight(), menu + 225 - 46);
+  // The filter box above the headings adds 22 to the designed heights.
+  EXPECT_EQ(fm->minimumHeight(), menu + 225 - 46 + 22);
+  EXPECT_EQ(fm->ClientHeight(), 208 + 22);
   struct Case {
-    int clientHeight, listHeight;
-  } cases[] = {{208, 164}, {300, 256}, {179, 135}};
+    int clientWidth, clientHeight, listHeight;
+  } cases[] = {{342, 230, 164}, {342, 322, 256}, {342, 201, 135}, {600, 230, 164}};
   for (const Case& c : cases) {
-    fm->resize(342, menu + c.clientHeight);
+    fm->resize(c.clientWidth, menu + c.clientHeight);
     QApplication::processEvents();
     ASSERT_EQ(fm->ClientHeight(), c.clientHeight);
     EXPECT_EQ(fm->sbStatusBar->height(), 19);
-    EXPECT_EQ(fm->lbDisplay->geometry(), QRect(8, 19, 326, c.listHeight));
-    EXPECT_EQ(fm->sbStatusBar->PanelWidth(0), 225);
+    EXPECT_EQ(fm->edFilter->geometry(), QRect(8, 2, c.clientWidth - 16, 20));
+    EXPECT_EQ(fm->lbDisplay->geometry(), QRect(8, 41, c.clientWidth - 16, c.listHeight));
+    EXPECT_EQ(fm->sbStatusBar->PanelWidth(0), c.clientWidth - 117);
+    // The Name column takes the extra width; offset and size keep their own.
+    EXPECT_EQ(fm->OffsetColumn(), 175 + c.clientWidth - 342);
+    EXPECT_EQ(fm->SizeColumn(), 250 + c.clientWidth - 342);
   }
 }
 

@@ -1,0 +1,56 @@
+#include "platform/qt/recent_files.h"
+
+#include <algorithm>
+
+#include "platform/core/file.h"
+#include "platform/core/registry.h"
+
+namespace platform {
+
+namespace {
+
+std::string ValueName(std::size_t i) { return "Recent" + std::to_string(i + 1); }
+
+}  // namespace
+
+std::vector<std::string> AddRecentFile(std::vector<std::string> list, const std::string& path, std::size_t limit) {
+  list = RemoveRecentFile(std::move(list), path);
+  list.insert(list.begin(), path);
+  if (list.size() > limit) list.resize(limit);
+  return list;
+}
+
+std::vector<std::string> RemoveRecentFile(std::vector<std::string> list, const std::string& path) {
+  list.erase(std::remove(list.begin(), list.end(), path), list.end());
+  return list;
+}
+
+std::vector<std::string> LoadRecentFiles(const std::string& key) {
+  Registry reg;
+  std::vector<std::string> list;
+  if (!reg.OpenKey(key, false)) return list;
+  for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+    const std::string name = ValueName(i);
+    if (!reg.ValueExists(name)) continue;
+    const std::string path = reg.ReadString(name);
+    if (!path.empty() && FileExists(path) && std::find(list.begin(), list.end(), path) == list.end())
+      list.push_back(path);
+  }
+  reg.CloseKey();
+  return list;
+}
+
+void SaveRecentFiles(const std::string& key, const std::vector<std::string>& list) {
+  Registry reg;
+  reg.OpenKey(key, true);
+  for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+    const std::string name = ValueName(i);
+    if (i < list.size())
+      reg.WriteString(name, list[i]);
+    else if (reg.ValueExists(name))
+      reg.DeleteValue(name);
+  }
+  reg.CloseKey();
+}
+
+}  // namespace platform
