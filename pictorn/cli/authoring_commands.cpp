@@ -142,7 +142,8 @@ namespace {
 constexpr char kEntryText[] =
     "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
     "      without it); the dictionary is rewritten in its entry when it still fits in\n"
-    "      the entry's sectors, and refused when it does not. A refusal writes nothing.\n";
+    "      the entry's sectors, and else moved to the end of the archive, its record\n"
+    "      pointing there. A refusal writes nothing.\n";
 
 const CliCommandRegistration kNew{{
     "new",

@@ -10,6 +10,8 @@
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_builder.h"
+#include "platform/archive/add_journal.h"
+#include "platform/archive/in_place_write.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
 #include "platform/core/byte_reader.h"
@@ -168,6 +170,141 @@ std::vector<std::uint8_t> WithTail(std::vector<std::uint8_t> chunk, const std::u
 Outcome RefuseUnknown(const std::string& name) {
   return Outcome::Refused("Texture " + Quoted(name) +
                           " is of a layout that Pictorn cannot decode: it cannot be changed.");
+}
+
+constexpr std::int64_t kSector = 2048;
+constexpr std::size_t kRecordBytes = 32;
+
+// The appended copy of a dictionary that moves to the end of its archive, covered by the
+// add journal from before its first byte: until the directory's record points at it, a
+// failure cuts the IMG back and drops the journal, and a crash leaves the journal for
+// the next recovery, which cuts it.
+class TAppendedCopy {
+ public:
+  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img)
+      : paths_(paths), img_(img), oldLength_(img.Size()) {
+    platform::BeginAddJournal(paths, img);
+  }
+  ~TAppendedCopy() {
+    if (committed_) return;
+    try {
+      img_.Truncate(oldLength_);
+      img_.Flush();
+      platform::DropAddJournal(paths_);
+    } catch (...) {
+      // The journal stays: the next recovery cuts what was appended.
+    }
+  }
+  TAppendedCopy(const TAppendedCopy&) = delete;
+  TAppendedCopy& operator=(const TAppendedCopy&) = delete;
+  std::int64_t oldLength() const { return oldLength_; }
+  // The copy is durable and the record about to point at it: from here a crash leaves
+  // at worst the copy unreferenced past the archive's last entry. A journal that cannot be
+  // removed fails the change here, while the old record still stands: left behind a new
+  // record, no recovery could tell it from another program's.
+  void Release() {
+    platform::DropAddJournal(paths_);
+    if (platform::FileExists(platform::AddJournalPath(paths_)))
+      throw platform::InOutError(platform::io::kUnfinishedChange, platform::AddJournalPath(paths_));
+    committed_ = true;
+  }
+  // Leaves the copy and the journal for the next recovery, which finishes the undo of the
+  // record first: cut now, the IMG would no longer be the one the undo file is bound to.
+  void KeepForRecovery() { committed_ = true; }
+
+ private:
+  const platform::ArchivePaths& paths_;
+  platform::File& img_;
+  const std::int64_t oldLength_;
+  bool committed_ = false;
+};
+
+// Writes the grown dictionary after the archive's last sector and points the entry's
+// record at it: a GTA3/VC archive gets its DIR replaced atomically, a San Andreas one
+// its header record written in place through the undo file. The old sectors are left
+// as unused space, as a replace by a larger file leaves them.
+void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const TArchivePlace& place,
+               std::vector<std::uint8_t> joined) {
+  const std::int64_t sectors = (static_cast<std::int64_t>(joined.size()) + kSector - 1) / kSector;
+  const bool ver2 = place.Kind == TArchiveKind::akVER2;
+  // A San Andreas record holds its size in 16 bits.
+  if (ver2 && sectors > 0xFFFF) throw platform::AppError(kGrowsPastEntryText);
+  TAppendedCopy copy(paths, img);
+  const std::int64_t start = (copy.oldLength() + kSector - 1) / kSector * kSector;
+  if (start / kSector > 0xFFFFFFFFll) throw platform::AppError(kGrowsPastEntryText);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(start - copy.oldLength()), 0);
+  data.insert(data.end(), joined.begin(), joined.end());
+  data.resize(data.size() + static_cast<std::size_t>(sectors * kSector) - joined.size(), 0);
+  img.Seek(copy.oldLength());
+  img.Write(data.data(), data.size());
+  img.Flush();
+
+  std::uint8_t record[kRecordBytes];
+  const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
+  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
+  if (ver2) {
+    img.Seek(recordAt);
+    img.Read(record, sizeof record);
+    platform::ByteWriter out(record, 8);
+    out.U32(static_cast<std::uint32_t>(start / kSector));
+    out.U16(static_cast<std::uint16_t>(sectors));
+    out.U16(0);  // the size in archive: 0, "the streaming size"
+    platform::InPlaceChecksums sums(recordAt);
+    sums.Add(record, sizeof record);
+    platform::SaveInPlaceUndo(img, paths.RealIMG(), sums);
+    bool released = false;
+    try {
+      img.Seek(recordAt);
+      img.Write(record, sizeof record);
+      img.Flush();
+      // The journal goes while the undo file still puts the old record back: a crash
+      // between the two leaves the old archive with the copy unreferenced at its end.
+      copy.Release();
+      released = true;
+      platform::DiscardInPlaceUndo(paths.RealIMG());
+    } catch (...) {
+      try {
+        platform::RollBackInPlaceWrite(paths.RealIMG(), copy.oldLength());
+      } catch (...) {
+        copy.KeepForRecovery();
+        throw;
+      }
+      // The old record is back; a copy no journal covers any more goes here.
+      if (released) {
+        try {
+          img.Truncate(copy.oldLength());
+          img.Flush();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    return;
+  }
+  platform::File dir(recordFile, platform::OpenMode::kRead);
+  std::vector<std::uint8_t> records(static_cast<std::size_t>(dir.Size()));
+  dir.Read(records.data(), records.size());
+  dir.Close();
+  if (static_cast<std::size_t>(recordAt) + kRecordBytes > records.size())
+    throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
+  platform::ByteWriter out(records.data() + recordAt, 8);
+  out.U32(static_cast<std::uint32_t>(start / kSector));
+  out.U32(static_cast<std::uint32_t>(sectors));
+  // The journal goes before the DIR changes, as nothing could tell its records apart from
+  // another program's afterwards: a crash while the DIR is replaced leaves the old archive
+  // with the copy unreferenced at its end.
+  copy.Release();
+  try {
+    platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), records.data(), records.size());
+  } catch (...) {
+    // The old DIR stands: the copy is nobody's, and goes again where it can.
+    try {
+      img.Truncate(copy.oldLength());
+      img.Flush();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 }  // namespace
@@ -361,7 +498,12 @@ Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* pl
     return Outcome::Done();
   }
   std::vector<std::uint8_t> joined = JoinDictionary(parts, false);
-  if (joined.size() > bytes.size()) return Outcome::Refused(kGrowsPastEntryText);
+  if (joined.size() > bytes.size()) {
+    if (!place || !place->Known()) return Outcome::Refused(kGrowsPastEntryText);
+    MoveToEnd(file, paths, *place, joined);
+    CloseAfterImport(file);
+    return Outcome::Done();
+  }
   // The rest of the entry's sectors zero, as a replace leaves them.
   joined.resize(bytes.size(), 0);
   WriteImportBlock(file, paths.RealIMG(), base, joined.data(), joined.size());

@@ -77,16 +77,19 @@ void CreateDictionary(const std::string& path, TGame game);
 // found it) after operation changed it, under the lock of the file's folder. The
 // dictionary's bytes are read again under the lock, so the operation works on what is
 // there. A .txd file is replaced atomically with the bytes after the dictionary chunk
-// kept; an archive entry is written in place, the rest of its sectors zero, when the new
-// dictionary fits in them, and refused (kGrowsPastEntryText) when it does not. A refusal
-// of the operation writes nothing.
+// kept. An archive entry is written in place, the rest of its sectors zero, when the new
+// dictionary fits in them; one that grows past them moves to the end of the IMG and its
+// record (the DIR's, replaced atomically, or the San Andreas header's, written in place
+// through the undo file) points there, the old sectors left unused. A crash at any point
+// leaves the old archive or the new one (at worst the old one with the unreferenced copy
+// after its last entry); without the place (place null) a dictionary that grows is
+// refused with kGrowsPastEntryText. A refusal of the operation writes nothing.
 using TDictionaryOperation = std::function<platform::Outcome(TDictionaryParts&)>;
 platform::Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
                                     const TDictionaryOperation& operation);
 
 inline constexpr char kGrowsPastEntryText[] =
-    "The changed dictionary no longer fits in its archive entry's sectors. Export its "
-    "textures and rebuild the archive with room for it, or make the change in a .txd file "
-    "and replace the entry with Coffrane.";
+    "The changed dictionary no longer fits in its archive entry's sectors, and the archive "
+    "has no room for it at its end.";
 
 }  // namespace pictorn

@@ -160,12 +160,41 @@ TEST_F(AuthoringCliTest, ADictionaryInsideEitherArchiveIsRewrittenInItsEntry) {
     EXPECT_EQ(d.Textures[1].Name, "three");
     EXPECT_EQ(d.Textures[2].Name, "four");
 
-    // A picture whose texture passes the entry's sectors is refused, nothing written.
+    // A texture that makes the dictionary pass its entry's sectors moves it to the end of
+    // the IMG: its record points there, the other records and every byte of the other
+    // entries stay, and the old sectors are left as they were.
+    const pictorn::TArcInfo old = ReadArchiveAsPictorn(img);
     pictorn::WriteBmpFile(dir.File("large.bmp"), NoisePicture(64, 64, 1));
     r = Cli({"add", img, dir.File("large.bmp"), "--name", "big", "--layout", "8888", "--entry", "cars.txd"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("no longer fits"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(img), after);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Bytes moved = ReadAll(img);
+    const pictorn::TArcInfo now = ReadArchiveAsPictorn(img);
+    ASSERT_EQ(now.Entries.size(), 3u);
+    EXPECT_EQ(now.Entries[1].Name, "cars.txd");
+    EXPECT_EQ(now.Entries[1].BytePosition(), static_cast<std::int64_t>(after.size()));
+    EXPECT_EQ(now.Entries[1].EndPosition(), static_cast<std::int64_t>(moved.size()));
+    for (int i : {0, 2}) {
+      EXPECT_EQ(now.Entries[i].Offset, old.Entries[i].Offset);
+      EXPECT_EQ(now.Entries[i].Size, old.Entries[i].Size);
+    }
+    // The IMG's old bytes all stay but for the one record of a San Andreas header.
+    Bytes kept(moved.begin(), moved.begin() + static_cast<std::ptrdiff_t>(after.size()));
+    if (kind == TArchiveKind::akVER2) std::copy_n(after.begin() + 8 + 32, 32, kept.begin() + 8 + 32);
+    EXPECT_EQ(kept, after);
+    const pictorn::TDictionary grown = Read(img, now.Entries[1].BytePosition());
+    ASSERT_EQ(grown.TextureCount, 4);
+    EXPECT_EQ(grown.Textures[3].Name, "big");
+    EXPECT_EQ(grown.Textures[3].Width, 64);
+    // The grown dictionary's old textures are the bytes they were.
+    const pictorn::TDictionary was = Read(img, at);
+    const std::int64_t length = grown.Textures[3].RasterOffset - 112 - (grown.Textures[0].RasterOffset - 112);
+    EXPECT_TRUE(std::equal(moved.begin() + was.Textures[0].RasterOffset - 112,
+                           moved.begin() + was.Textures[0].RasterOffset - 112 + length,
+                           moved.begin() + grown.Textures[0].RasterOffset - 112));
+    // It works on at its new place.
+    r = Cli({"rename", img, "big", "bigger", "--entry", "cars.txd"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(img, now.Entries[1].BytePosition()).Textures[3].Name, "bigger");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "coffrane/archive/open_archive.h"
 #include "pictorn/dictionary/authoring.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "platform/core/errors.h"
@@ -34,14 +35,17 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
     const char* what;
     std::optional<TArchiveKind> archive;
     bool shrinks;  // the rewrite deletes a texture, else it adds one
+    bool moves;    // the texture added passes the entry's sectors: the dictionary moves to the end
   };
   const Target targets[] = {
-      {"a .txd file growing", std::nullopt, false},
-      {"a .txd file shrinking", std::nullopt, true},
-      {"a GTA3/VC archive growing inside its entry", TArchiveKind::akGTA3, false},
-      {"a GTA3/VC archive shrinking", TArchiveKind::akGTA3, true},
-      {"a San Andreas archive growing inside its entry", TArchiveKind::akVER2, false},
-      {"a San Andreas archive shrinking", TArchiveKind::akVER2, true},
+      {"a .txd file growing", std::nullopt, false, false},
+      {"a .txd file shrinking", std::nullopt, true, false},
+      {"a GTA3/VC archive growing inside its entry", TArchiveKind::akGTA3, false, false},
+      {"a GTA3/VC archive growing past its entry", TArchiveKind::akGTA3, false, true},
+      {"a GTA3/VC archive shrinking", TArchiveKind::akGTA3, true, false},
+      {"a San Andreas archive growing inside its entry", TArchiveKind::akVER2, false, false},
+      {"a San Andreas archive growing past its entry", TArchiveKind::akVER2, false, true},
+      {"a San Andreas archive shrinking", TArchiveKind::akVER2, true, false},
   };
   for (const Target& target : targets) {
     SCOPED_TRACE(target.what);
@@ -60,13 +64,16 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
       return WriteArchiveOfKind(*target.archive, folder.Path("test.img"), folder.Path("test.dir"), data,
                                 {NamedRecord(0, 1, "a.dff"), NamedRecord(1, 2, "road.txd")});
     };
-    const pictorn::PictureRgba picture{NoisePicture(8, 8, 2), {}};
+    const int side = target.moves ? 48 : 8;
+    const pictorn::PictureRgba picture{NoisePicture(side, side, 2), {}};
     auto run = [&](const std::string& file) {
       pictorn::TDictionary d;
       d.FileName = file;
       d.BaseOffset = at;
       d.EndOffset = target.archive ? at + 2 * 2048 : -1;
-      return pictorn::RewriteDictionary(d, nullptr, [&](pictorn::TDictionaryParts& parts) {
+      pictorn::TArchivePlace place;
+      if (target.archive) place = pictorn::PlaceOf(ReadArchiveAsPictorn(file), 1);
+      return pictorn::RewriteDictionary(d, target.archive ? &place : nullptr, [&](pictorn::TDictionaryParts& parts) {
         if (target.shrinks) return pictorn::DeleteTexture(parts, 0);
         return pictorn::AddTexture(parts, picture, {"new", pictorn::TLayout::k565});
       });
@@ -86,6 +93,7 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
       }
       after = ReadAll(file);
       ASSERT_NE(before, after);
+      if (target.archive) ASSERT_EQ(after.size() > before.size(), target.moves);
       names = Names(folder.Path(""));
     }
     {
@@ -117,12 +125,28 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
           hit = fault.hit();
         }
         EXPECT_EQ(hit, n < last);
+        // The old archive with the moved copy unreferenced after its last entry: what a
+        // crash between the end of the copy's journal and the new record leaves, and a
+        // failure that could not even put the old record back leaves for the recovery.
+        const auto oldWithCopy = [&](const Bytes& state) {
+          return target.moves && state.size() == after.size() &&
+                 std::equal(before.begin(), before.end(), state.begin()) &&
+                 ReadArchiveAsPictorn(file).Entries[1].Offset == 1 + HeaderSectors(*target.archive, 2);
+        };
         if (mode != Mode::kCrash) {
-          EXPECT_TRUE(ReadAll(file) == (failed ? before : after)) << "a fault passed for success, or tore the file";
+          const Bytes state = ReadAll(file);
+          EXPECT_TRUE(state == (failed ? before : after) || (failed && oldWithCopy(state)))
+              << "a fault passed for success, or tore the file";
         }
         pictorn::RecoverInterruptedImport(file);
         const Bytes state = ReadAll(file);
-        EXPECT_TRUE(state == before || state == after) << "torn";
+        // Coffrane opens what is left.
+        if (target.archive) {
+          coffrane::TGTA3Archive archive;
+          EXPECT_EQ(coffrane::LoadArchive(file, archive), coffrane::TOpenResult::kOpened);
+        }
+        // After the recovery only a crash may have left the unreferenced copy.
+        EXPECT_TRUE(state == before || state == after || (mode == Mode::kCrash && oldWithCopy(state))) << "torn";
         if (!failed) {
           EXPECT_TRUE(state == after);
         }
