@@ -12,6 +12,7 @@
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/archive_kinds.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -141,6 +142,42 @@ TEST_F(AuthoringWindowTest, ANewDictionaryOpensEmptyForItsGame) {
   Trigger("miAddTexture");
   EXPECT_EQ(Names(), (std::vector<std::string>{"first"}));
   EXPECT_EQ(window_->Dictionary.Textures[0].Kind, TRasterKind::rkDxt1);
+}
+
+TEST_F(AuthoringWindowTest, ADictionaryThatMovesInItsArchiveStaysSelected) {
+  for (const TArchiveKind kind : picture_test::kBothKinds) {
+    SCOPED_TRACE(picture_test::KindTrace(kind));
+    test::TempDir dir;
+    TxdBuilder first, second;
+    first.Add(test::Pal8("one", 2, 2));
+    second.Add(test::Rgba32("two", 2, 2));
+    const picture_test::Bytes a = first.Build(), b = second.Build();
+    picture_test::Bytes data(3 * 2048, 0);
+    std::copy(a.begin(), a.end(), data.begin());
+    std::copy(b.begin(), b.end(), data.begin() + 2048);
+    const std::string img = picture_test::WriteArchiveOfKind(
+        kind, dir.File("gta3.img"), dir.File("gta3.dir"), data,
+        {picture_test::NamedRecord(0, 1, "first.txd"), picture_test::NamedRecord(1, 1, "second.txd"),
+         picture_test::NamedRecord(2, 1, "car.dff")});
+    dialogs_.AnswerOpen(QString::fromStdString(img));
+    window_->miOpen->trigger();
+    ASSERT_EQ(window_->lbDictionaries->count(), 2);
+    window_->lbDictionaries->setCurrentRow(1);
+    window_->lbDictionariesClick();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"two"}));
+    // A 48 x 48 texture of 32 bits does not fit in the entry's one sector.
+    Picture24 large(48, 48);
+    WriteBmpFile(dir.File("large.bmp"), large);
+    dialogs_.AnswerOpen(QString::fromStdString(dir.File("large.bmp")));
+    dialogs_.AnswerInput("large");
+    dialogs_.AnswerChoice(3);  // 8888
+    dialogs_.AnswerMessage(MsgResult::kNo);
+    Trigger("miAddTexture");
+    EXPECT_EQ(window_->lbDictionaries->currentRow(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"two", "large"}));
+    EXPECT_EQ(Selected(), "large");
+    EXPECT_GE(window_->Dictionary.BaseOffset, static_cast<std::int64_t>(3 * 2048));
+  }
 }
 
 }  // namespace
