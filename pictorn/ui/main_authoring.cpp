@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <iterator>
 
 #include "pictorn/dictionary/authoring.h"
 #include "pictorn/dictionary/txd_reader.h"
@@ -200,12 +201,13 @@ void TfmMain::miImportResizedClick() {
 }
 
 // The texture's properties: its name (renamed when changed), its layout and mipmaps
-// (converted when another layout is chosen); its mask name and size are shown.
+// (converted when another layout is chosen); its mask name, size and layout are shown.
 void TfmMain::miPropertiesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
   const TTexture texture = Dictionary.Textures[static_cast<std::size_t>(index)];
-  const QString facts = "Size: " + QString::number(texture.Width) + " x " + QString::number(texture.Height) +
+  const QString facts = "Mask: " + (texture.Mask.empty() ? QString("(none)") : platform::AnsiToQString(texture.Mask)) +
+                        "\nSize: " + QString::number(texture.Width) + " x " + QString::number(texture.Height) +
                         "\nLayout: " + QString::fromStdString(TextureKindText(texture)) + "\n\n&Name:";
   const std::optional<QString> newName =
       platform::dialogs().InputQuery(this, {"Properties", facts, platform::AnsiToQString(texture.Name)});

@@ -207,6 +207,7 @@ TEST(Authoring, RefusalsChangeNothing) {
 }
 
 TEST(Authoring, RenameChangesTheNameFieldsOnly) {
+  TempDir dir;
   struct Case {
     const char* mask;
     const char* newName;
@@ -230,6 +231,10 @@ TEST(Authoring, RenameChangesTheNameFieldsOnly) {
     ASSERT_TRUE(RenameTexture(parts, 0, c.newName));
     EXPECT_EQ(TextureChunkName(parts.Textures[0]), c.newName);
     EXPECT_EQ(TextureChunkMask(parts.Textures[0]), c.newMask);
+    // The reader's index names both.
+    const TDictionary d = ReadBack(dir, JoinDictionary(parts));
+    EXPECT_EQ(d.Textures[0].Name, c.newName);
+    EXPECT_EQ(d.Textures[0].Mask, c.newMask);
     Bytes outside = parts.Textures[0], was = before;
     for (Bytes* b : {&outside, &was}) std::fill(b->begin() + 32, b->begin() + 96, std::uint8_t{0});
     EXPECT_EQ(outside, was);

@@ -106,6 +106,11 @@ TEST_F(AuthoringWindowTest, AddRenameConvertAndDeleteKeepTheSelectionOnTheTextur
   dialogs_.AnswerChoice(5);
   dialogs_.AnswerMessage(MsgResult::kNo);
   Trigger("miProperties");
+  const ScriptedDialogs::Shown* asked = nullptr;
+  for (const ScriptedDialogs::Shown& shown : dialogs_.shown())
+    if (shown.kind == ScriptedDialogs::Shown::Kind::kInput) asked = &shown;
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->input.prompt, "Mask: (none)\nSize: 12 x 8\nLayout: DXT5 (4 mipmap levels)\n\n&Name:");
   EXPECT_EQ(Selected(), "moss");
   EXPECT_EQ(window_->Dictionary.Textures[2].Kind, TRasterKind::rk16Bit);
   EXPECT_EQ(window_->Dictionary.Textures[2].MipLevels, 1);
