@@ -29,6 +29,8 @@ int FindByName(const Items& items, const std::string& localName, NameOf nameOf) 
 
 }  // namespace
 
+bool TakesValue(const std::string& option) { return option == "--name" || option == "--layout" || option == "--game"; }
+
 bool Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed, Arguments& out) {
   auto isAllowed = [&](const std::string& o) { return std::find(allowed.begin(), allowed.end(), o) != allowed.end(); };
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -42,6 +44,11 @@ bool Parse(const std::vector<std::string>& args, const std::vector<std::string>&
       } else if (a == "--entry") {
         if (i + 1 >= args.size()) return false;
         out.entry = args[++i];
+      } else if (TakesValue(a)) {
+        if (i + 1 >= args.size()) return false;
+        out.values[a] = args[++i];
+      } else {
+        out.flags.insert(a);
       }
     } else {
       out.positional.push_back(a);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,14 @@ struct Arguments {
   bool alpha = false;                // --alpha
   bool force = false;                // --force
   std::optional<std::string> entry;  // --entry NAME
+  // The other options: those that take a value (ValueOptions) with it, the rest as flags.
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
 };
+
+// The options that take the argument after them as their value.
+bool TakesValue(const std::string& option);
 
 // Splits options from positional arguments; false on an option not in allowed, or on
 // --entry without its name.
@@ -48,5 +57,9 @@ bool OpenDictionary(const std::string& file, const std::optional<std::string>& e
 // The index of TEXTURE in the dictionary: "#N" (the index from 0, as list prints it)
 // or a name, matched exactly and then in any letter case; -1 when none matches.
 int FindTexture(const TDictionary& dictionary, const std::string& spec);
+
+// import --resize: the texture takes the picture (positional[2]) and its size, its
+// dictionary rewritten whole; 1 after a message on a refusal.
+int ImportResized(const Arguments& a, std::ostream& err);
 
 }  // namespace pictorn::cli

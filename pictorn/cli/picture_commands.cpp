@@ -82,10 +82,12 @@ int Export(const std::vector<std::string>& args, std::ostream&, std::ostream& er
 
 int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {"--alpha", "--entry"}, a) || a.positional.size() != 3) {
-    err << "usage: pictorn-cli import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha] [--entry NAME]\n";
+  if (!Parse(args, {"--alpha", "--entry", "--resize"}, a) || a.positional.size() != 3 ||
+      (a.alpha && a.Has("--resize"))) {
+    err << "usage: pictorn-cli import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha | --resize] [--entry NAME]\n";
     return 2;
   }
+  if (a.Has("--resize")) return ImportResized(a, err);
   TDictionary dictionary;
   TArchivePlace place;
   const TTexture* texture = ChooseTexture(a, dictionary, err, &place);
@@ -135,7 +137,7 @@ const CliCommandRegistration kExport{{
 
 const CliCommandRegistration kImport{{
     "import",
-    "import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha] [--entry NAME]",
+    "import FILE TEXTURE IN.bmp|IN.png|IN.dds [--alpha | --resize] [--entry NAME]",
     "      Replaces the pixels of TEXTURE in FILE, in place, with the picture (its kind by\n"
     "      its extension, BMP for any other): its colours, keeping the alpha channel, or\n"
     "      with --alpha the alpha channel from the picture's grey levels, keeping the\n"

@@ -35,6 +35,7 @@ enum class TRasterKind : std::uint8_t {
 
 struct TTexture {
   std::string Name;
+  std::string Mask;               // the mask (alpha) name of the record, empty when it has none
   std::int64_t RasterOffset = 0;  // absolute byte position of the raster block in FileName
   std::int32_t Width = 0;         // from unsigned 16-bit fields
   std::int32_t Height = 0;

@@ -125,6 +125,9 @@ void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
   record.Seek(kNameField);
   record.Bytes(name, kNameLength);
   texture.Name.assign(name, strnlen(name, kNameLength));
+  record.Seek(kNameField + kNameLength);
+  record.Bytes(name, kNameLength);
+  texture.Mask.assign(name, strnlen(name, kNameLength));
   texture.Width = record.U16At(kWidthField);
   texture.Height = record.U16At(kHeightField);
   texture.RasterFormat = record.U32At(kRasterFormatField);

@@ -63,7 +63,7 @@ constexpr int kStructChunkSizeField = 16;
 // The 4-byte size field in front of each level.
 constexpr std::int64_t kLevelSizeField = 4;
 
-// Reads Name, Width, Height, RasterFormat, Kind, MipLevels and HasAlpha of a texture
+// Reads Name, Mask, Width, Height, RasterFormat, Kind, MipLevels and HasAlpha of a texture
 // from the first kTextureHeaderSize bytes of its record; RasterOffset is left as it is.
 void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture);
 

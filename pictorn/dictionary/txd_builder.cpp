@@ -9,48 +9,18 @@
 namespace pictorn {
 namespace {
 
-constexpr std::uint32_t kVersion = 0x00000310;
-constexpr std::uint32_t kExtensionChunk = 0x03;
-constexpr std::uint32_t kDictionaryChunk = 0x16;
-constexpr std::uint32_t kFilterLinear = 0x1106;
+constexpr std::uint32_t kVersion = library_id::kPlain;
 
 void PutChunk(platform::ByteWriter& out, std::uint32_t type, std::size_t size) {
   out.U32(type);
   out.U32(static_cast<std::uint32_t>(size));
   out.U32(kVersion);
 }
-void PutField(platform::ByteWriter& out, const std::string& text, const std::string& tail = {}) {
-  std::string field = text.substr(0, 32);
-  if (field.size() < 32) field.push_back('\0');
-  field += tail;
-  field.resize(32, '\0');
-  out.Bytes(field.data(), field.size());
-}
-void PutBytes(platform::ByteWriter& out, const std::vector<std::uint8_t>& bytes) {
-  out.Bytes(bytes.data(), bytes.size());
-}
 
 // The bytes a writer filled, which must be exactly all of them.
 std::vector<std::uint8_t> Filled(std::vector<std::uint8_t> bytes, const platform::ByteWriter& out) {
   if (out.failed() || out.remaining() != 0) throw std::logic_error("a texture dictionary was built to a wrong size");
   return bytes;
-}
-
-std::size_t StructSize(const TxdTexture& t) {
-  std::size_t size = 88 + t.palette.size();
-  for (const auto& level : t.levels) size += 4 + level.size();
-  return size;
-}
-
-// The alpha flag of a layout whose pixels have no alpha bits is 0.
-std::uint32_t DefaultAlphaFlag(std::uint32_t rasterFormat) {
-  switch (rasterFormat & raster_format::kPixelMask) {
-    case raster_format::k565:
-    case raster_format::k555:
-    case raster_format::k888:
-    case raster_format::kLum8: return 0;
-    default: return 1;
-  }
 }
 
 // The numeric Direct3D format of an uncompressed layout.
@@ -68,29 +38,11 @@ std::uint32_t Direct3DFormat(std::uint32_t rasterFormat) {
   }
 }
 
-void PutTexture(platform::ByteWriter& out, const TxdTexture& t) {
-  const std::size_t struct_size = StructSize(t);
-  PutChunk(out, kTextureChunkType, 12 + struct_size + 12 + t.extension.size());
-  PutChunk(out, kStructChunkType, struct_size);
-  out.U32(t.platform);
-  out.U32(kFilterLinear);
-  PutField(out, t.name, t.nameTail);
-  PutField(out, "");
-  out.U32(t.rasterFormat);
-  out.U32(t.alphaOrFormat.value_or(DefaultAlphaFlag(t.rasterFormat)));
-  out.U16(t.width);
-  out.U16(t.height);
-  out.U32(t.Descriptor());
-  PutBytes(out, t.palette);
-  for (const auto& level : t.levels) {
-    out.U32(static_cast<std::uint32_t>(level.size()));
-    PutBytes(out, level);
-  }
-  PutChunk(out, kExtensionChunk, t.extension.size());
-  PutBytes(out, t.extension);
+std::size_t TextureChunkBytes(const TxdTexture& t) {
+  std::size_t size = 12 + 12 + 88 + t.palette.size() + 12 + t.extension.size();
+  for (const auto& level : t.levels) size += 4 + level.size();
+  return size;
 }
-
-std::size_t TextureChunkBytes(const TxdTexture& t) { return 12 + 12 + StructSize(t) + 12 + t.extension.size(); }
 
 }  // namespace
 
@@ -241,19 +193,23 @@ std::vector<std::uint8_t> PluginChunk(std::uint32_t type, std::uint32_t value) {
 }
 
 std::vector<std::uint8_t> TxdBuilder::Build() const {
-  std::size_t body = 12 + 4;
-  for (const auto& t : textures_) body += TextureChunkBytes(t);
-  body += 12;
-  std::vector<std::uint8_t> bytes(12 + body);
-  platform::ByteWriter out(bytes.data(), bytes.size());
-  PutChunk(out, kDictionaryChunk, body);
-  PutChunk(out, kStructChunkType, 4);
-  std::uint32_t count = hasCount_ ? static_cast<std::uint32_t>(count_) : static_cast<std::uint32_t>(textures_.size());
-  if (device_ != 0) count = (count & 0xFFFF) | (std::uint32_t{device_} << 16);
-  out.U32(count);
-  for (const auto& t : textures_) PutTexture(out, t);
-  PutChunk(out, kExtensionChunk, 0);
-  return Filled(std::move(bytes), out);
+  TDictionaryParts parts;
+  parts.Version = parts.StructVersion = version_;
+  parts.Device = device_;
+  for (const auto& t : textures_) parts.Textures.push_back(TextureChunk(t, version_));
+  parts.Closing.resize(12);
+  platform::ByteWriter closing(parts.Closing.data(), parts.Closing.size());
+  closing.U32(kExtensionChunkType);
+  closing.U32(0);
+  closing.U32(version_);
+  std::vector<std::uint8_t> bytes = JoinDictionary(parts);
+  if (hasCount_) {
+    // The count field as asked for, the device id beside it as the writer put it.
+    std::uint32_t count = static_cast<std::uint32_t>(count_);
+    if (device_ != 0) count = (count & 0xFFFF) | (std::uint32_t{device_} << 16);
+    platform::ByteWriter(bytes.data() + 24, 4).U32(count);
+  }
+  return bytes;
 }
 
 std::vector<std::int64_t> TxdBuilder::RecordPositions() const {

@@ -3,7 +3,8 @@
 // (struct with platform, filter flags, names, raster format, alpha flag or Direct3D
 // format, size, descriptor, palette and raster levels, then an extension that may hold
 // plugin data), and the dictionary's closing extension. The sample generator, the tests, the
-// benchmarks and the fuzz seeds all make their files with it.
+// benchmarks and the fuzz seeds all make their files with it, through the one dictionary
+// writer (txd_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -12,33 +13,9 @@
 #include <vector>
 
 #include "pictorn/dictionary/raster_layout.h"
+#include "pictorn/dictionary/txd_writer.h"
 
 namespace pictorn {
-
-struct TxdTexture {
-  std::uint32_t platform = kPlatformD3D8;
-  std::string name;      // up to 32 bytes; exactly 32 leaves the field without a NUL
-  std::string nameTail;  // bytes written after the name's NUL, inside the 32-byte field
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  std::uint8_t depth = 32;  // 8, 16 or 32
-  std::uint8_t mipLevels = 1;
-  std::uint8_t compression = 0;
-  std::uint32_t rasterFormat = raster_format::k8888;
-  // The field after the raster format: the alpha flag (Direct3D 8) or the Direct3D
-  // format (Direct3D 9). Unset, it is the alpha flag the layout implies.
-  std::optional<std::uint32_t> alphaOrFormat;
-  std::vector<std::uint8_t> palette;  // 1024 bytes R, G, B, A for depth 8; 128 for 4-bit palettes
-  // One vector of raw bytes per level, written behind its 4-byte size field.
-  std::vector<std::vector<std::uint8_t>> levels;
-  // Bytes inside the texture's closing extension chunk (plugin chunks), empty by default.
-  std::vector<std::uint8_t> extension;
-
-  std::uint32_t Descriptor() const {
-    return depth | (static_cast<std::uint32_t>(mipLevels) << 8) | (4u << 16) |
-           (static_cast<std::uint32_t>(compression) << 24);
-  }
-};
 
 // Convenience makers of the three known kinds from pixel data.
 TxdTexture Palette8Texture(std::string name, int width, int height, std::vector<std::uint8_t> palette_rgba,
@@ -97,6 +74,11 @@ class TxdBuilder {
     device_ = device;
     return *this;
   }
+  // Stamps every chunk header with this library id (the plain version 0x310 by default).
+  TxdBuilder& Version(std::uint32_t version) {
+    version_ = version;
+    return *this;
+  }
   const std::vector<TxdTexture>& textures() const { return textures_; }
 
   std::vector<std::uint8_t> Build() const;
@@ -109,6 +91,7 @@ class TxdBuilder {
   std::int32_t count_ = 0;
   bool hasCount_ = false;
   std::uint16_t device_ = 0;
+  std::uint32_t version_ = library_id::kPlain;
 };
 
 }  // namespace pictorn

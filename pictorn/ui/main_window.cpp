@@ -199,6 +199,7 @@ void TfmMain::BuildMenus() {
   miMMExportAllDds = MakeAction(miMMExportAll, "miMMExportAllDds", "&DDS...");
   miMMExportAllBmp = MakeAction(miMMExportAll, "miMMExportAllBmp", "&BMP...");
   miMMImportAll = MakeAction(miCommands, "miMMImportAll", "Import a&ll...");
+  BuildAuthoringMenu();
 
   miTools = MakeMenu(this, "miTools", "&Tools");
   mmMainMenu->addMenu(miTools);

@@ -12,6 +12,8 @@
 //   main_settings.cpp       the settings step, options, help and about
 #pragma once
 
+#include <functional>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
@@ -22,6 +24,8 @@
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/picture_file.h"
+#include "pictorn/dictionary/txd_writer.h"
+#include "platform/core/outcome.h"
 
 class QAction;
 class QFrame;
@@ -127,6 +131,15 @@ class TfmMain : public QMainWindow {
   void lbTexturesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State State);
   void lbDictionariesClick();
   void lbDictionariesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State State);
+  // The commands that author a dictionary (main_authoring.cpp).
+  void BuildAuthoringMenu();
+  void miNewDictionaryClick();
+  void miAddTextureClick();
+  void miDeleteTextureClick();
+  void miRenameTextureClick();
+  void miImportResizedClick();
+  void miPropertiesClick();
+  void Author(const std::function<platform::Outcome(TDictionaryParts&)>& operation, const std::string& select);
 
   // Writes an item's text in the row the way both lists draw: the rectangle filled with
   // the current brush, the text at its top-left corner with no margin.

@@ -134,7 +134,10 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   EXPECT_EQ(names(w.miFile), QStringList({"miOpen=&Open", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
   EXPECT_EQ(names(w.miCommands),
             QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo", "miN3=-",
-                         "miMMExportAll=Export &all", "miMMImportAll=Import a&ll..."}));
+                         "miMMExportAll=Export &all", "miMMImportAll=Import a&ll...", "miN4=-",
+                         "miNewDictionary=Ne&w dictionary...", "miAddTexture=Add te&xture...",
+                         "miDeleteTexture=Delete textu&re", "miRenameTexture=Rena&me texture...",
+                         "miImportResized=Import re&sized...", "miProperties=&Properties..."}));
   EXPECT_EQ(names(w.miMMExportAll),
             QStringList({"miMMExportAllPng=&PNG...", "miMMExportAllDds=&DDS...", "miMMExportAllBmp=&BMP..."}));
   EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha"}));
