@@ -66,7 +66,9 @@ TEST(Cli, EveryProgramAndToolAnswersHelpAndWritesNothing) {
 // The kinds of archive and the side files are told in one text by --help and the ReadMe
 // file, and the side files it names are those the archive code makes.
 TEST(Cli, HelpAndTheReadMeTellTheKindsAndTheSideFilesTheCodeMakes) {
-  const CliRun help = Cli({"--help"});
+  CliRun help = Cli({"--help"});
+  // Windows' C run-time writes the text's line ends as CR LF.
+  std::erase(help.out, '\r');
   const char* source = std::getenv("GTA_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string readMe =

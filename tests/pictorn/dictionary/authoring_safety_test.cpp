@@ -93,7 +93,9 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
       }
       after = ReadAll(file);
       ASSERT_NE(before, after);
-      if (target.archive) ASSERT_EQ(after.size() > before.size(), target.moves);
+      if (target.archive) {
+        ASSERT_EQ(after.size() > before.size(), target.moves);
+      }
       names = Names(folder.Path(""));
     }
     {

@@ -137,7 +137,9 @@ TEST(Authoring, AddsEveryLayoutToADictionaryOfEachGame) {
                   static_cast<std::int64_t>(blockSize));
         Picture24 colour, alpha;
         DecodeTexture(d.FileName, t, false, colour);
-        if (c.layout != TLayout::kLum8) EXPECT_LE(Difference(colour, picture.Colour, &picture.Alpha), c.colourError);
+        if (c.layout != TLayout::kLum8) {
+          EXPECT_LE(Difference(colour, picture.Colour, &picture.Alpha), c.colourError);
+        }
         if (c.alpha) {
           DecodeTexture(d.FileName, t, true, alpha);
           EXPECT_LE(Difference(alpha, picture.Alpha), 1);
@@ -341,7 +343,9 @@ TEST(Authoring, ConvertEncodesTheTextureAgainAndKeepsWhatNamesIt) {
         Picture24 colour;
         DecodeTexture(d.FileName, d.Textures[2], false, colour);
         const PictureRgba source = Picture(16, 8, true);
-        if (c.layout != TLayout::kLum8) EXPECT_LE(Difference(colour, source.Colour, &source.Alpha), c.colourError);
+        if (c.layout != TLayout::kLum8) {
+          EXPECT_LE(Difference(colour, source.Colour, &source.Alpha), c.colourError);
+        }
       }
 }
 
