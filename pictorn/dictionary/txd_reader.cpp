@@ -12,6 +12,7 @@ namespace pictorn {
 namespace {
 
 constexpr int kCountField = 24;
+constexpr std::uint32_t kDictionaryChunkType = 0x16;
 
 // Where the record after the one at `record` starts.
 std::int64_t NextRecord(const std::uint8_t* header, std::int64_t record, const TTexture& texture,
@@ -64,6 +65,15 @@ void ReadDictionary(TDictionary& dictionary) {
     record = NextRecord(header, record, texture, file_size);
   }
   file.Close();
+}
+
+bool HasDictionaryHeader(const TDictionary& dictionary) {
+  platform::File file(dictionary.FileName, platform::OpenMode::kRead);
+  if (file.Size() < dictionary.BaseOffset + 4) return false;
+  std::uint8_t type[4];
+  file.Seek(dictionary.BaseOffset);
+  file.Read(type, sizeof type);
+  return platform::ByteReader(type, sizeof type).U32() == kDictionaryChunkType;
 }
 
 void ResetDictionary(TDictionary& dictionary) {

@@ -28,6 +28,9 @@ constexpr std::int64_t kFirstRecord = 28;
 // hand-made file), the next record is taken to follow the raster block as its layout
 // gives it, 12 bytes of closing header after it.
 void ReadDictionary(TDictionary& dictionary);
+// Whether the file holds a texture dictionary's chunk at the dictionary's base offset
+// (a file too short for the chunk's type holds none). Failures to open or read raise.
+bool HasDictionaryHeader(const TDictionary& dictionary);
 
 // Empties the index: no file, no textures. BaseOffset, Title and FromArchive keep their
 // values.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
@@ -23,6 +24,7 @@
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/focus_frame.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
 #include "platform/qt/menus.h"
@@ -51,16 +53,24 @@ class TOwnerDrawDelegate : public QStyledItemDelegate {
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     draw_(painter, index.row(), option.rect, option.state);
+    platform::DrawFocusRow(painter, option);
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), kRowHeight};
   }
-  // The list's own hint is its tool tip wherever the pointer rests, over rows or not.
+  // The list's own hint is its tool tip wherever the pointer rests, over rows or not;
+  // a list without one shows the whole name of a row drawn cut short.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     if (view->toolTip().isEmpty()) {
+      QString text = index.isValid() ? index.data().toString() : QString();
+      if (const qsizetype marker = text.indexOf(kDictMarker); marker >= 0) text.truncate(marker);
+      if (!text.isEmpty() && QFontMetrics(option.font).horizontalAdvance(text) > option.rect.width()) {
+        QToolTip::showText(event->globalPos(), text, view);
+        return true;
+      }
       QToolTip::hideText();
       return false;
     }
@@ -81,6 +91,7 @@ QListWidget* MakeList(const QString& name, QWidget* parent) {
   QFont font = list->font();
   font.setPixelSize(11);  // fits the 13-pixel rows
   list->setFont(font);
+  platform::ShowFocusFrame(list);
   return list;
 }
 
@@ -341,6 +352,8 @@ void TfmMain::LoadFile(const QString& path) {
   SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
   lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);
+  // The keys go to the textures from the start, after an open at start-up too.
+  lbTextures->setFocus(Qt::OtherFocusReason);
   if (ArchiveKindOf(Dictionary.FileName))
     LoadIMGFile(path);
   else
@@ -358,7 +371,24 @@ void TfmMain::ResetDict() {
 
 void TfmMain::ReadDict() {
   lbTextures->clear();
-  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [this] { ReadDictionary(Dictionary); });
+  lbTextures->setToolTip(QString());
+  const QString file = platform::FromLocalPath(Dictionary.FileName);
+  bool dictionary = false;
+  platform::NameFailures(file, [this, &dictionary] { dictionary = HasDictionaryHeader(Dictionary); });
+  // A file that is no dictionary, or one that cannot be read, leaves nothing of itself in
+  // the window: a lone file is closed, an archive keeps its list of dictionaries.
+  const QString title = platform::FromLocalPath(Dictionary.Title);
+  if (!dictionary) {
+    ForgetDictionary();
+    Error("'" + title + "' is not a texture dictionary.");
+    return;
+  }
+  try {
+    platform::NameFailures(file, [this] { ReadDictionary(Dictionary); });
+  } catch (...) {
+    ForgetDictionary();
+    throw;
+  }
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
@@ -367,7 +397,19 @@ void TfmMain::ReadDict() {
     SelectRow(lbTextures, 0);
     lbTexturesClick();
   }
-  setWindowTitle("Pictorn - " + platform::FromLocalPath(Dictionary.Title) + " - Brindlecot");
+  // A file that cannot be written says so from the start.
+  setWindowTitle("Pictorn - " + title + (ReadOnly() ? " (read-only)" : "") + " - Brindlecot");
+}
+
+void TfmMain::ForgetDictionary() {
+  if (!Dictionary.FromArchive) {
+    ResetDict();
+    return;
+  }
+  Dictionary.Textures.clear();
+  Dictionary.TextureCount = 0;
+  lbTextures->clear();
+  setWindowTitle(kCaption);
 }
 
 void TfmMain::Error(const QString& message) {
@@ -419,7 +461,9 @@ void TfmMain::DrawTex(int Index, bool Alpha) {
 
 void TfmMain::DrawListRow(QPainter* Canvas, const QRect& Rect, const QString& text) {
   Canvas->fillRect(Rect, Canvas->brush());
-  Canvas->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  // A name wider than the row ends in an ellipsis; its tool tip gives it whole.
+  const QString shown = Canvas->fontMetrics().elidedText(text, Qt::ElideRight, Rect.width());
+  Canvas->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
 void TfmMain::lbTexturesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State) {
@@ -447,12 +491,28 @@ void TfmMain::miCommandsClick() {
                         {miMMDraw->menuAction(), miMMExport->menuAction(), miMMImport->menuAction(), miMMInfo});
   // The commands over every texture need a dictionary or an archive open.
   EnableTextureCommands(lbDictionaries->count() > 0, {miMMExportAll->menuAction(), miMMImportAll});
+  EnableImports(miMMImport->menuAction(), Alpha1, miMMImportAll);
 }
 
 void TfmMain::pmTexturesPopup() {
   EnableTextureCommands(SelectedTexture() >= 0,
                         {miDraw->menuAction(), miExport->menuAction(), miImport->menuAction(), miInfo});
+  EnableImports(miImport->menuAction(), miImportAlpha, nullptr);
 }
+
+void TfmMain::EnableImports(QAction* import, QAction* alpha, QAction* importAll) {
+  // Nothing is offered that could only be refused after the user chose a picture: no
+  // import into a file that cannot be written, no alpha import into a layout without
+  // alpha.
+  if (ReadOnly()) {
+    import->setEnabled(false);
+    if (importAll) importAll->setEnabled(false);
+  }
+  const int index = SelectedTexture();
+  alpha->setEnabled(index >= 0 && HoldsAlpha(Dictionary.Textures[static_cast<std::size_t>(index)]));
+}
+
+bool TfmMain::ReadOnly() const { return !Dictionary.FileName.empty() && platform::IsReadOnlyFile(Dictionary.FileName); }
 
 void TfmMain::miBrindlecotClick() {
   // From the about box, the message about a missing browser is the box's.

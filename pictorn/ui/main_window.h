@@ -193,6 +193,14 @@ class TfmMain : public QMainWindow {
   void Handle(QAction* action, void (TfmMain::*handler)());
   // Runs handler as the list's click (see main_window.cpp).
   void ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)());
+  // Enables an Import menu's entries by the file and the selected texture (the main
+  // menu's Import all too, when given).
+  void EnableImports(QAction* import, QAction* alpha, QAction* importAll);
+  // Whether the open dictionary's file cannot be written.
+  bool ReadOnly() const;
+  // After a dictionary that could not be read: a lone file is closed, the textures of
+  // an archive's entry are forgotten.
+  void ForgetDictionary();
   // Selects a row without running the list's click handler.
   void SelectRow(QListWidget* list, int row);
 

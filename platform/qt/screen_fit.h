@@ -1,0 +1,28 @@
+// Keeping windows on the screen: the part of the screen that windows may take (without
+// panels and docks), and the placing of a window inside it.
+#pragma once
+
+#include <QRect>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// The available geometry of the window's screen (the primary one before it has one),
+// or the area a test set.
+QRect AvailableArea(const QWidget* window);
+// Makes AvailableArea answer area for every window (nothing: the screens' own again).
+void SetAvailableAreaOverride(std::optional<QRect> area);
+
+// Where an outer rectangle goes to lie inside area: moved in as far as it sticks out,
+// its top-left corner kept inside when it is larger than the area (the title bar stays
+// reachable).
+QRect MovedInside(const QRect& outer, const QRect& area);
+
+// Moves a top-level window inside the available area by its outer frame, and first
+// makes its client area smaller where its frame would not fit (not below its minimum
+// size).
+void KeepOnScreen(QWidget* window);
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+// The main window's habits of a desktop tool: where the keys go and that it shows, what
+// a file that cannot serve says before the user chooses anything, names that do not
+// fit their rows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QToolTip>
+#include <filesystem>
+
+#include "pictorn/ui/main_window.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/qt/scripted_dialogs.h"
+#include "tests/support/txd_fixture.h"
+
+namespace pictorn {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScriptedDialogs;
+
+class WindowHabitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    txd_.Add(test::Rgb16("grass", 16, 8)).Add(test::Rgba32("wall", 32, 16)).Add(test::Pal8("road", 8, 8));
+    path_ = dir_.Write("generic.txd", txd_);
+  }
+  void TearDown() override {
+    window_.reset();
+    TfmViewer::DestroyAll();
+  }
+
+  TfmMain& Start(QStringList args = {"pictorn"}) {
+    window_ = std::make_unique<TfmMain>(args);
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    return *window_;
+  }
+  void Open(const std::string& path) {
+    dialogs_.AnswerOpen(QString::fromStdString(path));
+    window_->miOpen->trigger();
+  }
+  void OpenAndClose(QMenu* menu) {
+    menu->popup(window_->mapToGlobal(QPoint(20, 20)));
+    menu->hide();
+  }
+
+  ScriptedDialogs dialogs_;
+  test::TempDir dir_;
+  TxdBuilder txd_;
+  std::string path_;
+  std::unique_ptr<TfmMain> window_;
+};
+
+// The pixels of a row's bottom line that have the given colour.
+int PixelsOfColour(const QImage& image, const QRect& row, const QColor& colour) {
+  int n = 0;
+  for (int x = row.left(); x <= row.right(); ++x) n += image.pixelColor(x, row.bottom()) == colour;
+  return n;
+}
+
+// The focus starts on the texture list whichever way the dictionary was opened, and
+// the list that holds it shows a frame and the dotted rectangle on its current row;
+// the other list shows neither.
+TEST_F(WindowHabitsTest, TheFocusStartsOnTheTexturesAndIsDrawn) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "opened at start-up" : "opened through the menu");
+    TfmMain& w = atStart ? Start({"pictorn", QString::fromStdString(path_)}) : Start();
+    if (!atStart) Open(path_);
+    EXPECT_TRUE(w.lbTextures->hasFocus());
+    QTest::keyClick(w.lbTextures, Qt::Key_Down);
+    EXPECT_EQ(w.SelectedTexture(), 1);
+
+    const QRect row = w.lbTextures->visualItemRect(w.lbTextures->item(1));
+    const QColor pen = w.lbTextures->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const QColor frame = w.lbTextures->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage focused = w.lbTextures->viewport()->grab().toImage();
+    EXPECT_GT(PixelsOfColour(focused, row, pen), row.width() / 4) << "a dotted line under the current row";
+    const QImage list = w.lbTextures->grab().toImage();
+    EXPECT_EQ(list.pixelColor(0, list.height() / 2), frame);
+    EXPECT_EQ(list.pixelColor(list.width() - 1, list.height() / 2), frame);
+
+    // Tab takes the focus to the dictionaries list: the frame and the rectangle follow.
+    QTest::keyClick(w.lbTextures, Qt::Key_Tab);
+    ASSERT_TRUE(w.lbDictionaries->hasFocus());
+    EXPECT_EQ(PixelsOfColour(w.lbTextures->viewport()->grab().toImage(), row, pen), 0);
+    EXPECT_NE(w.lbTextures->grab().toImage().pixelColor(0, list.height() / 2), frame);
+    EXPECT_EQ(w.lbDictionaries->grab().toImage().pixelColor(0, w.lbDictionaries->height() / 2), frame);
+    window_.reset();
+  }
+}
+
+// A file that holds no dictionary says so, by its name, and leaves the window empty; so
+// does one whose dictionary cannot be read to its end.
+TEST_F(WindowHabitsTest, AFileThatIsNoDictionaryIsNamedAndTheWindowReset) {
+  std::vector<std::uint8_t> cut = txd_.Build();
+  cut.resize(static_cast<std::size_t>(txd_.RecordPositions()[1] + 50));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    QString message;
+  };
+  const Case cases[] = {
+      {"notes.txd", std::vector<std::uint8_t>(300, 'x'), "'notes.txd' is not a texture dictionary."},
+      {"tiny.txd", {0x16, 0}, "'tiny.txd' is not a texture dictionary."},
+      {"cut.txd", cut, "Read beyond end of file (" + QString::fromStdString(dir_.File("cut.txd")) + ")."},
+  };
+  TfmMain& w = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(path_);
+    dialogs_.clear();
+    Open(dir_.Write(c.name, c.bytes));
+    EXPECT_EQ(dialogs_.lastMessage(), c.message);
+    EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+    EXPECT_EQ(w.lbDictionaries->count(), 0);
+    EXPECT_EQ(w.lbTextures->count(), 0);
+    EXPECT_TRUE(w.lbTextures->toolTip().isEmpty());
+    EXPECT_TRUE(w.Dictionary.FileName.empty());
+  }
+}
+
+// What could only be refused after the user chose a picture is not offered: no import
+// into a file that cannot be written, which the caption names from the start, and no
+// alpha import into a layout without alpha.
+TEST_F(WindowHabitsTest, ImportsThatCannotWorkAreDisabled) {
+  struct Row {
+    int row;
+    bool alpha;  // the layout holds alpha
+  };
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    const std::string path = dir_.Write(readOnly ? "locked.txd" : "open.txd", txd_);
+    if (readOnly)
+      fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    TfmMain& w = Start();
+    Open(path);
+    EXPECT_EQ(w.windowTitle(),
+              readOnly ? "Pictorn - locked.txd (read-only) - Brindlecot" : "Pictorn - open.txd - Brindlecot");
+    for (const Row r : {Row{0, false}, Row{1, true}, Row{2, true}}) {
+      SCOPED_TRACE(r.row);
+      w.lbTextures->setCurrentRow(r.row);
+      OpenAndClose(w.miCommands);
+      EXPECT_EQ(w.miMMImport->menuAction()->isEnabled(), !readOnly);
+      EXPECT_EQ(w.miMMImportAll->isEnabled(), !readOnly);
+      EXPECT_EQ(w.Alpha1->isEnabled(), r.alpha);
+      EXPECT_TRUE(w.miMMExport->menuAction()->isEnabled());
+      OpenAndClose(w.pmTextures);
+      EXPECT_EQ(w.miImport->menuAction()->isEnabled(), !readOnly);
+      EXPECT_EQ(w.miImportAlpha->isEnabled(), r.alpha);
+    }
+    window_.reset();
+    if (readOnly) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// A name wider than its row ends in an ellipsis, and its tool tip gives it whole; a
+// name that fits has no tool tip of its own.
+TEST_F(WindowHabitsTest, NamesCutShortEndInAnEllipsisAndShowWhole) {
+  const std::string longName = "a_dictionary_with_a_name_far_too_long_for_its_list.txd";
+  TfmMain& w = Start();
+  Open(dir_.Write(longName, txd_));
+  auto render = [](const std::function<void(QPainter*)>& draw) {
+    QImage image(60, 13, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::black);
+    draw(&p);
+    return image;
+  };
+  const QRect narrow(0, 0, 60, 13);
+  const QString text = QString::fromStdString(longName);
+  const QImage drawn = render([&](QPainter* p) { TfmMain::DrawListRow(p, narrow, text); });
+  const QImage clipped = render([&](QPainter* p) {
+    p->fillRect(narrow, Qt::white);
+    p->drawText(narrow, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  });
+  EXPECT_NE(drawn, clipped);
+  const QImage ellipsis = render(
+      [&](QPainter* p) { TfmMain::DrawListRow(p, narrow, p->fontMetrics().elidedText(text, Qt::ElideRight, 60)); });
+  EXPECT_EQ(drawn, ellipsis);
+
+  // A tip shown before the event stays as it was unless the row shows its own.
+  auto tipOver = [](QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QToolTip::showText(list->viewport()->mapToGlobal(at), "none", list);
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::text() == "none" ? QString() : QToolTip::text();
+  };
+  EXPECT_EQ(tipOver(w.lbDictionaries, 0), text);
+  Open(path_);
+  EXPECT_EQ(tipOver(w.lbDictionaries, 0), QString());
+  QToolTip::hideText();
+}
+
+}  // namespace
+}  // namespace pictorn
