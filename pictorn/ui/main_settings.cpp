@@ -49,10 +49,12 @@ struct FileClass {
   const char* pattern;
 };
 
-constexpr FileClass kTxdClass = {"\\GTA3.TextureDictionary\\", "\\.txd\\", "GTA3.TextureDictionary",
-                                 "application/x-gta3-texture-dictionary", "GTA3 texture dictionary", "*.txd"};
-constexpr FileClass kImgClass = {"\\GTA3.ImageArchive\\", "\\.img\\", "GTA3.ImageArchive",
-                                 "application/x-gta3-image-archive", "GTA3 image archive", "*.img"};
+constexpr FileClass kTxdClass = {"\\GTA3.TextureDictionary\\", "\\.txd\\",
+                                 "GTA3.TextureDictionary",     "application/x-gta3-texture-dictionary",
+                                 "GTA3 texture dictionary",    "*.txd"};
+constexpr FileClass kImgClass = {"\\GTA3.ImageArchive\\", "\\.img\\",
+                                 "GTA3.ImageArchive",     "application/x-gta3-image-archive",
+                                 "GTA3 image archive",    "*.img"};
 
 // Writes one association row: the default value of a key under the shell's classes.
 void WriteRow(Registry& classes, const std::string& key, const std::string& value) {
@@ -108,8 +110,8 @@ const std::string& IconPng() {
 
 platform::DesktopProgram DesktopEntry() {
   // The second id is the desktop entry that the installed program comes with.
-  return {"brindlecot-pictorn", "Pictorn", "View, export and import GTA3 textures", platform::ProgramPath(),
-          IconPng(), "example.brindlecot.Pictorn"};
+  return {"brindlecot-pictorn",    "Pictorn", "View, export and import GTA3 textures",
+          platform::ProgramPath(), IconPng(), "example.brindlecot.Pictorn"};
 }
 
 platform::DesktopFileType DesktopType(const FileClass& type) {

@@ -28,6 +28,7 @@
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/screen_fit.h"
 
 namespace pictorn {
 
@@ -194,6 +195,7 @@ void TfmMain::BuildMenus() {
   miCommands->addMenu(miMMDraw);
   miMMDrawTexture = MakeAction(miMMDraw, "miMMDrawTexture", "&Texture");
   miMMDrawAlpha = MakeAction(miMMDraw, "miMMDrawAlpha", "&Alpha");
+  miMMDrawWithAlpha = MakeAction(miMMDraw, "miMMDrawWithAlpha", "Texture &with alpha");
   miMMExport = MakeMenu(miCommands, "miMMExport", "&Export");
   miCommands->addMenu(miMMExport);
   miMMExportTexture = MakeAction(miMMExport, "miMMExportTexture", "&Texture");
@@ -227,6 +229,7 @@ void TfmMain::BuildMenus() {
   pmTextures->addMenu(miDraw);
   miDrawBitmap = MakeAction(miDraw, "miDrawBitmap", "&Texture");
   miDrawAlpha = MakeAction(miDraw, "miDrawAlpha", "&Alpha");
+  miDrawWithAlpha = MakeAction(miDraw, "miDrawWithAlpha", "Texture &with alpha");
   miExport = MakeMenu(pmTextures, "miExport", "&Export");
   pmTextures->addMenu(miExport);
   miExportTexture = MakeAction(miExport, "miExportTexture", "&Texture");
@@ -242,6 +245,7 @@ void TfmMain::BuildMenus() {
   Handle(miExit, &TfmMain::miExitClick);
   for (QAction* a : {miMMDrawTexture, miDrawBitmap}) Handle(a, &TfmMain::miDrawBitmapClick);
   for (QAction* a : {miMMDrawAlpha, miDrawAlpha}) Handle(a, &TfmMain::miDrawAlphaClick);
+  for (QAction* a : {miMMDrawWithAlpha, miDrawWithAlpha}) Handle(a, &TfmMain::miDrawWithAlphaClick);
   for (QAction* a : {miMMExportTexture, miExportTexture}) Handle(a, &TfmMain::miExportTextureClick);
   for (QAction* a : {miMMExportAlpha, miExportAlpha}) Handle(a, &TfmMain::miExportAlphaClick);
   for (QAction* a : {miMMImportTexture, miImportTexture}) Handle(a, &TfmMain::miImportTextureClick);
@@ -262,6 +266,48 @@ void TfmMain::BuildMenus() {
   connect(lbTextures, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmTextures->popup(lbTextures->viewport()->mapToGlobal(at)); });
   platform::AddMenuBarKey(this, mmMainMenu);
+
+  // The panel's zoom: its pop-up menu, the wheel over it, and the keys of the viewers
+  // anywhere in the window.
+  struct Zoom {
+    QAction** action;
+    const char* name;
+    const char* caption;
+    QList<QKeySequence> keys;
+    std::function<void()> run;
+  };
+  const Zoom zooms[] = {
+      {&miZoomIn,
+       "miZoomIn",
+       "Zoom &in",
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+       [this] { imgAutoViewer->ZoomIn(); }},
+      {&miZoomOut,
+       "miZoomOut",
+       "Zoom &out",
+       {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+       [this] { imgAutoViewer->ZoomOut(); }},
+      {&miZoomFit, "miZoomFit", "&Fit", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { imgAutoViewer->ZoomToFit(); }},
+      {&miZoomActual,
+       "miZoomActual",
+       "&1:1",
+       {QKeySequence(Qt::CTRL | Qt::Key_1)},
+       [this] { imgAutoViewer->SetZoom(1); }},
+  };
+  for (const Zoom& z : zooms) {
+    *z.action = new QAction(z.caption, this);
+    (*z.action)->setObjectName(z.name);
+    (*z.action)->setShortcuts(z.keys);
+    // Within this window's controls only: a viewer it owns has the same keys for itself.
+    (*z.action)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(*z.action, &QAction::triggered, this, [this, run = z.run] { platform::RunHandler(run, this); });
+    imgAutoViewer->addAction(*z.action);
+    centralWidget()->addAction(*z.action);
+  }
+  imgAutoViewer->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // A double-click on a texture opens its viewer.
+  connect(lbTextures, &QAbstractItemView::doubleClicked, this,
+          [this] { platform::RunHandler([this] { miDrawBitmapClick(); }, this); });
 }
 
 void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
@@ -309,6 +355,7 @@ void TfmMain::FormCreate() {
   platform::SetApplicationTitle(windowTitle());
   setWindowIcon(QApplication::windowIcon());
   platform::CentreOnScreen(this);
+  platform::KeepOnScreen(this);
   SettingsStep();
   if (arguments_.size() > 1 && platform::FileExists(platform::LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
 }
@@ -452,10 +499,12 @@ void TfmMain::AutoView(int Index, bool Alpha) {
   imgAutoViewer->update();
 }
 
-void TfmMain::DrawTex(int Index, bool Alpha) {
+void TfmMain::DrawTex(int Index, bool Alpha) { DrawTex(Index, Alpha ? TView::kAlpha : TView::kTexture); }
+
+void TfmMain::DrawTex(int Index, TView View) {
   // Owned by this window, so that it stays above it and goes with it.
   auto viewer = std::make_unique<TfmViewer>(this);
-  viewer->DrawTex(Dictionary, Index, Alpha);
+  viewer->DrawTex(Dictionary, Index, View);
   viewer.release()->show();
 }
 
@@ -479,6 +528,10 @@ void TfmMain::miDrawBitmapClick() {
 
 void TfmMain::miDrawAlphaClick() {
   if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), true);
+}
+
+void TfmMain::miDrawWithAlphaClick() {
+  if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), TView::kWithAlpha);
 }
 
 void TfmMain::miInfoClick() {

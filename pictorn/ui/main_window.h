@@ -22,6 +22,7 @@
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/picture_file.h"
+#include "pictorn/ui/viewer.h"
 
 class QAction;
 class QFrame;
@@ -78,8 +79,10 @@ class TfmMain : public QMainWindow {
   // The program's error box: error type, caption "Error", one OK button.
   void Error(const QString& message);
 
-  // A new viewer window showing texture Index (its alpha channel when Alpha).
+  // A new viewer window showing texture Index (its alpha channel when Alpha, or the
+  // texture over a checkerboard by its alpha).
   void DrawTex(int Index, bool Alpha);
+  void DrawTex(int Index, TView View);
   // Decodes texture Index into the auto-view panel's picture and repaints it.
   void AutoView(int Index, bool Alpha);
 
@@ -108,6 +111,7 @@ class TfmMain : public QMainWindow {
   void miExitClick();
   void miDrawBitmapClick();
   void miDrawAlphaClick();
+  void miDrawWithAlphaClick();
   void miExportTextureClick();
   void miExportAlphaClick();
   void miImportTextureClick();
@@ -150,6 +154,7 @@ class TfmMain : public QMainWindow {
   QMenu* miMMDraw;
   QAction* miMMDrawTexture;
   QAction* miMMDrawAlpha;
+  QAction* miMMDrawWithAlpha;
   QMenu* miMMExport;
   QAction* miMMExportTexture;
   QAction* miMMExportAlpha;
@@ -175,6 +180,7 @@ class TfmMain : public QMainWindow {
   QMenu* miDraw;
   QAction* miDrawBitmap;
   QAction* miDrawAlpha;
+  QAction* miDrawWithAlpha;
   QMenu* miExport;
   QAction* miExportTexture;
   QAction* miExportAlpha;
@@ -182,6 +188,11 @@ class TfmMain : public QMainWindow {
   QAction* miImportTexture;
   QAction* miImportAlpha;
   QAction* miInfo;
+  // The auto-view panel's zoom, on its pop-up menu and by their keys in the window.
+  QAction* miZoomIn;
+  QAction* miZoomOut;
+  QAction* miZoomFit;
+  QAction* miZoomActual;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -137,13 +137,15 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
                          "miMMExportAll=Export &all", "miMMImportAll=Import a&ll..."}));
   EXPECT_EQ(names(w.miMMExportAll),
             QStringList({"miMMExportAllPng=&PNG...", "miMMExportAllDds=&DDS...", "miMMExportAllBmp=&BMP..."}));
-  EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miMMDraw),
+            QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha", "miMMDrawWithAlpha=Texture &with alpha"}));
   EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=&Texture", "miMMExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=&Texture", "Alpha1=&Alpha"}));
   EXPECT_EQ(names(w.miTools), QStringList({"miOptions=&Options"}));
   EXPECT_EQ(names(w.miHelp), QStringList({"miShowHelp=&Help", "miN2=-", "miAbout=&About", "miBrindlecot=&Brindlecot"}));
   EXPECT_EQ(names(w.pmTextures), QStringList({"miDraw=&Draw", "miExport=&Export", "miImport=&Import", "miInfo=I&nfo"}));
-  EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miDraw),
+            QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha", "miDrawWithAlpha=Texture &with alpha"}));
   EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=&Texture", "miExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=&Texture", "miImportAlpha=&Alpha"}));
   for (QMenu* menu : w.findChildren<QMenu*>())
