@@ -72,6 +72,7 @@ QString Lines(const QStringList& lines) {
 
 void TfmMain::ExportAll(PictureFormat Format) {
   if (lbDictionaries->count() == 0) return;
+  if (!DictionaryUnchanged()) return;
   platform::FolderRequest request;
   request.caption = "Export all...";
   request.prompt = Dictionary.FromArchive
@@ -117,6 +118,7 @@ void TfmMain::ExportAll(PictureFormat Format) {
 
 void TfmMain::ImportAll() {
   if (lbDictionaries->count() == 0) return;
+  if (!DictionaryUnchanged()) return;
   platform::FolderRequest request;
   request.caption = "Import all...";
   request.prompt = Dictionary.FromArchive
@@ -157,7 +159,9 @@ void TfmMain::ImportAll() {
   platform::dialogs().Show(this,
                            stopped.startsWith("Stopped") ? platform::MsgType::kError : platform::MsgType::kInformation,
                            platform::MsgButtons::kOk, text);
-  // The open dictionary's selected texture shows what the file holds now.
+  // The open dictionary's selected texture shows what the file holds now, which this
+  // window wrote.
+  StampDictionary();
   lbTexturesClick();
 }
 

@@ -436,6 +436,7 @@ void TfmMain::ReadDict() {
     ForgetDictionary();
     throw;
   }
+  StampDictionary();
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
@@ -446,6 +447,43 @@ void TfmMain::ReadDict() {
   }
   // A file that cannot be written says so from the start.
   setWindowTitle("Pictorn - " + title + (ReadOnly() ? " (read-only)" : "") + " - Brindlecot");
+}
+
+void TfmMain::StampDictionary() {
+  if (!platform::StampOf(Dictionary.FileName, dictionaryStamp_)) dictionaryStamp_ = {};
+}
+
+bool TfmMain::DictionaryUnchanged() {
+  if (Dictionary.FileName.empty()) return true;
+  platform::FileStamp now;
+  if (platform::StampOf(Dictionary.FileName, now) && now == dictionaryStamp_) return true;
+  const QString question = "'" + platform::FromLocalPath(Dictionary.Title) +
+                           "' was changed on disk by another program since it was read.\n\n"
+                           "Do you want to read it again?";
+  if (platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo, question) ==
+      platform::MsgResult::kYes) {
+    ReloadDictionary();
+  } else {
+    // The panel no longer shows what the file holds: it shows nothing.
+    imgAutoViewer->Picture() = Picture24();
+    imgAutoViewer->update();
+  }
+  return false;
+}
+
+void TfmMain::ReloadDictionary() {
+  const QString path = platform::FromLocalPath(Dictionary.FromArchive ? ArcInfo.IMGFile : Dictionary.FileName);
+  const int dictionaryRow = lbDictionaries->currentRow();
+  const int textureRow = lbTextures->currentRow();
+  LoadFile(path);
+  if (Dictionary.FromArchive && dictionaryRow > 0 && dictionaryRow < lbDictionaries->count()) {
+    SelectRow(lbDictionaries, dictionaryRow);
+    lbDictionariesClick();
+  }
+  if (textureRow > 0 && textureRow < lbTextures->count()) {
+    SelectRow(lbTextures, textureRow);
+    lbTexturesClick();
+  }
 }
 
 void TfmMain::ForgetDictionary() {
@@ -475,6 +513,8 @@ int TfmMain::SelectedTexture() const {
 void TfmMain::lbTexturesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
+  // What another program wrote since the file was read would be drawn as noise.
+  if (!DictionaryUnchanged()) return;
   TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
   // The hint and the Info box name the clear texels of a DXT1 texture flagged opaque,
   // which only its blocks show; a file that cannot be read fails in the drawing below.
@@ -502,6 +542,7 @@ void TfmMain::AutoView(int Index, bool Alpha) {
 void TfmMain::DrawTex(int Index, bool Alpha) { DrawTex(Index, Alpha ? TView::kAlpha : TView::kTexture); }
 
 void TfmMain::DrawTex(int Index, TView View) {
+  if (!DictionaryUnchanged()) return;
   // Owned by this window, so that it stays above it and goes with it.
   auto viewer = std::make_unique<TfmViewer>(this);
   viewer->DrawTex(Dictionary, Index, View);

@@ -23,6 +23,7 @@
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/picture_file.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
 
 class QAction;
 class QFrame;
@@ -204,6 +205,15 @@ class TfmMain : public QMainWindow {
   void Handle(QAction* action, void (TfmMain::*handler)());
   // Runs handler as the list's click (see main_window.cpp).
   void ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)());
+  // Whether the open dictionary's file is as it was read (or last written by this
+  // window). When another program changed it, asks whether to read it again, does so on
+  // Yes, and gives false either way: the command that asked does not go on with an
+  // index that no longer describes the file.
+  bool DictionaryUnchanged();
+  // Notes the file as this window read or wrote it.
+  void StampDictionary();
+  // Reads the open file again, keeping the chosen dictionary of an archive where it can.
+  void ReloadDictionary();
   // Enables an Import menu's entries by the file and the selected texture (the main
   // menu's Import all too, when given).
   void EnableImports(QAction* import, QAction* alpha, QAction* importAll);
@@ -222,6 +232,7 @@ class TfmMain : public QMainWindow {
   QStringList arguments_;
   bool selecting_ = false;
   bool dictionaryChanged_ = false;
+  platform::FileStamp dictionaryStamp_;
   // Whether the selection changed since the last mouse press on each list.
   bool texturesChangedByPress_ = false;
   bool dictionariesChangedByPress_ = false;
