@@ -78,8 +78,10 @@ void TfmMain::ExportAll(PictureFormat Format) {
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder for the pictures: each dictionary of the archive gets a folder in it."
                        : "Choose the folder for the pictures of every texture.";
+  request.initialDir = RememberedFolder("LastExportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
+  RememberFolder("LastExportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList skipped;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, skipped);
@@ -124,8 +126,10 @@ void TfmMain::ImportAll() {
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder that Export all wrote: each dictionary's pictures in its own folder."
                        : "Choose the folder of the pictures: each one named after its texture.";
+  request.initialDir = RememberedFolder("LastImportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
+  RememberFolder("LastImportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList imported, lines;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);

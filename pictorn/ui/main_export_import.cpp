@@ -1,5 +1,7 @@
 // Export of a texture or its alpha channel to BMP, PNG or DDS, and import from them into
 // the dictionary file in place.
+#include <QFileInfo>
+
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
@@ -38,10 +40,12 @@ void TfmMain::ExportTex(int Index, bool Alpha) {
   request.title = "Export Texture...";
   request.fileName = SuggestedName(texture, Alpha);
   request.filter = kPictureFilter;
+  request.initialDir = RememberedFolder("LastExportDir");
   int filter = 0;
   request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().SaveFile(this, request);
   if (!chosen) return;
+  RememberFolder("LastExportDir", QFileInfo(*chosen).absolutePath());
   std::string path = platform::LocalPath(*chosen);
   // A name typed without an extension takes the chosen filter's.
   const PictureFormat format = ChosenFormat(path, filter);
@@ -69,10 +73,12 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.fileName = SuggestedName(texture, Alpha);
   request.filter = kPictureFilter;
   request.mustExist = true;
+  request.initialDir = RememberedFolder("LastImportDir");
   int filter = 0;
   request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
+  RememberFolder("LastImportDir", QFileInfo(*chosen).absolutePath());
   TTransferOutcome result;
   std::string notice;
   try {

@@ -151,6 +151,34 @@ void DesktopUnregister(QWidget* owner, const FileClass& type) {
 
 }  // namespace
 
+QString TfmMain::RememberedFolder(const char* kind) const {
+  try {
+    Registry reg;
+    if (!reg.OpenKey(kSettingsKey, false) || !reg.ValueExists(kind) ||
+        reg.GetDataType(kind) != platform::RegistryDataType::kString)
+      return {};
+    const std::string folder = reg.ReadString(kind);
+    return platform::DirectoryExists(folder) ? platform::FromLocalPath(folder) : QString();
+  } catch (const platform::AppError&) {
+    return {};
+  }
+}
+
+void TfmMain::RememberFolder(const char* kind, const QString& folder) {
+  if (folder.isEmpty()) return;
+  try {
+    Registry reg;
+    reg.OpenKey(kSettingsKey, true);
+    reg.WriteString(kind, platform::LocalPath(folder));
+  } catch (const platform::AppError&) {
+  }
+}
+
+platform::RecentFiles& TfmMain::Recent() {
+  static platform::RecentFiles recent(kSettingsKey);
+  return recent;
+}
+
 void TfmMain::SettingsStep() {
   Registry reg;
   reg.OpenKey(kSettingsKey, true);

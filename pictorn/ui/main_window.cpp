@@ -1,12 +1,18 @@
 #include "pictorn/ui/main_window.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -167,6 +173,24 @@ void TfmMain::BuildDesign() {
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbTexturesDrawItem(c, i, r, s); }, lbTextures));
   ConnectClick(lbTextures, &texturesChangedByPress_, &TfmMain::lbTexturesClick);
 
+  // The live filter of the textures, beside their heading.
+  edFilter = new QLineEdit(client);
+  edFilter->setObjectName("edFilter");
+  edFilter->setPlaceholderText("Filter");
+  edFilter->setClearButtonEnabled(true);
+  edFilter->setToolTip("Shows only the textures whose names hold this text");
+  QFont small = edFilter->font();
+  small.setPixelSize(11);
+  edFilter->setFont(small);
+  edFilter->setGeometry(lblTex->x() + lblTex->width() + 6, 1,
+                        lbTextures->x() + lbTextures->width() - lblTex->x() - lblTex->width() - 6, 17);
+  connect(edFilter, &QLineEdit::textChanged, this, [this] { platform::RunHandler([this] { ApplyFilter(); }, this); });
+  // Down from the filter goes to the textures it shows.
+  edFilter->installEventFilter(this);
+  setTabOrder(lbDictionaries, edFilter);
+  setTabOrder(edFilter, lbTextures);
+  setAcceptDrops(true);
+
   pnAutoView = new QFrame(client);
   pnAutoView->setObjectName("pnAutoView");
   pnAutoView->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -185,6 +209,10 @@ void TfmMain::BuildMenus() {
   miFile = MakeMenu(this, "miFile", "&File");
   mmMainMenu->addMenu(miFile);
   miOpen = MakeAction(miFile, "miOpen", "&Open");
+  miOpen->setShortcut(QKeySequence::Open);
+  miRecent = MakeMenu(miFile, "miRecent", "Open &recent");
+  miFile->addMenu(miRecent);
+  connect(miRecent, &QMenu::aboutToShow, this, [this] { platform::RunHandler([this] { miRecentPopup(); }, this); });
   miClose = MakeAction(miFile, "miClose", "&Close");
   miN1 = MakeSeparator(miFile, "miN1");
   miExit = MakeAction(miFile, "miExit", "E&xit");
@@ -337,6 +365,11 @@ void TfmMain::SelectRow(QListWidget* list, int row) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edFilter && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+    lbTextures->setFocus(Qt::TabFocusReason);
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     // Seen before the list handles the press, which may change the selection.
     if (watched == lbTextures->viewport()) texturesChangedByPress_ = false;
@@ -367,6 +400,9 @@ void TfmMain::FormResize() {
   lbTextures->move(lbDictionaries->width() + 14, lbTextures->y());
   lbTextures->resize(cw - lbDictionaries->width() - 20, lbTextures->height());
   lblTex->move(lbTextures->x(), lblTex->y());
+  const int filterLeft = lblTex->x() + lblTex->width() + 6;
+  edFilter->setGeometry(filterLeft, edFilter->y(), std::max(40, lbTextures->x() + lbTextures->width() - filterLeft),
+                        edFilter->height());
   pnAutoView->resize(cw - 11, ch - 190);
 }
 
@@ -377,8 +413,58 @@ void TfmMain::miOpenClick() {
   request.title = "Open..";
   request.filter = "GTA3 Archives|*.txd;*.img";
   request.mustExist = true;
+  request.initialDir = RememberedFolder("LastOpenDir");
   const std::optional<QString> path = platform::dialogs().OpenFile(this, request);
-  if (path) LoadFile(*path);
+  if (!path) return;
+  RememberFolder("LastOpenDir", QFileInfo(*path).absolutePath());
+  LoadFile(*path);
+}
+
+void TfmMain::miRecentPopup() {
+  Recent().Fill(miRecent,
+                [this](const QString& path) { platform::RunHandler([this, path] { LoadFile(path); }, this); });
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (url.isLocalFile() && (suffix == "txd" || suffix == "img")) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void TfmMain::dropEvent(QDropEvent* event) {
+  // The first dictionary or archive among the files opens; the window has one open file.
+  for (const QUrl& url : event->mimeData()->urls()) {
+    const QString path = url.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!url.isLocalFile() || (suffix != "txd" && suffix != "img")) continue;
+    event->acceptProposedAction();
+    activateWindow();
+    platform::RunHandler([this, path] { LoadFile(path); }, this);
+    return;
+  }
+  event->ignore();
+}
+
+void TfmMain::ApplyFilter() {
+  const QString text = edFilter->text().trimmed();
+  for (int i = 0; i < lbTextures->count(); ++i)
+    lbTextures->setRowHidden(i, !text.isEmpty() && !lbTextures->item(i)->text().contains(text, Qt::CaseInsensitive));
+  const int row = lbTextures->currentRow();
+  if (row >= 0 && !lbTextures->isRowHidden(row)) return;
+  for (int i = 0; i < lbTextures->count(); ++i) {
+    if (!lbTextures->isRowHidden(i)) {
+      lbTextures->setCurrentRow(i);  // runs the click: the hint and the panel follow
+      return;
+    }
+  }
+  // Nothing shown: nothing is selected, and the commands on a texture are disabled.
+  lbTextures->clearSelection();
+  lbTextures->setToolTip(QString());
 }
 
 void TfmMain::miCloseClick() { ResetDict(); }
@@ -405,6 +491,8 @@ void TfmMain::LoadFile(const QString& path) {
     LoadIMGFile(path);
   else
     ReadDict();
+  // What opened (a file that was no dictionary did not) is the newest recent file.
+  if (!Dictionary.FileName.empty()) Recent().Add(path);
 }
 
 void TfmMain::ResetDict() {
@@ -441,8 +529,17 @@ void TfmMain::ReadDict() {
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
   lbTextures->addItems(names);
-  if (lbTextures->count() > 0) {
-    SelectRow(lbTextures, 0);
+  // The filter keeps its text for the next dictionary: the first texture it shows is
+  // chosen.
+  const QString filter = edFilter->text().trimmed();
+  int first = -1;
+  for (int i = 0; i < lbTextures->count(); ++i) {
+    const bool shown = filter.isEmpty() || names[i].contains(filter, Qt::CaseInsensitive);
+    lbTextures->setRowHidden(i, !shown);
+    if (shown && first < 0) first = i;
+  }
+  if (first >= 0) {
+    SelectRow(lbTextures, first);
     lbTexturesClick();
   }
   // A file that cannot be written says so from the start.
@@ -503,7 +600,8 @@ void TfmMain::Error(const QString& message) {
 
 int TfmMain::SelectedTexture() const {
   const int row = lbTextures->currentRow();
-  if (row < 0 || !lbTextures->item(row) || !lbTextures->item(row)->isSelected()) return -1;
+  if (row < 0 || !lbTextures->item(row) || !lbTextures->item(row)->isSelected() || lbTextures->isRowHidden(row))
+    return -1;
   if (static_cast<std::size_t>(row) >= Dictionary.Textures.size()) return -1;
   return row;
 }

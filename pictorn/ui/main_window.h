@@ -24,10 +24,12 @@
 #include "pictorn/dictionary/picture_file.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/core/file.h"
+#include "platform/qt/recent_files.h"
 
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPainter;
 
@@ -101,13 +103,27 @@ class TfmMain : public QMainWindow {
   void SettingsStep();
   void MakeAssoc();
 
-  // The selected row of lbTextures, -1 when none.
+  // The selected row of lbTextures, -1 when none (or when the filter hides it).
   int SelectedTexture() const;
+
+  // The folder the last file dialog of a kind used ("LastOpenDir", "LastExportDir",
+  // "LastImportDir", "LastExportAllDir", "LastImportAllDir" of the settings key), empty
+  // when none was stored; and the storing of a new one (the folder of a chosen file, or
+  // the chosen folder itself). Failures of the store are not reported: the folder is a
+  // convenience.
+  QString RememberedFolder(const char* kind) const;
+  void RememberFolder(const char* kind, const QString& folder);
+  // The files opened last, in the settings key (main_settings.cpp).
+  platform::RecentFiles& Recent();
+  // Shows only the textures whose names hold the filter's text (any case); a selected
+  // texture the filter hides is replaced by the first one shown.
+  void ApplyFilter();
 
   // --- Handlers -----------------------------------------------------------------------
   void FormCreate();
   void FormResize();
   void miOpenClick();
+  void miRecentPopup();
   void miCloseClick();
   void miExitClick();
   void miDrawBitmapClick();
@@ -142,12 +158,14 @@ class TfmMain : public QMainWindow {
   QLabel* lblTex;
   QListWidget* lbDictionaries;
   QListWidget* lbTextures;
+  QLineEdit* edFilter;
   QFrame* pnAutoView;
   TImage* imgAutoViewer;
 
   QMenuBar* mmMainMenu;
   QMenu* miFile;
   QAction* miOpen;
+  QMenu* miRecent;
   QAction* miClose;
   QAction* miN1;
   QAction* miExit;
@@ -197,6 +215,9 @@ class TfmMain : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A .txd or .img file dropped on the window opens as File > Open would open it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildDesign();

@@ -131,7 +131,8 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   QStringList top;
   for (const QAction* a : w.mmMainMenu->actions()) top << a->objectName() + "=" + a->text();
   EXPECT_EQ(top, QStringList({"miFile=&File", "miCommands=&Commands", "miTools=&Tools", "miHelp=&Help"}));
-  EXPECT_EQ(names(w.miFile), QStringList({"miOpen=&Open", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
+  EXPECT_EQ(names(w.miFile),
+            QStringList({"miOpen=&Open", "miRecent=Open &recent", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
   EXPECT_EQ(names(w.miCommands),
             QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo", "miN3=-",
                          "miMMExportAll=Export &all", "miMMImportAll=Import a&ll..."}));
@@ -148,8 +149,11 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
             QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha", "miDrawWithAlpha=Texture &with alpha"}));
   EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=&Texture", "miExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=&Texture", "miImportAlpha=&Alpha"}));
+  // Open has the desktop's key; every other entry goes by its letters.
+  EXPECT_EQ(w.miOpen->shortcut(), QKeySequence(QKeySequence::Open));
   for (QMenu* menu : w.findChildren<QMenu*>())
-    for (const QAction* a : menu->actions()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    for (const QAction* a : menu->actions())
+      if (a != w.miOpen) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
 }
 
 // Everything by keyboard: Alt+letter and F10 open the menus (running their rules),

@@ -369,7 +369,8 @@ TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
     EXPECT_EQ(request.fileName, c.suggested);
     EXPECT_EQ(request.filter, "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|DDS (*.dds)|*.dds");
     EXPECT_TRUE(request.defaultExt.isEmpty());
-    EXPECT_TRUE(request.initialDir.isEmpty());
+    // The first export opens in the system's folder, each next one where the last one wrote.
+    EXPECT_EQ(request.initialDir, &c == cases ? QString() : QString::fromStdString(dir_.path()));
     EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(c.row, c.alpha))) << c.suggested;
   }
 }

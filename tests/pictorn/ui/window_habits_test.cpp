@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QDropEvent>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QToolTip>
+#include <QUrl>
 #include <filesystem>
 
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/registry.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/support/txd_fixture.h"
 
@@ -199,6 +205,150 @@ TEST_F(WindowHabitsTest, NamesCutShortEndInAnEllipsisAndShowWhole) {
   Open(path_);
   EXPECT_EQ(tipOver(w.lbDictionaries, 0), QString());
   QToolTip::hideText();
+}
+
+// The value a settings key holds as a string, empty when none.
+std::string Stored(const std::string& key, const std::string& name) {
+  platform::Registry reg;
+  if (!reg.OpenKey(key, false) || !reg.ValueExists(name)) return {};
+  return reg.ReadString(name);
+}
+
+constexpr const char* kKey = "\\SOFTWARE\\Brindlecot\\Pictorn\\";
+
+// Each kind of file dialog opens where the last one of its kind was used, kept in the
+// settings key, also for the next start of the program.
+TEST_F(WindowHabitsTest, FileDialogsRememberTheirFolders) {
+  const std::string pictures = dir_.path() + "/pictures";
+  const std::string batches = dir_.path() + "/batches";
+  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(batches);
+  TfmMain& w = Start();
+  Open(path_);
+  EXPECT_EQ(Stored(kKey, "LastOpenDir"), dir_.path());
+  w.lbTextures->setCurrentRow(1);
+  dialogs_.AnswerSave(QString::fromStdString(pictures + "/wall.bmp"));
+  w.miMMExportTexture->trigger();
+  EXPECT_EQ(Stored(kKey, "LastExportDir"), pictures);
+  dialogs_.AnswerFolder(QString::fromStdString(batches));
+  w.miMMExportAllPng->trigger();
+  EXPECT_EQ(Stored(kKey, "LastExportAllDir"), batches);
+  EXPECT_EQ(Stored(kKey, "LastImportDir"), "") << "no import yet";
+
+  // The next start: every dialog opens in its own folder.
+  window_.reset();
+  Start();
+  dialogs_.clear();
+  Open(path_);
+  window_->lbTextures->setCurrentRow(1);
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kSave);
+  window_->miMMExportTexture->trigger();
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kFolder);
+  window_->miMMExportAllBmp->trigger();
+  dialogs_.CancelNext(ScriptedDialogs::Shown::Kind::kOpen);
+  window_->miMMImportTexture->trigger();
+  QStringList folders;
+  for (const auto& shown : dialogs_.shown()) {
+    if (shown.kind == ScriptedDialogs::Shown::Kind::kFolder) folders << shown.folder.initialDir;
+    if (shown.kind == ScriptedDialogs::Shown::Kind::kOpen || shown.kind == ScriptedDialogs::Shown::Kind::kSave)
+      folders << shown.file.initialDir;
+  }
+  EXPECT_EQ(folders, QStringList({QString::fromStdString(dir_.path()), QString::fromStdString(pictures),
+                                  QString::fromStdString(batches), QString()}));
+}
+
+// File > Open recent lists the last eight files opened, newest first, kept in the
+// settings; a file that no longer exists is left out, and an entry opens its file.
+TEST_F(WindowHabitsTest, RecentFilesInTheFileMenu) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) files.push_back(dir_.Write("d" + std::to_string(i) + ".txd", txd_));
+  TfmMain& w = Start();
+  for (const std::string& f : files) Open(f);
+  Open(files[3]);  // again: first, and only once
+  std::filesystem::remove(files[8]);
+  auto entries = [&] {
+    OpenAndClose(w.miFile);
+    w.miRecent->popup(w.mapToGlobal(QPoint(20, 20)));
+    w.miRecent->hide();
+    QStringList out;
+    for (const QAction* a : w.miRecent->actions()) out << a->text();
+    return out;
+  };
+  auto entry = [&](int n, int i) {
+    return QString("&%1 %2").arg(n).arg(QDir::toNativeSeparators(QString::fromStdString(files[i])));
+  };
+  EXPECT_EQ(entries(),
+            QStringList({entry(1, 3), entry(2, 9), entry(3, 7), entry(4, 6), entry(5, 5), entry(6, 4), entry(7, 2)}))
+      << "d0 and d1 fell off the eight, d8 is gone";
+  EXPECT_EQ(Stored(std::string(kKey) + "Recent\\", "File1"), files[3]);
+  // An entry opens its file; the list survives the program.
+  window_.reset();
+  TfmMain& again = Start();
+  window_->miRecent->popup(again.mapToGlobal(QPoint(20, 20)));
+  window_->miRecent->hide();
+  ASSERT_GE(again.miRecent->actions().size(), 2);
+  again.miRecent->actions()[1]->trigger();
+  EXPECT_EQ(again.windowTitle(), "Pictorn - d9.txd - Brindlecot");
+  EXPECT_TRUE(again.lbTextures->hasFocus());
+}
+
+// A dictionary or an archive dropped on the window opens; other files are refused at
+// the drag already.
+TEST_F(WindowHabitsTest, DroppedDictionariesOpen) {
+  TfmMain& w = Start();
+  auto drop = [&](const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&w, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&w, &dropped);
+    return dropped.isAccepted();
+  };
+  EXPECT_TRUE(w.acceptDrops());
+  EXPECT_FALSE(drop(dir_.Write("picture.bmp", std::vector<std::uint8_t>(10, 0))));
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Brindlecot");
+  EXPECT_TRUE(drop(dir_.Write("Dropped.TXD", txd_)));
+  EXPECT_EQ(w.windowTitle(), "Pictorn - Dropped.TXD - Brindlecot");
+  EXPECT_EQ(w.lbTextures->count(), 3);
+}
+
+// The filter shows the textures whose names hold its text; the selection, the hint and
+// the commands follow what it shows, and a new dictionary opens filtered.
+TEST_F(WindowHabitsTest, TheFilterRulesSelectionAndCommands) {
+  TfmMain& w = Start();
+  Open(path_);  // grass, wall, road
+  auto shown = [&] {
+    QStringList out;
+    for (int i = 0; i < w.lbTextures->count(); ++i)
+      if (!w.lbTextures->isRowHidden(i)) out << w.lbTextures->item(i)->text();
+    return out;
+  };
+  w.lbTextures->setCurrentRow(1);
+  w.edFilter->setText("A");  // grass, wall, road all hold an a
+  EXPECT_EQ(shown(), QStringList({"grass", "wall", "road"}));
+  EXPECT_EQ(w.SelectedTexture(), 1) << "a shown selection stays";
+  w.edFilter->setText("r");
+  EXPECT_EQ(shown(), QStringList({"grass", "road"}));
+  EXPECT_EQ(w.SelectedTexture(), 0) << "the hidden selection gives way to the first shown";
+  EXPECT_TRUE(w.lbTextures->toolTip().startsWith("Name: grass"));
+  QTest::keyClick(w.lbTextures, Qt::Key_Down);
+  EXPECT_EQ(w.SelectedTexture(), 2) << "the keys skip what the filter hides";
+  w.edFilter->setText("nothing");
+  EXPECT_TRUE(shown().isEmpty());
+  EXPECT_EQ(w.SelectedTexture(), -1);
+  OpenAndClose(w.miCommands);
+  EXPECT_FALSE(w.miMMDraw->menuAction()->isEnabled());
+  w.miMMDrawTexture->trigger();
+  EXPECT_TRUE(TfmViewer::Viewers().isEmpty());
+  w.edFilter->setText("WALL");
+  Open(dir_.Write("again.txd", txd_));
+  EXPECT_EQ(shown(), QStringList({"wall"}));
+  EXPECT_EQ(w.SelectedTexture(), 1);
+  w.edFilter->clear();
+  EXPECT_EQ(shown(), QStringList({"grass", "wall", "road"}));
+  EXPECT_EQ(w.SelectedTexture(), 1);
 }
 
 }  // namespace
