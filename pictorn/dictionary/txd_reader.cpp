@@ -1,7 +1,9 @@
 #include "pictorn/dictionary/txd_reader.h"
 
 #include <cstring>
+#include <iterator>
 
+#include "pictorn/dictionary/texture_io.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
@@ -107,6 +109,44 @@ std::string TextureDescription(const TTexture& texture) {
 
 std::string TextureDescription(const TTexture& texture, TArchiveKind archive) {
   return TextureDescription(texture) + "\nArchive: " + ArchiveKindText(archive);
+}
+
+namespace {
+
+std::string PixelLayoutText(std::uint32_t rasterFormat) {
+  switch (rasterFormat & raster_format::kPixelMask) {
+    case raster_format::k1555: return "1555";
+    case raster_format::k565: return "565";
+    case raster_format::k4444: return "4444";
+    case raster_format::kLum8: return "LUM8";
+    case raster_format::k8888: return "8888";
+    case raster_format::k888: return "888";
+    case raster_format::k555: return "555";
+    case 0: return "default";
+    default: return "other";
+  }
+}
+
+std::string FilterText(std::uint8_t mode) {
+  static const char* const kNames[] = {
+      "none", "nearest", "linear", "mip nearest", "mip linear", "linear mip nearest", "linear mip linear"};
+  return mode < std::size(kNames) ? kNames[mode] : "unknown (" + std::to_string(mode) + ")";
+}
+
+}  // namespace
+
+bool LayoutHasAlpha(const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rk32Bit && (texture.RasterFormat & raster_format::kPixelMask) == raster_format::k888)
+    return false;
+  return HoldsAlpha(texture) || texture.ClearTexels;
+}
+
+std::string TextureDetails(const TTexture& texture) {
+  std::string pixels = PixelLayoutText(texture.RasterFormat);
+  if (texture.RasterFormat & (raster_format::kPal8 | raster_format::kPal4)) pixels = "palette of " + pixels;
+  return "Pixels: " + pixels + "\nAlpha: " + (LayoutHasAlpha(texture) ? "yes" : "no") +
+         "\nMipmap levels: " + std::to_string(texture.MipLevels) + "\nFilter: " + FilterText(texture.FilterMode) +
+         "\nMask: " + (texture.MaskName.empty() ? std::string("(none)") : texture.MaskName);
 }
 
 std::string StrRep(std::string s, const std::string& old_text, const std::string& new_text) {

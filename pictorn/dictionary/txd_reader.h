@@ -55,6 +55,14 @@ std::string TextureDescription(const TTexture& texture);
 // The description of a texture inside an archive: the same, then a line that names the
 // archive's kind, "Archive: GTA3/VC" or "Archive: San Andreas".
 std::string TextureDescription(const TTexture& texture, TArchiveKind archive);
+// What the window's hint and Info box add to the description: the pixel layout the
+// raster format names (565, 1555, 4444, 888, 8888, ...; "palette of" one for palettes),
+// whether the texture holds alpha, its mipmap levels, its filter and its mask name.
+std::string TextureDetails(const TTexture& texture);
+// Whether the layout keeps an alpha channel the game uses: what the import of an alpha
+// channel writes into (HoldsAlpha) except the unused fourth byte of an 888 layout, and
+// a DXT1 texture's clear texels.
+bool LayoutHasAlpha(const TTexture& texture);
 
 // Replaces the first occurrence of Old in S by New until Old no longer occurs (the
 // search starts again from the beginning each time). Old must not be empty and New

@@ -621,8 +621,9 @@ void TfmMain::lbTexturesClick() {
   } catch (const platform::AppError&) {
   }
   // Inside an archive the description names the archive's kind too.
-  lbTextures->setToolTip(platform::AnsiToQString(Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind)
-                                                                        : TextureDescription(texture)));
+  lbTextures->setToolTip(platform::AnsiToQString(
+      (Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind) : TextureDescription(texture)) + "\n" +
+      TextureDetails(texture)));
   AutoView(index, Options.AutoViewType == 1);
 }
 
@@ -701,7 +702,7 @@ void TfmMain::EnableImports(QAction* import, QAction* alpha, QAction* importAll)
     if (importAll) importAll->setEnabled(false);
   }
   const int index = SelectedTexture();
-  alpha->setEnabled(index >= 0 && HoldsAlpha(Dictionary.Textures[static_cast<std::size_t>(index)]));
+  alpha->setEnabled(index >= 0 && LayoutHasAlpha(Dictionary.Textures[static_cast<std::size_t>(index)]));
 }
 
 bool TfmMain::ReadOnly() const { return !Dictionary.FileName.empty() && platform::IsReadOnlyFile(Dictionary.FileName); }

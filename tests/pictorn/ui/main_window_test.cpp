@@ -85,6 +85,15 @@ class MainWindowTest : public ::testing::Test {
     return p;
   }
 
+  // The hint of the selected texture: its description, then the details of its layout.
+  QString Hint(const QString& description) const {
+    const int index = window_->SelectedTexture();
+    if (index < 0) return description;
+    return description + "\n" +
+           QString::fromStdString(
+               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
+  }
+
   ScriptedDialogs dialogs_;
   test::TempDir dir_;
   TxdBuilder txd_;
@@ -224,7 +233,7 @@ TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
   EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"generic.txd%^?"}));
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"road", "grass", "tree", "wall"}));
   EXPECT_EQ(w.SelectedTexture(), 0);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
   EXPECT_EQ(w.Dictionary.TextureCount, 4);
   EXPECT_EQ(dialogs_.messages().size(), 0u);
@@ -287,13 +296,13 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
   TfmMain& w = Start();
   OpenThroughMenu(QString::fromStdString(path_));
   ClickRow(w.lbTextures, 3);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 256\nHeight: 128"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(3, false));
   QTest::keyClick(w.lbTextures, Qt::Key_Up);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(2, false));  // its first level
   ClickRow(w.lbTextures, 1);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: grass\nType: 16bit\nWidth: 16\nHeight: 8"));
 }
 
 // The hint and the Info box name the Direct3D 9 kinds, and the clear texels of a DXT1
@@ -306,14 +315,14 @@ TEST_F(MainWindowTest, TheHintNamesDirect3D9KindsAndClearTexels) {
   const std::string path = dir_.Write("sa.txd", txd);
   TfmMain& w = Start();
   OpenThroughMenu(QString::fromStdString(path));
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: opaque\nType: DXT1\nWidth: 4\nHeight: 4");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: opaque\nType: DXT1\nWidth: 4\nHeight: 4"));
   ClickRow(w.lbTextures, 1);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: clear\nType: DXT1 (1-bit alpha in blocks)\nWidth: 4\nHeight: 4");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: clear\nType: DXT1 (1-bit alpha in blocks)\nWidth: 4\nHeight: 4"));
   dialogs_.clear();
   w.miInfo->trigger();
   EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\n" + w.lbTextures->toolTip());
   ClickRow(w.lbTextures, 2);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: la\nType: Luminance + alpha (16bit)\nWidth: 2\nHeight: 2");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: la\nType: Luminance + alpha (16bit)\nWidth: 2\nHeight: 2"));
 }
 
 // A click on the row already selected runs the click again (after a change of the
@@ -430,7 +439,7 @@ TEST_F(MainWindowTest, InfoBoxShowsTheDescription) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].type, MsgType::kInformation);
     EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
-    EXPECT_EQ(shown[0].text, c.text);
+    EXPECT_EQ(shown[0].text, Hint(c.text));
   }
 }
 
@@ -501,7 +510,7 @@ TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
   ClickRow(w.lbTextures, 3);
   ASSERT_EQ(dialogs_.messages().size(), 1u);
   EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file (" + QString::fromStdString(path) + ").");
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 256\nHeight: 128"));
   const Picture24& shown = w.imgAutoViewer->Picture();
   ASSERT_EQ(shown.Width, 256);
   ASSERT_EQ(shown.Height, 128);

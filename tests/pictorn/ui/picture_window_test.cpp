@@ -15,6 +15,7 @@
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/texture_io.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
@@ -64,6 +65,14 @@ class PictureWindowTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     dialogs_.clear();
     return *window_;
+  }
+  // The hint of the selected texture: its description, then the details of its layout.
+  QString Hint(const QString& description) const {
+    const int index = window_->SelectedTexture();
+    if (index < 0) return description;
+    return description + "\n" +
+           QString::fromStdString(
+               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
   }
   void Open(const std::string& path) {
     dialogs_.AnswerOpen(QString::fromStdString(path));
@@ -152,9 +161,10 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
     EXPECT_TRUE(Messages().empty());
     // The hint and the Info box name the archive's kind.
     const QString kindLine = "\nArchive: " + QString::fromStdString(pictorn::ArchiveKindText(kind));
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine));
     w.miMMInfo->trigger();
-    EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\nName: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    EXPECT_EQ(dialogs_.lastMessage(),
+              "[ Texture Info ]\n\n" + Hint("Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine));
     // Drawing and export read the texture out of the archive as out of a .txd file.
     pictorn::TfmViewer::DestroyAll();
     w.miMMDrawTexture->trigger();
@@ -172,7 +182,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
     EXPECT_EQ(w.Dictionary.EndOffset, DataAt(kind, 7));
     EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
     EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: sign\nType: Palette (8bit)\nWidth: 2\nHeight: 2" + kindLine);
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: sign\nType: Palette (8bit)\nWidth: 2\nHeight: 2" + kindLine));
 
     // Close forgets the listing but keeps the paths.
     w.miClose->trigger();
@@ -182,7 +192,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
 
     // A lone dictionary opened after it says nothing of archives.
     Open(WriteDictionary());
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 8\nHeight: 4");
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: road\nType: Palette (8bit)\nWidth: 8\nHeight: 4"));
   }
 }
 

@@ -16,7 +16,9 @@
 #include <QToolTip>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 
+#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/core/registry.h"
@@ -349,6 +351,48 @@ TEST_F(WindowHabitsTest, TheFilterRulesSelectionAndCommands) {
   w.edFilter->clear();
   EXPECT_EQ(shown(), QStringList({"grass", "wall", "road"}));
   EXPECT_EQ(w.SelectedTexture(), 1);
+}
+
+// The hint and the Info box name each texture's pixel layout, whether it holds alpha,
+// its mipmap levels, its filter and its mask name.
+TEST_F(WindowHabitsTest, TheHintNamesLayoutAlphaLevelsFilterAndMask) {
+  TxdBuilder txd = test::EveryLayout();
+  TxdTexture masked = test::Rgba32("masked", 4, 4);
+  txd.Add(masked).Add(test::Mipmapped("mips", 8, 8));
+  const std::string path = dir_.Write("layouts.txd", txd);
+  // The mask name of the one masked texture, written where the record keeps it.
+  std::vector<std::uint8_t> bytes = txd.Build();
+  const std::int64_t record = txd.RecordPositions()[txd.RecordPositions().size() - 2];
+  const std::string mask = "maskedA";
+  std::copy(mask.begin(), mask.end(), bytes.begin() + record + 64);
+  dir_.Write("layouts.txd", bytes);
+  TfmMain& w = Start();
+  Open(path);
+  const std::map<QString, QString> expected = {
+      {"pal8", "Pixels: palette of 8888\nAlpha: yes\nMipmap levels: 1"},
+      {"rgb888", "Pixels: 888\nAlpha: no\nMipmap levels: 1"},
+      {"rgba", "Pixels: 8888\nAlpha: yes\nMipmap levels: 1"},
+      {"r565", "Pixels: 565\nAlpha: no\nMipmap levels: 1"},
+      {"r1555", "Pixels: 1555\nAlpha: yes\nMipmap levels: 1"},
+      {"r4444", "Pixels: 4444\nAlpha: yes\nMipmap levels: 1"},
+      {"mips", "Pixels: 8888\nAlpha: yes\nMipmap levels: 4"},
+  };
+  int seen = 0;
+  for (int row = 0; row < w.lbTextures->count(); ++row) {
+    const QString name = w.lbTextures->item(row)->text();
+    w.lbTextures->setCurrentRow(row);
+    const QString hint = w.lbTextures->toolTip();
+    if (name == "masked")
+      EXPECT_TRUE(hint.endsWith("\nFilter: linear mip linear\nMask: maskedA")) << hint.toStdString();
+    const auto it = expected.find(name);
+    if (it == expected.end()) continue;
+    ++seen;
+    EXPECT_TRUE(hint.endsWith("\n" + it->second + "\nFilter: linear mip linear\nMask: (none)")) << hint.toStdString();
+    dialogs_.clear();
+    w.miMMInfo->trigger();
+    EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\n" + hint);
+  }
+  EXPECT_EQ(seen, static_cast<int>(expected.size()));
 }
 
 }  // namespace
