@@ -645,7 +645,11 @@ void TfmMain::DrawTex(int Index, TView View) {
   // Owned by this window, so that it stays above it and goes with it.
   auto viewer = std::make_unique<TfmViewer>(this);
   viewer->DrawTex(Dictionary, Index, View);
-  viewer.release()->show();
+  TfmViewer* shown = viewer.release();
+  shown->show();
+  // The new viewer takes the keys (Escape, the zoom), as a window just opened does.
+  shown->raise();
+  shown->activateWindow();
 }
 
 void TfmMain::DrawListRow(QPainter* Canvas, const QRect& Rect, const QString& text) {

@@ -125,7 +125,8 @@ void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, TView View) {
   // A picture larger than the screen opens zoomed to fit the room a window has there.
   winId();
   const QRect area = platform::AvailableArea(this);
-  const QSize frame = frameGeometry().size() - size();
+  const QMargins margins = platform::FrameMarginsOf(this);
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
   const QSize room(area.width() - frame.width(), area.height() - frame.height() - lblStatus_->sizeHint().height());
   const QSize full(texture.Width, texture.Height);
   if (!area.isEmpty() && (full.width() > room.width() || full.height() > room.height()))
@@ -145,8 +146,8 @@ void TfmViewer::FitWindowToZoom() {
   QSize client(std::max(shown.width(), kMinClientWidth), shown.height() + status);
   const QRect area = platform::AvailableArea(this);
   if (!area.isEmpty()) {
-    const QSize frame = frameGeometry().size() - size();
-    client = client.boundedTo(area.size() - frame);
+    const QMargins margins = platform::FrameMarginsOf(this);
+    client = client.boundedTo(area.size() - QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
   }
   if (client != size()) resize(client);
   if (isVisible()) platform::KeepOnScreen(this);

@@ -2,6 +2,7 @@
 // panels and docks), and the placing of a window inside it.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <optional>
 
@@ -19,6 +20,12 @@ void SetAvailableAreaOverride(std::optional<QRect> area);
 // its top-left corner kept inside when it is larger than the area (the title bar stays
 // reachable).
 QRect MovedInside(const QRect& outer, const QRect& area);
+
+// The window's frame (title bar and borders) round its client area. Before a window
+// manager has framed the window its frame is not known: then the frame of its owner's
+// window, or of the active window, stands for it, as the window manager frames its
+// windows alike; for the program's first window, a title bar of the style's height.
+QMargins FrameMarginsOf(const QWidget* window);
 
 // Moves a top-level window inside the available area by its outer frame, and first
 // makes its client area smaller where its frame would not fit (not below its minimum
