@@ -143,7 +143,8 @@ void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, TView View) {
 void TfmViewer::FitWindowToZoom() {
   const QSize shown = imgView_->FitMode() ? imgView_->size() : imgView_->ShownSize();
   const int status = lblStatus_->sizeHint().height();
-  QSize client(std::max(shown.width(), kMinClientWidth), shown.height() + status);
+  // Wide enough for the whole status line too, where the screen allows.
+  QSize client(std::max({shown.width(), kMinClientWidth, StatusWidth()}), shown.height() + status);
   const QRect area = platform::AvailableArea(this);
   if (!area.isEmpty()) {
     const QMargins margins = platform::FrameMarginsOf(this);
@@ -155,11 +156,20 @@ void TfmViewer::FitWindowToZoom() {
   update();
 }
 
-void TfmViewer::UpdateStatus() {
+QString TfmViewer::StatusText() const {
   const Picture24& picture = imgView_->Picture();
-  const QString text = name_ + "  " + ViewName(view_) + "  " + QString::number(picture.Width) + " x " +
-                       QString::number(picture.Height) + "  " + ZoomText(imgView_->Zoom()) +
-                       (imgView_->FitMode() ? " (fit)" : "");
+  return name_ + "  " + ViewName(view_) + "  " + QString::number(picture.Width) + " x " +
+         QString::number(picture.Height) + "  " + ZoomText(imgView_->Zoom()) + (imgView_->FitMode() ? " (fit)" : "");
+}
+
+int TfmViewer::StatusWidth() const {
+  const QMargins margins = lblStatus_->contentsMargins();
+  return lblStatus_->fontMetrics().horizontalAdvance(StatusText()) + margins.left() + margins.right() +
+         2 * lblStatus_->frameWidth() + 2;
+}
+
+void TfmViewer::UpdateStatus() {
+  const QString text = StatusText();
   lblStatus_->setToolTip(text);
   const int room = std::max(0, width() - lblStatus_->contentsMargins().left() - lblStatus_->contentsMargins().right() -
                                    2 * lblStatus_->frameWidth());

@@ -73,6 +73,9 @@ class TfmViewer : public QWidget {
   // writes the status line.
   void FitWindowToZoom();
   void UpdateStatus();
+  QString StatusText() const;
+  // The width that shows the whole status line.
+  int StatusWidth() const;
 
   TImage* imgView_;
   QLabel* lblStatus_;

@@ -149,6 +149,7 @@ TEST_F(PictureViewsTest, TextureWithAlphaLiesOverACheckerboard) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->windowTitle(), "icon [Texture with alpha] - Pictorn - views.txd - Brindlecot");
     EXPECT_EQ(v->StatusLine()->toolTip(), "icon  [Texture with alpha]  32 x 32  100%");
+    EXPECT_EQ(v->StatusLine()->text(), v->StatusLine()->toolTip()) << "the window is wide enough to show it whole";
     const Picture24& p = v->ViewBitmap();
     ASSERT_EQ(p.Width, 32);
     for (QPoint at : {QPoint(0, 0), QPoint(15, 31), QPoint(7, 9)})
