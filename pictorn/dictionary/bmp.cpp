@@ -60,7 +60,7 @@ struct Layout {
   bool topDown = false;
   int bitCount = 0;
   bool bitFields = false;
-  std::array<Channel, 3> channels;  // red, green, blue
+  std::array<Channel, 3> channels;                   // red, green, blue
   std::vector<std::array<std::uint8_t, 3>> colours;  // colour table as R, G, B
   std::int64_t pixelOffset = 0;
   std::int64_t stride = 0;  // bytes per stored row, padded to 4
@@ -103,10 +103,14 @@ Layout ParseLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t
     compression = in.U32At(info + 16);
     coloursUsed = in.U32At(info + 32);
     switch (layout.bitCount) {
-      case 1: case 4: case 8: case 24:
+      case 1:
+      case 4:
+      case 8:
+      case 24:
         if (compression != kBiRgb) Invalid();
         break;
-      case 16: case 32:
+      case 16:
+      case 32:
         if (compression != kBiRgb && compression != kBiBitFields && compression != kBiAlphaBitFields) Invalid();
         break;
       default: Invalid();
@@ -175,7 +179,9 @@ Picture24 DecodePixels(const Layout& layout, const std::uint8_t* pixels) {
     const std::uint8_t* in = pixels + r * layout.stride;
     std::uint8_t* out = picture.Row(static_cast<int>(layout.topDown ? r : layout.height - 1 - r));
     switch (layout.bitCount) {
-      case 1: case 4: case 8: {
+      case 1:
+      case 4:
+      case 8: {
         const int bits = layout.bitCount;
         const int perByte = 8 / bits;
         const unsigned mask = (1u << bits) - 1;

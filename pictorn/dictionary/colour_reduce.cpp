@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/core/errors.h"
 
@@ -120,8 +120,7 @@ bool RoundTrip(RoundTripState* s, const Picture24* picture, Picture24* result, s
   s->decompress.desired_number_of_colors = kReducedColours;
   jpeg_start_decompress(&s->decompress);
   if (s->decompress.output_width != static_cast<JDIMENSION>(picture->Width) ||
-      s->decompress.output_height != static_cast<JDIMENSION>(picture->Height) ||
-      s->decompress.output_components != 1) {
+      s->decompress.output_height != static_cast<JDIMENSION>(picture->Height) || s->decompress.output_components != 1) {
     ERREXIT(&s->decompress, JERR_NOTIMPL);  // cannot happen at scale 1/1 with the quantiser
   }
   const int colours = s->decompress.actual_number_of_colors;

@@ -47,6 +47,7 @@ struct TTexture {
   // texels (three-colour blocks using index 3); set once its blocks were looked at
   // (FindClearTexels), never by the reader, which reads no pixels.
   bool ClearTexels = false;
+  std::uint8_t FilterMode = 0;  // the record's filter byte (0 none, 1 nearest ... 6 trilinear)
 };
 
 struct TDictionary {

@@ -13,6 +13,8 @@ namespace {
 constexpr int kPlatformField = 24;
 constexpr int kNameField = 32;
 constexpr int kNameLength = 32;
+constexpr int kFilterField = 28;
+constexpr int kMaskField = 64;
 constexpr int kRasterFormatField = 96;
 constexpr int kAlphaOrFormatField = 100;  // alpha flag (Direct3D 8), Direct3D format (Direct3D 9)
 constexpr int kWidthField = 104;
@@ -125,9 +127,10 @@ void DecodeTextureRecord(const std::uint8_t* header, TTexture& texture) {
   record.Seek(kNameField);
   record.Bytes(name, kNameLength);
   texture.Name.assign(name, strnlen(name, kNameLength));
-  record.Seek(kNameField + kNameLength);
+  record.Seek(kMaskField);
   record.Bytes(name, kNameLength);
   texture.Mask.assign(name, strnlen(name, kNameLength));
+  texture.FilterMode = record.U8At(kFilterField);
   texture.Width = record.U16At(kWidthField);
   texture.Height = record.U16At(kHeightField);
   texture.RasterFormat = record.U32At(kRasterFormatField);

@@ -1,7 +1,9 @@
 #include "pictorn/dictionary/txd_reader.h"
 
 #include <cstring>
+#include <iterator>
 
+#include "pictorn/dictionary/texture_io.h"
 #include "platform/core/ansi_text.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/errors.h"
@@ -12,6 +14,7 @@ namespace pictorn {
 namespace {
 
 constexpr int kCountField = 24;
+constexpr std::uint32_t kDictionaryChunkType = 0x16;
 
 // Where the record after the one at `record` starts.
 std::int64_t NextRecord(const std::uint8_t* header, std::int64_t record, const TTexture& texture,
@@ -66,6 +69,15 @@ void ReadDictionary(TDictionary& dictionary) {
   file.Close();
 }
 
+bool HasDictionaryHeader(const TDictionary& dictionary) {
+  platform::File file(dictionary.FileName, platform::OpenMode::kRead);
+  if (file.Size() < dictionary.BaseOffset + 4) return false;
+  std::uint8_t type[4];
+  file.Seek(dictionary.BaseOffset);
+  file.Read(type, sizeof type);
+  return platform::ByteReader(type, sizeof type).U32() == kDictionaryChunkType;
+}
+
 void ResetDictionary(TDictionary& dictionary) {
   dictionary.FileName.clear();
   dictionary.TextureCount = 0;
@@ -97,6 +109,44 @@ std::string TextureDescription(const TTexture& texture) {
 
 std::string TextureDescription(const TTexture& texture, TArchiveKind archive) {
   return TextureDescription(texture) + "\nArchive: " + ArchiveKindText(archive);
+}
+
+namespace {
+
+std::string PixelLayoutText(std::uint32_t rasterFormat) {
+  switch (rasterFormat & raster_format::kPixelMask) {
+    case raster_format::k1555: return "1555";
+    case raster_format::k565: return "565";
+    case raster_format::k4444: return "4444";
+    case raster_format::kLum8: return "LUM8";
+    case raster_format::k8888: return "8888";
+    case raster_format::k888: return "888";
+    case raster_format::k555: return "555";
+    case 0: return "default";
+    default: return "other";
+  }
+}
+
+std::string FilterText(std::uint8_t mode) {
+  static const char* const kNames[] = {
+      "none", "nearest", "linear", "mip nearest", "mip linear", "linear mip nearest", "linear mip linear"};
+  return mode < std::size(kNames) ? kNames[mode] : "unknown (" + std::to_string(mode) + ")";
+}
+
+}  // namespace
+
+bool LayoutHasAlpha(const TTexture& texture) {
+  if (texture.Kind == TRasterKind::rk32Bit && (texture.RasterFormat & raster_format::kPixelMask) == raster_format::k888)
+    return false;
+  return HoldsAlpha(texture) || texture.ClearTexels;
+}
+
+std::string TextureDetails(const TTexture& texture) {
+  std::string pixels = PixelLayoutText(texture.RasterFormat);
+  if (texture.RasterFormat & (raster_format::kPal8 | raster_format::kPal4)) pixels = "palette of " + pixels;
+  return "Pixels: " + pixels + "\nAlpha: " + (LayoutHasAlpha(texture) ? "yes" : "no") +
+         "\nMipmap levels: " + std::to_string(texture.MipLevels) + "\nFilter: " + FilterText(texture.FilterMode) +
+         "\nMask: " + (texture.Mask.empty() ? std::string("(none)") : texture.Mask);
 }
 
 std::string StrRep(std::string s, const std::string& old_text, const std::string& new_text) {

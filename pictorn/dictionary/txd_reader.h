@@ -28,6 +28,9 @@ constexpr std::int64_t kFirstRecord = 28;
 // hand-made file), the next record is taken to follow the raster block as its layout
 // gives it, 12 bytes of closing header after it.
 void ReadDictionary(TDictionary& dictionary);
+// Whether the file holds a texture dictionary's chunk at the dictionary's base offset
+// (a file too short for the chunk's type holds none). Failures to open or read raise.
+bool HasDictionaryHeader(const TDictionary& dictionary);
 
 // Empties the index: no file, no textures. BaseOffset, Title and FromArchive keep their
 // values.
@@ -52,6 +55,14 @@ std::string TextureDescription(const TTexture& texture);
 // The description of a texture inside an archive: the same, then a line that names the
 // archive's kind, "Archive: GTA3/VC" or "Archive: San Andreas".
 std::string TextureDescription(const TTexture& texture, TArchiveKind archive);
+// What the window's hint and Info box add to the description: the pixel layout the
+// raster format names (565, 1555, 4444, 888, 8888, ...; "palette of" one for palettes),
+// whether the texture holds alpha, its mipmap levels, its filter and its mask name.
+std::string TextureDetails(const TTexture& texture);
+// Whether the layout keeps an alpha channel the game uses: what the import of an alpha
+// channel writes into (HoldsAlpha) except the unused fourth byte of an 888 layout, and
+// a DXT1 texture's clear texels.
+bool LayoutHasAlpha(const TTexture& texture);
 
 // Replaces the first occurrence of Old in S by New until Old no longer occurs (the
 // search starts again from the beginning each time). Old must not be empty and New

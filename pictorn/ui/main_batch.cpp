@@ -72,13 +72,16 @@ QString Lines(const QStringList& lines) {
 
 void TfmMain::ExportAll(PictureFormat Format) {
   if (lbDictionaries->count() == 0) return;
+  if (!DictionaryUnchanged()) return;
   platform::FolderRequest request;
   request.caption = "Export all...";
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder for the pictures: each dictionary of the archive gets a folder in it."
                        : "Choose the folder for the pictures of every texture.";
+  request.initialDir = RememberedFolder("LastExportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
+  RememberFolder("LastExportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList skipped;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, skipped);
@@ -117,13 +120,16 @@ void TfmMain::ExportAll(PictureFormat Format) {
 
 void TfmMain::ImportAll() {
   if (lbDictionaries->count() == 0) return;
+  if (!DictionaryUnchanged()) return;
   platform::FolderRequest request;
   request.caption = "Import all...";
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder that Export all wrote: each dictionary's pictures in its own folder."
                        : "Choose the folder of the pictures: each one named after its texture.";
+  request.initialDir = RememberedFolder("LastImportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
+  RememberFolder("LastImportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList imported, lines;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);
@@ -157,7 +163,9 @@ void TfmMain::ImportAll() {
   platform::dialogs().Show(this,
                            stopped.startsWith("Stopped") ? platform::MsgType::kError : platform::MsgType::kInformation,
                            platform::MsgButtons::kOk, text);
-  // The open dictionary's selected texture shows what the file holds now.
+  // The open dictionary's selected texture shows what the file holds now, which this
+  // window wrote.
+  StampDictionary();
   lbTexturesClick();
 }
 

@@ -1,5 +1,7 @@
 // Export of a texture or its alpha channel to BMP, PNG or DDS, and import from them into
 // the dictionary file in place.
+#include <QFileInfo>
+
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
@@ -31,15 +33,19 @@ PictureFormat ChosenFormat(const std::string& path, int filter) {
 }  // namespace
 
 void TfmMain::ExportTex(int Index, bool Alpha) {
+  // Before the file dialog: the index must still describe the file.
+  if (!DictionaryUnchanged()) return;
   const TTexture texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   platform::FileDialogRequest request;
   request.title = "Export Texture...";
   request.fileName = SuggestedName(texture, Alpha);
   request.filter = kPictureFilter;
+  request.initialDir = RememberedFolder("LastExportDir");
   int filter = 0;
   request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().SaveFile(this, request);
   if (!chosen) return;
+  RememberFolder("LastExportDir", QFileInfo(*chosen).absolutePath());
   std::string path = platform::LocalPath(*chosen);
   // A name typed without an extension takes the chosen filter's.
   const PictureFormat format = ChosenFormat(path, filter);
@@ -67,10 +73,12 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   request.fileName = SuggestedName(texture, Alpha);
   request.filter = kPictureFilter;
   request.mustExist = true;
+  request.initialDir = RememberedFolder("LastImportDir");
   int filter = 0;
   request.chosenFilter = &filter;
   const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
   if (!chosen) return;
+  RememberFolder("LastImportDir", QFileInfo(*chosen).absolutePath());
   TTransferOutcome result;
   std::string notice;
   try {
@@ -86,6 +94,8 @@ void TfmMain::ImportTex(int Index, bool Alpha) {
   } catch (const platform::InOutError&) {
     platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
   }
+  // This window's own write leaves the index true.
+  if (result.Result != TransferResult::kDictionaryChanged) StampDictionary();
   // The texture no longer lies where the dictionary was indexed: what the file holds
   // there now is another entry's data, not a picture to show.
   dictionaryChanged_ = result.Result == TransferResult::kDictionaryChanged;
@@ -118,15 +128,17 @@ void TfmMain::miExportAlphaClick() {
 
 // After the import, whatever its outcome (a cancel and a refusal included), the hint and
 // the auto-view are refreshed from the file; a failure ends the handler before. After
-// the refusal of a dictionary changed on disk the auto-view is emptied instead.
+// the refusal of a dictionary changed on disk the auto-view is emptied instead. A change
+// found before the file dialog ends the command there.
 void TfmMain::miImportTextureClick() {
-  if (SelectedTexture() < 0) return;
+  // Before the file dialog: the index must still describe the file.
+  if (SelectedTexture() < 0 || !DictionaryUnchanged()) return;
   ImportTex(SelectedTexture(), false);
   RefreshAfterImport();
 }
 
 void TfmMain::miImportAlphaClick() {
-  if (SelectedTexture() < 0) return;
+  if (SelectedTexture() < 0 || !DictionaryUnchanged()) return;
   ImportTex(SelectedTexture(), true);
   RefreshAfterImport();
 }

@@ -49,10 +49,12 @@ struct FileClass {
   const char* pattern;
 };
 
-constexpr FileClass kTxdClass = {"\\GTA3.TextureDictionary\\", "\\.txd\\", "GTA3.TextureDictionary",
-                                 "application/x-gta3-texture-dictionary", "GTA3 texture dictionary", "*.txd"};
-constexpr FileClass kImgClass = {"\\GTA3.ImageArchive\\", "\\.img\\", "GTA3.ImageArchive",
-                                 "application/x-gta3-image-archive", "GTA3 image archive", "*.img"};
+constexpr FileClass kTxdClass = {"\\GTA3.TextureDictionary\\", "\\.txd\\",
+                                 "GTA3.TextureDictionary",     "application/x-gta3-texture-dictionary",
+                                 "GTA3 texture dictionary",    "*.txd"};
+constexpr FileClass kImgClass = {"\\GTA3.ImageArchive\\", "\\.img\\",
+                                 "GTA3.ImageArchive",     "application/x-gta3-image-archive",
+                                 "GTA3 image archive",    "*.img"};
 
 // Writes one association row: the default value of a key under the shell's classes.
 void WriteRow(Registry& classes, const std::string& key, const std::string& value) {
@@ -108,8 +110,8 @@ const std::string& IconPng() {
 
 platform::DesktopProgram DesktopEntry() {
   // The second id is the desktop entry that the installed program comes with.
-  return {"brindlecot-pictorn", "Pictorn", "View, export and import GTA3 textures", platform::ProgramPath(),
-          IconPng(), "example.brindlecot.Pictorn"};
+  return {"brindlecot-pictorn",    "Pictorn", "View, export and import GTA3 textures",
+          platform::ProgramPath(), IconPng(), "example.brindlecot.Pictorn"};
 }
 
 platform::DesktopFileType DesktopType(const FileClass& type) {
@@ -148,6 +150,34 @@ void DesktopUnregister(QWidget* owner, const FileClass& type) {
 }
 
 }  // namespace
+
+QString TfmMain::RememberedFolder(const char* kind) const {
+  try {
+    Registry reg;
+    if (!reg.OpenKey(kSettingsKey, false) || !reg.ValueExists(kind) ||
+        reg.GetDataType(kind) != platform::RegistryDataType::kString)
+      return {};
+    const std::string folder = reg.ReadString(kind);
+    return platform::DirectoryExists(folder) ? platform::FromLocalPath(folder) : QString();
+  } catch (const platform::AppError&) {
+    return {};
+  }
+}
+
+void TfmMain::RememberFolder(const char* kind, const QString& folder) {
+  if (folder.isEmpty()) return;
+  try {
+    Registry reg;
+    reg.OpenKey(kSettingsKey, true);
+    reg.WriteString(kind, platform::LocalPath(folder));
+  } catch (const platform::AppError&) {
+  }
+}
+
+platform::RecentFiles& TfmMain::Recent() {
+  static platform::RecentFiles recent(kSettingsKey);
+  return recent;
+}
 
 void TfmMain::SettingsStep() {
   Registry reg;

@@ -1,12 +1,18 @@
 #include "pictorn/ui/main_window.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -15,6 +21,7 @@
 #include <memory>
 
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
@@ -23,9 +30,11 @@
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
+#include "platform/qt/focus_frame.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/screen_fit.h"
 
 namespace pictorn {
 
@@ -51,16 +60,24 @@ class TOwnerDrawDelegate : public QStyledItemDelegate {
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     draw_(painter, index.row(), option.rect, option.state);
+    platform::DrawFocusRow(painter, option);
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), kRowHeight};
   }
-  // The list's own hint is its tool tip wherever the pointer rests, over rows or not.
+  // The list's own hint is its tool tip wherever the pointer rests, over rows or not;
+  // a list without one shows the whole name of a row drawn cut short.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     if (view->toolTip().isEmpty()) {
+      QString text = index.isValid() ? index.data().toString() : QString();
+      if (const qsizetype marker = text.indexOf(kDictMarker); marker >= 0) text.truncate(marker);
+      if (!text.isEmpty() && QFontMetrics(option.font).horizontalAdvance(text) > option.rect.width()) {
+        QToolTip::showText(event->globalPos(), text, view);
+        return true;
+      }
       QToolTip::hideText();
       return false;
     }
@@ -81,6 +98,7 @@ QListWidget* MakeList(const QString& name, QWidget* parent) {
   QFont font = list->font();
   font.setPixelSize(11);  // fits the 13-pixel rows
   list->setFont(font);
+  platform::ShowFocusFrame(list);
   return list;
 }
 
@@ -155,6 +173,24 @@ void TfmMain::BuildDesign() {
       [this](QPainter* c, int i, const QRect& r, QStyle::State s) { lbTexturesDrawItem(c, i, r, s); }, lbTextures));
   ConnectClick(lbTextures, &texturesChangedByPress_, &TfmMain::lbTexturesClick);
 
+  // The live filter of the textures, beside their heading.
+  edFilter = new QLineEdit(client);
+  edFilter->setObjectName("edFilter");
+  edFilter->setPlaceholderText("Filter");
+  edFilter->setClearButtonEnabled(true);
+  edFilter->setToolTip("Shows only the textures whose names hold this text");
+  QFont small = edFilter->font();
+  small.setPixelSize(11);
+  edFilter->setFont(small);
+  edFilter->setGeometry(lblTex->x() + lblTex->width() + 6, 1,
+                        lbTextures->x() + lbTextures->width() - lblTex->x() - lblTex->width() - 6, 17);
+  connect(edFilter, &QLineEdit::textChanged, this, [this] { platform::RunHandler([this] { ApplyFilter(); }, this); });
+  // Down from the filter goes to the textures it shows.
+  edFilter->installEventFilter(this);
+  setTabOrder(lbDictionaries, edFilter);
+  setTabOrder(edFilter, lbTextures);
+  setAcceptDrops(true);
+
   pnAutoView = new QFrame(client);
   pnAutoView->setObjectName("pnAutoView");
   pnAutoView->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -173,6 +209,10 @@ void TfmMain::BuildMenus() {
   miFile = MakeMenu(this, "miFile", "&File");
   mmMainMenu->addMenu(miFile);
   miOpen = MakeAction(miFile, "miOpen", "&Open");
+  miOpen->setShortcut(QKeySequence::Open);
+  miRecent = MakeMenu(miFile, "miRecent", "Open &recent");
+  miFile->addMenu(miRecent);
+  connect(miRecent, &QMenu::aboutToShow, this, [this] { platform::RunHandler([this] { miRecentPopup(); }, this); });
   miClose = MakeAction(miFile, "miClose", "&Close");
   miN1 = MakeSeparator(miFile, "miN1");
   miExit = MakeAction(miFile, "miExit", "E&xit");
@@ -183,6 +223,7 @@ void TfmMain::BuildMenus() {
   miCommands->addMenu(miMMDraw);
   miMMDrawTexture = MakeAction(miMMDraw, "miMMDrawTexture", "&Texture");
   miMMDrawAlpha = MakeAction(miMMDraw, "miMMDrawAlpha", "&Alpha");
+  miMMDrawWithAlpha = MakeAction(miMMDraw, "miMMDrawWithAlpha", "Texture &with alpha");
   miMMExport = MakeMenu(miCommands, "miMMExport", "&Export");
   miCommands->addMenu(miMMExport);
   miMMExportTexture = MakeAction(miMMExport, "miMMExportTexture", "&Texture");
@@ -217,6 +258,7 @@ void TfmMain::BuildMenus() {
   pmTextures->addMenu(miDraw);
   miDrawBitmap = MakeAction(miDraw, "miDrawBitmap", "&Texture");
   miDrawAlpha = MakeAction(miDraw, "miDrawAlpha", "&Alpha");
+  miDrawWithAlpha = MakeAction(miDraw, "miDrawWithAlpha", "Texture &with alpha");
   miExport = MakeMenu(pmTextures, "miExport", "&Export");
   pmTextures->addMenu(miExport);
   miExportTexture = MakeAction(miExport, "miExportTexture", "&Texture");
@@ -232,6 +274,7 @@ void TfmMain::BuildMenus() {
   Handle(miExit, &TfmMain::miExitClick);
   for (QAction* a : {miMMDrawTexture, miDrawBitmap}) Handle(a, &TfmMain::miDrawBitmapClick);
   for (QAction* a : {miMMDrawAlpha, miDrawAlpha}) Handle(a, &TfmMain::miDrawAlphaClick);
+  for (QAction* a : {miMMDrawWithAlpha, miDrawWithAlpha}) Handle(a, &TfmMain::miDrawWithAlphaClick);
   for (QAction* a : {miMMExportTexture, miExportTexture}) Handle(a, &TfmMain::miExportTextureClick);
   for (QAction* a : {miMMExportAlpha, miExportAlpha}) Handle(a, &TfmMain::miExportAlphaClick);
   for (QAction* a : {miMMImportTexture, miImportTexture}) Handle(a, &TfmMain::miImportTextureClick);
@@ -252,6 +295,48 @@ void TfmMain::BuildMenus() {
   connect(lbTextures, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmTextures->popup(lbTextures->viewport()->mapToGlobal(at)); });
   platform::AddMenuBarKey(this, mmMainMenu);
+
+  // The panel's zoom: its pop-up menu, the wheel over it, and the keys of the viewers
+  // anywhere in the window.
+  struct Zoom {
+    QAction** action;
+    const char* name;
+    const char* caption;
+    QList<QKeySequence> keys;
+    std::function<void()> run;
+  };
+  const Zoom zooms[] = {
+      {&miZoomIn,
+       "miZoomIn",
+       "Zoom &in",
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+       [this] { imgAutoViewer->ZoomIn(); }},
+      {&miZoomOut,
+       "miZoomOut",
+       "Zoom &out",
+       {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+       [this] { imgAutoViewer->ZoomOut(); }},
+      {&miZoomFit, "miZoomFit", "&Fit", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { imgAutoViewer->ZoomToFit(); }},
+      {&miZoomActual,
+       "miZoomActual",
+       "&1:1",
+       {QKeySequence(Qt::CTRL | Qt::Key_1)},
+       [this] { imgAutoViewer->SetZoom(1); }},
+  };
+  for (const Zoom& z : zooms) {
+    *z.action = new QAction(z.caption, this);
+    (*z.action)->setObjectName(z.name);
+    (*z.action)->setShortcuts(z.keys);
+    // Within this window's controls only: a viewer it owns has the same keys for itself.
+    (*z.action)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(*z.action, &QAction::triggered, this, [this, run = z.run] { platform::RunHandler(run, this); });
+    imgAutoViewer->addAction(*z.action);
+    centralWidget()->addAction(*z.action);
+  }
+  imgAutoViewer->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // A double-click on a texture opens its viewer.
+  connect(lbTextures, &QAbstractItemView::doubleClicked, this,
+          [this] { platform::RunHandler([this] { miDrawBitmapClick(); }, this); });
 }
 
 void TfmMain::Handle(QAction* action, void (TfmMain::*handler)()) {
@@ -281,6 +366,11 @@ void TfmMain::SelectRow(QListWidget* list, int row) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edFilter && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+    lbTextures->setFocus(Qt::TabFocusReason);
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     // Seen before the list handles the press, which may change the selection.
     if (watched == lbTextures->viewport()) texturesChangedByPress_ = false;
@@ -299,6 +389,7 @@ void TfmMain::FormCreate() {
   platform::SetApplicationTitle(windowTitle());
   setWindowIcon(QApplication::windowIcon());
   platform::CentreOnScreen(this);
+  platform::KeepOnScreen(this);
   SettingsStep();
   if (arguments_.size() > 1 && platform::FileExists(platform::LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
 }
@@ -310,6 +401,9 @@ void TfmMain::FormResize() {
   lbTextures->move(lbDictionaries->width() + 14, lbTextures->y());
   lbTextures->resize(cw - lbDictionaries->width() - 20, lbTextures->height());
   lblTex->move(lbTextures->x(), lblTex->y());
+  const int filterLeft = lblTex->x() + lblTex->width() + 6;
+  edFilter->setGeometry(filterLeft, edFilter->y(), std::max(40, lbTextures->x() + lbTextures->width() - filterLeft),
+                        edFilter->height());
   pnAutoView->resize(cw - 11, ch - 190);
 }
 
@@ -320,8 +414,58 @@ void TfmMain::miOpenClick() {
   request.title = "Open..";
   request.filter = "GTA3 Archives|*.txd;*.img";
   request.mustExist = true;
+  request.initialDir = RememberedFolder("LastOpenDir");
   const std::optional<QString> path = platform::dialogs().OpenFile(this, request);
-  if (path) LoadFile(*path);
+  if (!path) return;
+  RememberFolder("LastOpenDir", QFileInfo(*path).absolutePath());
+  LoadFile(*path);
+}
+
+void TfmMain::miRecentPopup() {
+  Recent().Fill(miRecent,
+                [this](const QString& path) { platform::RunHandler([this, path] { LoadFile(path); }, this); });
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (url.isLocalFile() && (suffix == "txd" || suffix == "img")) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void TfmMain::dropEvent(QDropEvent* event) {
+  // The first dictionary or archive among the files opens; the window has one open file.
+  for (const QUrl& url : event->mimeData()->urls()) {
+    const QString path = url.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!url.isLocalFile() || (suffix != "txd" && suffix != "img")) continue;
+    event->acceptProposedAction();
+    activateWindow();
+    platform::RunHandler([this, path] { LoadFile(path); }, this);
+    return;
+  }
+  event->ignore();
+}
+
+void TfmMain::ApplyFilter() {
+  const QString text = edFilter->text().trimmed();
+  for (int i = 0; i < lbTextures->count(); ++i)
+    lbTextures->setRowHidden(i, !text.isEmpty() && !lbTextures->item(i)->text().contains(text, Qt::CaseInsensitive));
+  const int row = lbTextures->currentRow();
+  if (row >= 0 && !lbTextures->isRowHidden(row)) return;
+  for (int i = 0; i < lbTextures->count(); ++i) {
+    if (!lbTextures->isRowHidden(i)) {
+      lbTextures->setCurrentRow(i);  // runs the click: the hint and the panel follow
+      return;
+    }
+  }
+  // Nothing shown: nothing is selected, and the commands on a texture are disabled.
+  lbTextures->clearSelection();
+  lbTextures->setToolTip(QString());
 }
 
 void TfmMain::miCloseClick() { ResetDict(); }
@@ -342,10 +486,14 @@ void TfmMain::LoadFile(const QString& path) {
   SetDictionaryFile(Dictionary, platform::LocalPath(path));
   lbDictionaries->clear();
   lbDictionaries->addItem(platform::FromLocalPath(Dictionary.Title) + kDictMarker);
+  // The keys go to the textures from the start, after an open at start-up too.
+  lbTextures->setFocus(Qt::OtherFocusReason);
   if (ArchiveKindOf(Dictionary.FileName))
     LoadIMGFile(path);
   else
     ReadDict();
+  // What opened (a file that was no dictionary did not) is the newest recent file.
+  if (!Dictionary.FileName.empty()) Recent().Add(path);
 }
 
 void TfmMain::ResetDict() {
@@ -359,16 +507,92 @@ void TfmMain::ResetDict() {
 
 void TfmMain::ReadDict() {
   lbTextures->clear();
-  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName), [this] { ReadDictionary(Dictionary); });
+  lbTextures->setToolTip(QString());
+  const QString file = platform::FromLocalPath(Dictionary.FileName);
+  bool dictionary = false;
+  platform::NameFailures(file, [this, &dictionary] { dictionary = HasDictionaryHeader(Dictionary); });
+  // A file that is no dictionary, or one that cannot be read, leaves nothing of itself in
+  // the window: a lone file is closed, an archive keeps its list of dictionaries.
+  const QString title = platform::FromLocalPath(Dictionary.Title);
+  if (!dictionary) {
+    ForgetDictionary();
+    Error("'" + title + "' is not a texture dictionary.");
+    return;
+  }
+  try {
+    platform::NameFailures(file, [this] { ReadDictionary(Dictionary); });
+  } catch (...) {
+    ForgetDictionary();
+    throw;
+  }
+  StampDictionary();
   QStringList names;
   names.reserve(static_cast<qsizetype>(Dictionary.Textures.size()));
   for (const TTexture& texture : Dictionary.Textures) names << platform::AnsiToQString(texture.Name);
   lbTextures->addItems(names);
-  if (lbTextures->count() > 0) {
-    SelectRow(lbTextures, 0);
+  // The filter keeps its text for the next dictionary: the first texture it shows is
+  // chosen.
+  const QString filter = edFilter->text().trimmed();
+  int first = -1;
+  for (int i = 0; i < lbTextures->count(); ++i) {
+    const bool shown = filter.isEmpty() || names[i].contains(filter, Qt::CaseInsensitive);
+    lbTextures->setRowHidden(i, !shown);
+    if (shown && first < 0) first = i;
+  }
+  if (first >= 0) {
+    SelectRow(lbTextures, first);
     lbTexturesClick();
   }
-  setWindowTitle("Pictorn - " + platform::FromLocalPath(Dictionary.Title) + " - Brindlecot");
+  // A file that cannot be written says so from the start.
+  setWindowTitle("Pictorn - " + title + (ReadOnly() ? " (read-only)" : "") + " - Brindlecot");
+}
+
+void TfmMain::StampDictionary() {
+  if (!platform::StampOf(Dictionary.FileName, dictionaryStamp_)) dictionaryStamp_ = {};
+}
+
+bool TfmMain::DictionaryUnchanged() {
+  if (Dictionary.FileName.empty()) return true;
+  platform::FileStamp now;
+  if (platform::StampOf(Dictionary.FileName, now) && now == dictionaryStamp_) return true;
+  const QString question = "'" + platform::FromLocalPath(Dictionary.Title) +
+                           "' was changed on disk by another program since it was read.\n\n"
+                           "Do you want to read it again?";
+  if (platform::dialogs().Show(this, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo, question) ==
+      platform::MsgResult::kYes) {
+    ReloadDictionary();
+  } else {
+    // The panel no longer shows what the file holds: it shows nothing.
+    imgAutoViewer->Picture() = Picture24();
+    imgAutoViewer->update();
+  }
+  return false;
+}
+
+void TfmMain::ReloadDictionary() {
+  const QString path = platform::FromLocalPath(Dictionary.FromArchive ? ArcInfo.IMGFile : Dictionary.FileName);
+  const int dictionaryRow = lbDictionaries->currentRow();
+  const int textureRow = lbTextures->currentRow();
+  LoadFile(path);
+  if (Dictionary.FromArchive && dictionaryRow > 0 && dictionaryRow < lbDictionaries->count()) {
+    SelectRow(lbDictionaries, dictionaryRow);
+    lbDictionariesClick();
+  }
+  if (textureRow > 0 && textureRow < lbTextures->count()) {
+    SelectRow(lbTextures, textureRow);
+    lbTexturesClick();
+  }
+}
+
+void TfmMain::ForgetDictionary() {
+  if (!Dictionary.FromArchive) {
+    ResetDict();
+    return;
+  }
+  Dictionary.Textures.clear();
+  Dictionary.TextureCount = 0;
+  lbTextures->clear();
+  setWindowTitle(kCaption);
 }
 
 void TfmMain::Error(const QString& message) {
@@ -377,7 +601,8 @@ void TfmMain::Error(const QString& message) {
 
 int TfmMain::SelectedTexture() const {
   const int row = lbTextures->currentRow();
-  if (row < 0 || !lbTextures->item(row) || !lbTextures->item(row)->isSelected()) return -1;
+  if (row < 0 || !lbTextures->item(row) || !lbTextures->item(row)->isSelected() || lbTextures->isRowHidden(row))
+    return -1;
   if (static_cast<std::size_t>(row) >= Dictionary.Textures.size()) return -1;
   return row;
 }
@@ -387,6 +612,8 @@ int TfmMain::SelectedTexture() const {
 void TfmMain::lbTexturesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
+  // What another program wrote since the file was read would be drawn as noise.
+  if (!DictionaryUnchanged()) return;
   TTexture& texture = Dictionary.Textures[static_cast<std::size_t>(index)];
   // The hint and the Info box name the clear texels of a DXT1 texture flagged opaque,
   // which only its blocks show; a file that cannot be read fails in the drawing below.
@@ -395,8 +622,9 @@ void TfmMain::lbTexturesClick() {
   } catch (const platform::AppError&) {
   }
   // Inside an archive the description names the archive's kind too.
-  lbTextures->setToolTip(platform::AnsiToQString(Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind)
-                                                                        : TextureDescription(texture)));
+  lbTextures->setToolTip(platform::AnsiToQString(
+      (Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind) : TextureDescription(texture)) + "\n" +
+      TextureDetails(texture)));
   AutoView(index, Options.AutoViewType == 1);
 }
 
@@ -411,16 +639,25 @@ void TfmMain::AutoView(int Index, bool Alpha) {
   imgAutoViewer->update();
 }
 
-void TfmMain::DrawTex(int Index, bool Alpha) {
+void TfmMain::DrawTex(int Index, bool Alpha) { DrawTex(Index, Alpha ? TView::kAlpha : TView::kTexture); }
+
+void TfmMain::DrawTex(int Index, TView View) {
+  if (!DictionaryUnchanged()) return;
   // Owned by this window, so that it stays above it and goes with it.
   auto viewer = std::make_unique<TfmViewer>(this);
-  viewer->DrawTex(Dictionary, Index, Alpha);
-  viewer.release()->show();
+  viewer->DrawTex(Dictionary, Index, View);
+  TfmViewer* shown = viewer.release();
+  shown->show();
+  // The new viewer takes the keys (Escape, the zoom), as a window just opened does.
+  shown->raise();
+  shown->activateWindow();
 }
 
 void TfmMain::DrawListRow(QPainter* Canvas, const QRect& Rect, const QString& text) {
   Canvas->fillRect(Rect, Canvas->brush());
-  Canvas->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  // A name wider than the row ends in an ellipsis; its tool tip gives it whole.
+  const QString shown = Canvas->fontMetrics().elidedText(text, Qt::ElideRight, Rect.width());
+  Canvas->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
 void TfmMain::lbTexturesDrawItem(QPainter* Canvas, int Index, const QRect& Rect, QStyle::State) {
@@ -438,6 +675,10 @@ void TfmMain::miDrawAlphaClick() {
   if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), true);
 }
 
+void TfmMain::miDrawWithAlphaClick() {
+  if (SelectedTexture() >= 0) DrawTex(SelectedTexture(), TView::kWithAlpha);
+}
+
 void TfmMain::miInfoClick() {
   platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk,
                            "[ Texture Info ]\n\n" + lbTextures->toolTip());
@@ -448,12 +689,28 @@ void TfmMain::miCommandsClick() {
                         {miMMDraw->menuAction(), miMMExport->menuAction(), miMMImport->menuAction(), miMMInfo});
   // The commands over every texture need a dictionary or an archive open.
   EnableTextureCommands(lbDictionaries->count() > 0, {miMMExportAll->menuAction(), miMMImportAll});
+  EnableImports(miMMImport->menuAction(), Alpha1, miMMImportAll);
 }
 
 void TfmMain::pmTexturesPopup() {
   EnableTextureCommands(SelectedTexture() >= 0,
                         {miDraw->menuAction(), miExport->menuAction(), miImport->menuAction(), miInfo});
+  EnableImports(miImport->menuAction(), miImportAlpha, nullptr);
 }
+
+void TfmMain::EnableImports(QAction* import, QAction* alpha, QAction* importAll) {
+  // Nothing is offered that could only be refused after the user chose a picture: no
+  // import into a file that cannot be written, no alpha import into a layout without
+  // alpha.
+  if (ReadOnly()) {
+    import->setEnabled(false);
+    if (importAll) importAll->setEnabled(false);
+  }
+  const int index = SelectedTexture();
+  alpha->setEnabled(index >= 0 && LayoutHasAlpha(Dictionary.Textures[static_cast<std::size_t>(index)]));
+}
+
+bool TfmMain::ReadOnly() const { return !Dictionary.FileName.empty() && platform::IsReadOnlyFile(Dictionary.FileName); }
 
 void TfmMain::miBrindlecotClick() {
   // From the about box, the message about a missing browser is the box's.

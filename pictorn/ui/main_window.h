@@ -25,11 +25,15 @@
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/picture_file.h"
 #include "pictorn/dictionary/txd_writer.h"
+#include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
 #include "platform/core/outcome.h"
+#include "platform/qt/recent_files.h"
 
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPainter;
 
@@ -82,8 +86,10 @@ class TfmMain : public QMainWindow {
   // The program's error box: error type, caption "Error", one OK button.
   void Error(const QString& message);
 
-  // A new viewer window showing texture Index (its alpha channel when Alpha).
+  // A new viewer window showing texture Index (its alpha channel when Alpha, or the
+  // texture over a checkerboard by its alpha).
   void DrawTex(int Index, bool Alpha);
+  void DrawTex(int Index, TView View);
   // Decodes texture Index into the auto-view panel's picture and repaints it.
   void AutoView(int Index, bool Alpha);
 
@@ -101,17 +107,32 @@ class TfmMain : public QMainWindow {
   void SettingsStep();
   void MakeAssoc();
 
-  // The selected row of lbTextures, -1 when none.
+  // The selected row of lbTextures, -1 when none (or when the filter hides it).
   int SelectedTexture() const;
+
+  // The folder the last file dialog of a kind used ("LastOpenDir", "LastExportDir",
+  // "LastImportDir", "LastExportAllDir", "LastImportAllDir" of the settings key), empty
+  // when none was stored; and the storing of a new one (the folder of a chosen file, or
+  // the chosen folder itself). Failures of the store are not reported: the folder is a
+  // convenience.
+  QString RememberedFolder(const char* kind) const;
+  void RememberFolder(const char* kind, const QString& folder);
+  // The files opened last, in the settings key (main_settings.cpp).
+  platform::RecentFiles& Recent();
+  // Shows only the textures whose names hold the filter's text (any case); a selected
+  // texture the filter hides is replaced by the first one shown.
+  void ApplyFilter();
 
   // --- Handlers -----------------------------------------------------------------------
   void FormCreate();
   void FormResize();
   void miOpenClick();
+  void miRecentPopup();
   void miCloseClick();
   void miExitClick();
   void miDrawBitmapClick();
   void miDrawAlphaClick();
+  void miDrawWithAlphaClick();
   void miExportTextureClick();
   void miExportAlphaClick();
   void miImportTextureClick();
@@ -150,12 +171,14 @@ class TfmMain : public QMainWindow {
   QLabel* lblTex;
   QListWidget* lbDictionaries;
   QListWidget* lbTextures;
+  QLineEdit* edFilter;
   QFrame* pnAutoView;
   TImage* imgAutoViewer;
 
   QMenuBar* mmMainMenu;
   QMenu* miFile;
   QAction* miOpen;
+  QMenu* miRecent;
   QAction* miClose;
   QAction* miN1;
   QAction* miExit;
@@ -163,6 +186,7 @@ class TfmMain : public QMainWindow {
   QMenu* miMMDraw;
   QAction* miMMDrawTexture;
   QAction* miMMDrawAlpha;
+  QAction* miMMDrawWithAlpha;
   QMenu* miMMExport;
   QAction* miMMExportTexture;
   QAction* miMMExportAlpha;
@@ -188,6 +212,7 @@ class TfmMain : public QMainWindow {
   QMenu* miDraw;
   QAction* miDrawBitmap;
   QAction* miDrawAlpha;
+  QAction* miDrawWithAlpha;
   QMenu* miExport;
   QAction* miExportTexture;
   QAction* miExportAlpha;
@@ -195,9 +220,17 @@ class TfmMain : public QMainWindow {
   QAction* miImportTexture;
   QAction* miImportAlpha;
   QAction* miInfo;
+  // The auto-view panel's zoom, on its pop-up menu and by their keys in the window.
+  QAction* miZoomIn;
+  QAction* miZoomOut;
+  QAction* miZoomFit;
+  QAction* miZoomActual;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A .txd or .img file dropped on the window opens as File > Open would open it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildDesign();
@@ -206,6 +239,23 @@ class TfmMain : public QMainWindow {
   void Handle(QAction* action, void (TfmMain::*handler)());
   // Runs handler as the list's click (see main_window.cpp).
   void ConnectClick(QListWidget* list, bool* changedByPress, void (TfmMain::*handler)());
+  // Whether the open dictionary's file is as it was read (or last written by this
+  // window). When another program changed it, asks whether to read it again, does so on
+  // Yes, and gives false either way: the command that asked does not go on with an
+  // index that no longer describes the file.
+  bool DictionaryUnchanged();
+  // Notes the file as this window read or wrote it.
+  void StampDictionary();
+  // Reads the open file again, keeping the chosen dictionary of an archive where it can.
+  void ReloadDictionary();
+  // Enables an Import menu's entries by the file and the selected texture (the main
+  // menu's Import all too, when given).
+  void EnableImports(QAction* import, QAction* alpha, QAction* importAll);
+  // Whether the open dictionary's file cannot be written.
+  bool ReadOnly() const;
+  // After a dictionary that could not be read: a lone file is closed, the textures of
+  // an archive's entry are forgotten.
+  void ForgetDictionary();
   // Selects a row without running the list's click handler.
   void SelectRow(QListWidget* list, int row);
 
@@ -216,6 +266,7 @@ class TfmMain : public QMainWindow {
   QStringList arguments_;
   bool selecting_ = false;
   bool dictionaryChanged_ = false;
+  platform::FileStamp dictionaryStamp_;
   // Whether the selection changed since the last mouse press on each list.
   bool texturesChangedByPress_ = false;
   bool dictionariesChangedByPress_ = false;

@@ -1,19 +1,22 @@
 #include "pictorn/ui/viewer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <algorithm>
-#include <QPainter>
 
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/ui/picture_view.h"
+#include "pictorn/ui/zoom.h"
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
+#include "platform/qt/screen_fit.h"
 
 namespace pictorn {
 namespace {
@@ -23,17 +26,66 @@ QList<TfmViewer*>& LiveViewers() {
 }
 }  // namespace
 
+QString ViewName(TView view) {
+  switch (view) {
+    case TView::kTexture: return "[Texture]";
+    case TView::kAlpha: return "[Alpha]";
+    case TView::kWithAlpha: return "[Texture with alpha]";
+  }
+  return {};
+}
+
+void DecodeView(const std::string& fileName, const TTexture& texture, TView view, Picture24& picture) {
+  if (view != TView::kWithAlpha) {
+    DecodeTexture(fileName, texture, view == TView::kAlpha, picture);
+    return;
+  }
+  Picture24 colours, alpha;
+  DecodeTexture(fileName, texture, false, colours);
+  DecodeTexture(fileName, texture, true, alpha);
+  picture = OverCheckerboard(colours, alpha);
+}
+
 TfmViewer::TfmViewer(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setObjectName("fmViewer");
   setWindowTitle("Viewer");
-  // Where the client area is wider than the picture, the rest is black like the picture's
-  // own background.
-  setAutoFillBackground(true);
-  QPalette black = palette();
-  black.setColor(QPalette::Window, Qt::black);
-  setPalette(black);
   // A viewer never keeps the program running after its main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
+  imgView_ = new TImage(this);
+  imgView_->setObjectName("imgView");
+  imgView_->SetSparePattern(true);
+  lblStatus_ = new QLabel(this);
+  lblStatus_->setObjectName("lblStatus");
+  lblStatus_->setContentsMargins(4, 1, 4, 1);
+  lblStatus_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  connect(imgView_, &TImage::zoomChanged, this, [this] { FitWindowToZoom(); });
+
+  // The keys of picture viewers: Escape closes, Ctrl++ and Ctrl+- zoom in steps, Ctrl+0
+  // fits the picture to the window, Ctrl+1 shows it at 1:1; the same on the pop-up menu.
+  struct Key {
+    const char* caption;
+    QList<QKeySequence> keys;
+    std::function<void()> run;
+  };
+  const Key keys[] = {
+      {"Zoom &in",
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+       [this] { imgView_->ZoomIn(); }},
+      {"Zoom &out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { imgView_->ZoomOut(); }},
+      {"&Fit", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { imgView_->ZoomToFit(); }},
+      {"&1:1", {QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { imgView_->SetZoom(1); }},
+      {"&Close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); }},
+  };
+  for (const Key& key : keys) {
+    auto* action = new QAction(key.caption, this);
+    action->setShortcuts(key.keys);
+    connect(action, &QAction::triggered, this, [this, run = key.run] { platform::RunHandler(run, this); });
+    addAction(action);
+  }
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The window itself takes the keys: nothing in it has a focus of its own.
+  setFocusPolicy(Qt::StrongFocus);
+
   tmrDestroy = new QTimer(this);
   tmrDestroy->setObjectName("tmrDestroy");
   tmrDestroy->setInterval(100);
@@ -52,36 +104,96 @@ void TfmViewer::DestroyAll() {
   qDeleteAll(viewers);
 }
 
+const Picture24& TfmViewer::ViewBitmap() const { return imgView_->Picture(); }
+
 void TfmViewer::FormCreate() {
   setWindowIcon(QApplication::windowIcon());
-  setFixedSize(132, 80);
-  viewBitmap_ = Picture24(132, 80);  // black
+  imgView_->Picture() = Picture24(132, 80);  // black
+  resize(132, 80 + lblStatus_->sizeHint().height());
 }
 
-void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, bool Alpha) {
+void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, TView View) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
-  const QString view = Alpha ? " [Alpha] - Pictorn - " : " [Texture] - Pictorn - ";
-  setWindowTitle(platform::AnsiToQString(texture.Name) + view + platform::FromLocalPath(Dictionary.Title) +
+  name_ = platform::AnsiToQString(texture.Name);
+  view_ = View;
+  setWindowTitle(name_ + " " + ViewName(View) + " - Pictorn - " + platform::FromLocalPath(Dictionary.Title) +
                  " - Brindlecot");
-  setFixedSize(std::max(texture.Width, CaptionWidth(windowTitle())), texture.Height);
+  Picture24& picture = imgView_->Picture();
+  picture = Picture24(texture.Width, texture.Height);
+  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName),
+                         [&] { DecodeView(Dictionary.FileName, texture, View, picture); });
+  // A picture larger than the screen opens zoomed to fit the room a window has there.
+  winId();
+  const QRect area = platform::AvailableArea(this);
+  const QMargins margins = platform::FrameMarginsOf(this);
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  const QSize room(area.width() - frame.width(), area.height() - frame.height() - lblStatus_->sizeHint().height());
+  const QSize full(texture.Width, texture.Height);
+  if (!area.isEmpty() && (full.width() > room.width() || full.height() > room.height()))
+    imgView_->SetZoom(FitZoom(full, room));
+  else
+    imgView_->SetZoom(1);
+  FitWindowToZoom();
   platform::CentreOnScreen(this);
   Cascade();
-  platform::NameFailures(platform::FromLocalPath(Dictionary.FileName),
-                         [&] { DecodeTexture(Dictionary.FileName, texture, Alpha, viewBitmap_); });
+  platform::KeepOnScreen(this);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void TfmViewer::FitWindowToZoom() {
+  const QSize shown = imgView_->FitMode() ? imgView_->size() : imgView_->ShownSize();
+  const int status = lblStatus_->sizeHint().height();
+  // Wide enough for the whole status line too, where the screen allows.
+  QSize client(std::max({shown.width(), kMinClientWidth, StatusWidth()}), shown.height() + status);
+  const QRect area = platform::AvailableArea(this);
+  if (!area.isEmpty()) {
+    const QMargins margins = platform::FrameMarginsOf(this);
+    client = client.boundedTo(area.size() - QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+  }
+  if (client != size()) resize(client);
+  if (isVisible()) platform::KeepOnScreen(this);
+  UpdateStatus();
   update();
 }
 
-int TfmViewer::CaptionWidth(const QString& caption) {
-  const qsizetype program = caption.indexOf(QLatin1String(" - Pictorn"));
-  const QString shown = program >= 0 ? caption.left(program) : caption;
-  // The title bar's text, in bold as window managers draw it, and room for the icon and
-  // the buttons beside it (a window manager may give a tool window all three).
-  constexpr int kTitleBarButtons = 112;
-  QFont title = QApplication::font();
-  title.setBold(true);
-  int width = QFontMetrics(title).horizontalAdvance(shown) + kTitleBarButtons;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width() / 2);
-  return width;
+QString TfmViewer::StatusText() const {
+  const Picture24& picture = imgView_->Picture();
+  return name_ + "  " + ViewName(view_) + "  " + QString::number(picture.Width) + " x " +
+         QString::number(picture.Height) + "  " + ZoomText(imgView_->Zoom()) + (imgView_->FitMode() ? " (fit)" : "");
+}
+
+int TfmViewer::StatusWidth() const {
+  const QMargins margins = lblStatus_->contentsMargins();
+  return lblStatus_->fontMetrics().horizontalAdvance(StatusText()) + margins.left() + margins.right() +
+         2 * lblStatus_->frameWidth() + 2;
+}
+
+void TfmViewer::UpdateStatus() {
+  const QString text = StatusText();
+  lblStatus_->setToolTip(text);
+  const int room = std::max(0, width() - lblStatus_->contentsMargins().left() - lblStatus_->contentsMargins().right() -
+                                   2 * lblStatus_->frameWidth());
+  lblStatus_->setText(lblStatus_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+}
+
+void TfmViewer::resizeEvent(QResizeEvent*) {
+  const int status = lblStatus_->sizeHint().height();
+  imgView_->setGeometry(0, 0, width(), std::max(0, height() - status));
+  lblStatus_->setGeometry(0, height() - status, width(), status);
+  UpdateStatus();
+}
+
+void TfmViewer::keyPressEvent(QKeyEvent* event) {
+  // A window manager may keep a tool window from being the one that takes shortcuts
+  // (its owner stays active): its keys come here instead and run the same commands.
+  const QKeySequence pressed(event->keyCombination());
+  for (QAction* action : actions()) {
+    if (action->shortcuts().contains(pressed)) {
+      action->trigger();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfmViewer::Cascade() {
@@ -93,12 +205,12 @@ void TfmViewer::Cascade() {
   place_ = 0;
   while (taken.contains(place_)) ++place_;
   if (place_ == 0) return;
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
   // Where the screen ends before the place, the places start over at the centre.
-  const QRect area = screen->availableGeometry();
+  const QRect area = platform::AvailableArea(this);
+  if (area.isEmpty()) return;
   const QRect outer = frameGeometry();
-  const int room = std::max(std::min(area.right() - outer.right(), area.bottom() - outer.bottom()) / kCascadeStep + 1, 1);
+  const int room =
+      std::max(std::min(area.right() - outer.right(), area.bottom() - outer.bottom()) / kCascadeStep + 1, 1);
   move(pos() + QPoint(1, 1) * (place_ % room) * kCascadeStep);
 }
 
@@ -112,17 +224,6 @@ void TfmViewer::FormClose() { tmrDestroy->start(); }
 void TfmViewer::tmrDestroyTimer() {
   tmrDestroy->stop();
   deleteLater();
-}
-
-void TfmViewer::paintEvent(QPaintEvent*) {
-  platform::RunHandler([this] { FormPaint(); }, this);
-}
-
-void TfmViewer::FormPaint() {
-  const QImage image = ImageOf(viewBitmap_);
-  if (image.isNull()) return;
-  QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), image);
 }
 
 }  // namespace pictorn

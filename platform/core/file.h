@@ -109,6 +109,16 @@ struct FileIdentity {
 // Nothing when the path reaches no file.
 bool IdentityOf(const std::string& path, FileIdentity& out);
 FileIdentity IdentityOf(const File& file);
+// What tells a later look whether a file was written since it was read: which file the
+// path reaches, its size and its last write time (in the system's units).
+struct FileStamp {
+  FileIdentity identity;
+  std::int64_t size = -1;
+  std::int64_t writeTime = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// Nothing when the path reaches no file.
+bool StampOf(const std::string& path, FileStamp& out);
 // The same path, or two paths that reach one file.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -214,6 +214,15 @@ bool IdentityOf(const std::string& path, FileIdentity& out) {
   return true;
 }
 
+bool StampOf(const std::string& path, FileStamp& out) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  out.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  out.size = static_cast<std::int64_t>(st.st_size);
+  out.writeTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 FileIdentity IdentityOf(const File& file) {
   struct stat st {};
   if (::fstat(file.fd_, &st) != 0) Fail(errno, file.path());

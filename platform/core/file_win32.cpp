@@ -265,6 +265,17 @@ bool IdentityOf(const std::string& path, FileIdentity& out) {
   return true;
 }
 
+bool StampOf(const std::string& path, FileStamp& out) {
+  UniqueHandle h = OpenForQuery(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!h.valid() || !::GetFileInformationByHandle(h.get(), &info)) return false;
+  out.identity = IdentityFromInfo(info);
+  out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  out.writeTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                            info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 FileIdentity IdentityOf(const File& file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(Native(file.handle_), &info)) Fail(::GetLastError(), file.path());

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 
 namespace platform {
@@ -18,6 +19,10 @@ void DrawFocusRow(QPainter& painter, const QRect& rect, const QColor& color) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
   painter.restore();
+}
+
+void DrawFocusRow(QPainter* painter, const QStyleOptionViewItem& option) {
+  if (option.state & QStyle::State_HasFocus) DrawFocusRow(*painter, option.rect, painter->pen().color());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 class QAbstractScrollArea;
 class QPainter;
+class QStyleOptionViewItem;
 
 namespace platform {
 
@@ -17,6 +18,9 @@ inline constexpr int kFocusFrameWidth = 2;
 
 // Draws the dotted focus rectangle of a row just inside rect, in color.
 void DrawFocusRow(QPainter& painter, const QRect& rect, const QColor& color);
+// The same for the row of a delegate's option when it is the current row of a list that
+// holds the focus (State_HasFocus), in the painter's pen colour (the row's text colour).
+void DrawFocusRow(QPainter* painter, const QStyleOptionViewItem& option);
 
 // Draws a frame of kFocusFrameWidth in the palette's highlight colour over the edge of
 // view while view (or its viewport) has the focus, for as long as view exists.

@@ -1,9 +1,14 @@
 #include "platform/qt/recent_files.h"
 
+#include <QAction>
+#include <QDir>
+#include <QMenu>
 #include <algorithm>
 
+#include "platform/core/errors.h"
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
+#include "platform/qt/local_path.h"
 
 namespace platform {
 
@@ -51,6 +56,38 @@ void SaveRecentFiles(const std::string& key, const std::vector<std::string>& lis
       reg.DeleteValue(name);
   }
   reg.CloseKey();
+}
+
+QStringList RecentFiles::Files() const {
+  QStringList files;
+  try {
+    for (const std::string& path : LoadRecentFiles(key_)) files << FromLocalPath(path);
+  } catch (const AppError&) {
+  }
+  return files;
+}
+
+void RecentFiles::Add(const QString& path) {
+  try {
+    SaveRecentFiles(key_, AddRecentFile(LoadRecentFiles(key_), LocalPath(path)));
+  } catch (const AppError&) {
+  }
+}
+
+void RecentFiles::Fill(QMenu* menu, const std::function<void(const QString&)>& open) const {
+  menu->clear();
+  const QStringList files = Files();
+  if (files.isEmpty()) {
+    menu->addAction("(none)")->setEnabled(false);
+    return;
+  }
+  for (int i = 0; i < files.size(); ++i) {
+    // A path's own "&" shows as itself, not as a mnemonic.
+    QString shown = QDir::toNativeSeparators(files[i]);
+    shown.replace("&", "&&");
+    QAction* action = menu->addAction(QString("&%1 %2").arg(i + 1).arg(shown));
+    QObject::connect(action, &QAction::triggered, menu, [open, path = files[i]] { open(path); });
+  }
 }
 
 }  // namespace platform

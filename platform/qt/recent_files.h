@@ -1,11 +1,16 @@
 // The list of recently opened files that a File menu offers: the newest first, each
 // file once, at most kRecentFileCount of them, kept in the settings store as the values
-// Recent1, Recent2... of the program's key.
+// Recent1, Recent2... of the program's key. The free functions work on the list and its
+// store; RecentFiles is the same list seen from a window, with its menu.
 #pragma once
 
+#include <QStringList>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+class QMenu;
 
 namespace platform {
 
@@ -25,5 +30,23 @@ std::vector<std::string> LoadRecentFiles(const std::string& key);
 
 // Stores list under key, replacing what was stored; values past the list are deleted.
 void SaveRecentFiles(const std::string& key, const std::vector<std::string>& list);
+
+// The recent files of one program, stored under its settings key, for a window: a store
+// that cannot be read or written gives and keeps none, as the list is a convenience and
+// never a reason for a command to fail.
+class RecentFiles {
+ public:
+  explicit RecentFiles(std::string settingsKey) : key_(std::move(settingsKey)) {}
+  // The stored files that still exist, newest first.
+  QStringList Files() const;
+  // Puts path first (once), keeps the newest kRecentFileCount and stores them.
+  void Add(const QString& path);
+  // Makes menu list Files() as "&1 path" ... entries that run open with their path, or
+  // one disabled "(none)" entry.
+  void Fill(QMenu* menu, const std::function<void(const QString&)>& open) const;
+
+ private:
+  std::string key_;
+};
 
 }  // namespace platform

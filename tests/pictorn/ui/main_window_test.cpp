@@ -85,6 +85,15 @@ class MainWindowTest : public ::testing::Test {
     return p;
   }
 
+  // The hint of the selected texture: its description, then the details of its layout.
+  QString Hint(const QString& description) const {
+    const int index = window_->SelectedTexture();
+    if (index < 0) return description;
+    return description + "\n" +
+           QString::fromStdString(
+               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
+  }
+
   ScriptedDialogs dialogs_;
   test::TempDir dir_;
   TxdBuilder txd_;
@@ -131,7 +140,8 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   QStringList top;
   for (const QAction* a : w.mmMainMenu->actions()) top << a->objectName() + "=" + a->text();
   EXPECT_EQ(top, QStringList({"miFile=&File", "miCommands=&Commands", "miTools=&Tools", "miHelp=&Help"}));
-  EXPECT_EQ(names(w.miFile), QStringList({"miOpen=&Open", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
+  EXPECT_EQ(names(w.miFile),
+            QStringList({"miOpen=&Open", "miRecent=Open &recent", "miClose=&Close", "miN1=-", "miExit=E&xit"}));
   EXPECT_EQ(names(w.miCommands),
             QStringList({"miMMDraw=&Draw", "miMMExport=&Export", "miMMImport=&Import", "miMMInfo=I&nfo", "miN3=-",
                          "miMMExportAll=Export &all", "miMMImportAll=Import a&ll...", "miN4=-",
@@ -140,17 +150,22 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
                          "miImportResized=Import re&sized...", "miProperties=&Properties..."}));
   EXPECT_EQ(names(w.miMMExportAll),
             QStringList({"miMMExportAllPng=&PNG...", "miMMExportAllDds=&DDS...", "miMMExportAllBmp=&BMP..."}));
-  EXPECT_EQ(names(w.miMMDraw), QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miMMDraw),
+            QStringList({"miMMDrawTexture=&Texture", "miMMDrawAlpha=&Alpha", "miMMDrawWithAlpha=Texture &with alpha"}));
   EXPECT_EQ(names(w.miMMExport), QStringList({"miMMExportTexture=&Texture", "miMMExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miMMImport), QStringList({"miMMImportTexture=&Texture", "Alpha1=&Alpha"}));
   EXPECT_EQ(names(w.miTools), QStringList({"miOptions=&Options"}));
   EXPECT_EQ(names(w.miHelp), QStringList({"miShowHelp=&Help", "miN2=-", "miAbout=&About", "miBrindlecot=&Brindlecot"}));
   EXPECT_EQ(names(w.pmTextures), QStringList({"miDraw=&Draw", "miExport=&Export", "miImport=&Import", "miInfo=I&nfo"}));
-  EXPECT_EQ(names(w.miDraw), QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha"}));
+  EXPECT_EQ(names(w.miDraw),
+            QStringList({"miDrawBitmap=&Texture", "miDrawAlpha=&Alpha", "miDrawWithAlpha=Texture &with alpha"}));
   EXPECT_EQ(names(w.miExport), QStringList({"miExportTexture=&Texture", "miExportAlpha=&Alpha"}));
   EXPECT_EQ(names(w.miImport), QStringList({"miImportTexture=&Texture", "miImportAlpha=&Alpha"}));
+  // Open has the desktop's key; every other entry goes by its letters.
+  EXPECT_EQ(w.miOpen->shortcut(), QKeySequence(QKeySequence::Open));
   for (QMenu* menu : w.findChildren<QMenu*>())
-    for (const QAction* a : menu->actions()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    for (const QAction* a : menu->actions())
+      if (a != w.miOpen) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
 }
 
 // Everything by keyboard: Alt+letter and F10 open the menus (running their rules),
@@ -221,7 +236,7 @@ TEST_F(MainWindowTest, OpenThroughTheMenuFillsListsCaptionHintAndPanel) {
   EXPECT_EQ(Rows(w.lbDictionaries), QStringList({"generic.txd%^?"}));
   EXPECT_EQ(Rows(w.lbTextures), QStringList({"road", "grass", "tree", "wall"}));
   EXPECT_EQ(w.SelectedTexture(), 0);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: road\nType: Palette (8bit)\nWidth: 64\nHeight: 32"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(0, false));
   EXPECT_EQ(w.Dictionary.TextureCount, 4);
   EXPECT_EQ(dialogs_.messages().size(), 0u);
@@ -284,13 +299,13 @@ TEST_F(MainWindowTest, ClickingAndKeyingThroughTexturesUpdatesHintAndPanel) {
   TfmMain& w = Start();
   OpenThroughMenu(QString::fromStdString(path_));
   ClickRow(w.lbTextures, 3);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 256\nHeight: 128"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(3, false));
   QTest::keyClick(w.lbTextures, Qt::Key_Up);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: tree\nType: 32bit (6 mipmap levels)\nWidth: 32\nHeight: 32"));
   EXPECT_EQ(w.imgAutoViewer->Picture(), Decoded(2, false));  // its first level
   ClickRow(w.lbTextures, 1);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: grass\nType: 16bit\nWidth: 16\nHeight: 8");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: grass\nType: 16bit\nWidth: 16\nHeight: 8"));
 }
 
 // The hint and the Info box name the Direct3D 9 kinds, and the clear texels of a DXT1
@@ -303,14 +318,14 @@ TEST_F(MainWindowTest, TheHintNamesDirect3D9KindsAndClearTexels) {
   const std::string path = dir_.Write("sa.txd", txd);
   TfmMain& w = Start();
   OpenThroughMenu(QString::fromStdString(path));
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: opaque\nType: DXT1\nWidth: 4\nHeight: 4");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: opaque\nType: DXT1\nWidth: 4\nHeight: 4"));
   ClickRow(w.lbTextures, 1);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: clear\nType: DXT1 (1-bit alpha in blocks)\nWidth: 4\nHeight: 4");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: clear\nType: DXT1 (1-bit alpha in blocks)\nWidth: 4\nHeight: 4"));
   dialogs_.clear();
   w.miInfo->trigger();
   EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\n" + w.lbTextures->toolTip());
   ClickRow(w.lbTextures, 2);
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: la\nType: Luminance + alpha (16bit)\nWidth: 2\nHeight: 2");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: la\nType: Luminance + alpha (16bit)\nWidth: 2\nHeight: 2"));
 }
 
 // A click on the row already selected runs the click again (after a change of the
@@ -427,7 +442,7 @@ TEST_F(MainWindowTest, InfoBoxShowsTheDescription) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].type, MsgType::kInformation);
     EXPECT_EQ(shown[0].buttons, platform::MsgButtons::kOk);
-    EXPECT_EQ(shown[0].text, c.text);
+    EXPECT_EQ(shown[0].text, Hint(c.text));
   }
 }
 
@@ -498,7 +513,7 @@ TEST_F(MainWindowTest, RasterCutShortKeepsTheDecodedRowsInThePanel) {
   ClickRow(w.lbTextures, 3);
   ASSERT_EQ(dialogs_.messages().size(), 1u);
   EXPECT_EQ(dialogs_.lastMessage(), "Read beyond end of file (" + QString::fromStdString(path) + ").");
-  EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 256\nHeight: 128");
+  EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 256\nHeight: 128"));
   const Picture24& shown = w.imgAutoViewer->Picture();
   ASSERT_EQ(shown.Width, 256);
   ASSERT_EQ(shown.Height, 128);

@@ -8,11 +8,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/texture_io.h"
+#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
@@ -62,6 +65,14 @@ class PictureWindowTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     dialogs_.clear();
     return *window_;
+  }
+  // The hint of the selected texture: its description, then the details of its layout.
+  QString Hint(const QString& description) const {
+    const int index = window_->SelectedTexture();
+    if (index < 0) return description;
+    return description + "\n" +
+           QString::fromStdString(
+               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
   }
   void Open(const std::string& path) {
     dialogs_.AnswerOpen(QString::fromStdString(path));
@@ -150,9 +161,10 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
     EXPECT_TRUE(Messages().empty());
     // The hint and the Info box name the archive's kind.
     const QString kindLine = "\nArchive: " + QString::fromStdString(pictorn::ArchiveKindText(kind));
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine));
     w.miMMInfo->trigger();
-    EXPECT_EQ(dialogs_.lastMessage(), "[ Texture Info ]\n\nName: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine);
+    EXPECT_EQ(dialogs_.lastMessage(),
+              "[ Texture Info ]\n\n" + Hint("Name: wall\nType: 32bit\nWidth: 4\nHeight: 4" + kindLine));
     // Drawing and export read the texture out of the archive as out of a .txd file.
     pictorn::TfmViewer::DestroyAll();
     w.miMMDrawTexture->trigger();
@@ -170,7 +182,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
     EXPECT_EQ(w.Dictionary.EndOffset, DataAt(kind, 7));
     EXPECT_EQ(Rows(w.lbTextures), QStringList({"sign"}));
     EXPECT_EQ(w.windowTitle(), "Pictorn - gta3.img/SIGNS.TXD - Brindlecot");
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: sign\nType: Palette (8bit)\nWidth: 2\nHeight: 2" + kindLine);
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: sign\nType: Palette (8bit)\nWidth: 2\nHeight: 2" + kindLine));
 
     // Close forgets the listing but keeps the paths.
     w.miClose->trigger();
@@ -180,7 +192,7 @@ TEST_F(PictureWindowTest, ArchiveListsItsDictionariesAndReadsTheFirst) {
 
     // A lone dictionary opened after it says nothing of archives.
     Open(WriteDictionary());
-    EXPECT_EQ(w.lbTextures->toolTip(), "Name: road\nType: Palette (8bit)\nWidth: 8\nHeight: 4");
+    EXPECT_EQ(w.lbTextures->toolTip(), Hint("Name: road\nType: Palette (8bit)\nWidth: 8\nHeight: 4"));
   }
 }
 
@@ -367,7 +379,8 @@ TEST_F(PictureWindowTest, ExportAsksForTheFileAndWritesTheDecodedPicture) {
     EXPECT_EQ(request.fileName, c.suggested);
     EXPECT_EQ(request.filter, "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|DDS (*.dds)|*.dds");
     EXPECT_TRUE(request.defaultExt.isEmpty());
-    EXPECT_TRUE(request.initialDir.isEmpty());
+    // The first export opens in the system's folder, each next one where the last one wrote.
+    EXPECT_EQ(request.initialDir, &c == cases ? QString() : QString::fromStdString(dir_.path()));
     EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(c.row, c.alpha))) << c.suggested;
   }
 }
@@ -639,9 +652,16 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangesOnlyTheRasterBytes) {
   }
 }
 
+// Gives a file the write time of another program's write a few seconds after this one
+// read it (a write within the same tick of the file system's clock keeps the time).
+void WrittenLater(const std::string& path) {
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+}
+
 // The archive was rebuilt elsewhere after it was opened: the dictionary moved to other
-// sectors and another entry now lies where its raster was. The import refuses to write
-// at the old position.
+// sectors and another entry now lies where its raster was. The window finds the change
+// before it draws or asks for a picture, offers to read the file again, and writes
+// nothing; the panel shows no picture rather than that data or the texture as it was.
 TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
   for (const TArchiveKind kind : kBothKinds) {
     SCOPED_TRACE(KindTrace(kind));
@@ -649,31 +669,70 @@ TEST_F(PictureWindowTest, ImportIntoAnArchiveChangedOnDiskIsRefused) {
     const std::string img = WriteArchive(kind);
     Open(img);
     w.lbDictionaries->setCurrentRow(1);  // SIGNS.TXD in data sector 5
+    ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
+    const QString question = "'" + QString::fromStdString(w.Dictionary.Title) +
+                             "' was changed on disk by another program since it was read.\n\n"
+                             "Do you want to read it again?";
     Bytes bytes = ReadAll(img);
     const auto at = [kind](std::int64_t sector) { return static_cast<std::ptrdiff_t>(DataAt(kind, sector)); };
     std::copy(bytes.begin() + at(5), bytes.begin() + at(6), bytes.begin() + at(6));
     std::fill(bytes.begin() + at(5), bytes.begin() + at(6), 0x42);  // another entry's data
     WriteAll(img, bytes);
+    WrittenLater(img);
     pictorn::WriteBmpFile(dir_.File("sign.bmp"), MakePicture(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
-    Select(0);
-    ASSERT_NE(w.imgAutoViewer->Picture(), Picture24());
     dialogs_.clear();
-    dialogs_.AnswerOpen(QString::fromStdString(dir_.File("sign.bmp")));
     w.miImportTexture->trigger();
+    ASSERT_EQ(dialogs_.shown().size(), 1u) << "no file dialog";
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].type, MsgType::kError);
-    EXPECT_EQ(Messages()[0].caption, "Error");
-    EXPECT_EQ(Messages()[0].text, pictorn::kDictionaryChangedText);
+    EXPECT_EQ(Messages()[0].type, MsgType::kConfirmation);
+    EXPECT_EQ(Messages()[0].buttons, platform::MsgButtons::kYesNo);
+    EXPECT_EQ(Messages()[0].text, question);
     EXPECT_EQ(ReadAll(img), bytes);
-    // What now lies at the texture's old place is another entry's data: the panel shows
-    // no picture rather than that data or the texture as it was.
     EXPECT_EQ(w.imgAutoViewer->Picture(), Picture24());
+    // Drawing and exporting ask the same and show or write nothing.
+    dialogs_.clear();
+    w.miMMDrawTexture->trigger();
+    w.miMMExportTexture->trigger();
+    ASSERT_EQ(Messages().size(), 2u);
+    for (const auto& m : Messages()) EXPECT_EQ(m.text, question);
+    EXPECT_EQ(dialogs_.shown().size(), 2u) << "no file dialog";
+    EXPECT_TRUE(pictorn::TfmViewer::Viewers().isEmpty());
     // Another import after opening the archive again refreshes the panel as usual.
     Open(img);
     w.lbDictionaries->setCurrentRow(1);
     Select(0);
     EXPECT_NE(w.imgAutoViewer->Picture(), Picture24());
   }
+}
+
+// A dictionary another program rewrote is read again when the user says so: the lists
+// show what the file holds now, and the selected texture stays selected.
+TEST_F(PictureWindowTest, AChangedDictionaryIsReadAgainOnYes) {
+  TfmMain& w = Start();
+  const std::string path = WriteDictionary();
+  Open(path);
+  Select(1);
+  TxdBuilder other;
+  other.Add(pictorn::test::Rgba32("first", 4, 4))
+      .Add(pictorn::test::Rgba32("second", 8, 8))
+      .Add(pictorn::test::Rgba32("third", 2, 2));
+  WriteAll(path, other.Build());
+  WrittenLater(path);
+  dialogs_.clear();
+  dialogs_.AnswerMessage(platform::MsgResult::kYes);
+  w.miMMDrawTexture->trigger();
+  ASSERT_GE(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].type, MsgType::kConfirmation);
+  QStringList rows;
+  for (int i = 0; i < w.lbTextures->count(); ++i) rows << w.lbTextures->item(i)->text();
+  EXPECT_EQ(rows, QStringList({"first", "second", "third"}));
+  EXPECT_EQ(w.SelectedTexture(), 1);
+  EXPECT_TRUE(pictorn::TfmViewer::Viewers().isEmpty()) << "the command that asked does not go on";
+  // The index is true again: the next command runs without a question.
+  dialogs_.clear();
+  w.miMMDrawTexture->trigger();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(pictorn::TfmViewer::Viewers().size(), 1);
 }
 
 }  // namespace

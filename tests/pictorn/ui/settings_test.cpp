@@ -188,8 +188,11 @@ TEST_F(PictornSettingsTest, OnlyAStoredOneIsOn) {
     SCOPED_TRACE(name);
     Registry(RegistryRoot::kClasses).DeleteKey("\\GTA3.TextureDictionary");
     Registry(RegistryRoot::kClasses).DeleteKey("\\.txd");
-    Seed({{"bWarningShown", "dword:1"}, {"xAutoViewType", "dword:1"}, {"bAssocTXD", "dword:1"},
-          {"bAssocIMG", "dword:1"}, {name, "dword:" + std::to_string(value)}});
+    Seed({{"bWarningShown", "dword:1"},
+          {"xAutoViewType", "dword:1"},
+          {"bAssocTXD", "dword:1"},
+          {"bAssocIMG", "dword:1"},
+          {name, "dword:" + std::to_string(value)}});
     Start();
     EXPECT_EQ(window_->Options.AutoViewType, name == "xAutoViewType" ? 0 : 1);
     EXPECT_EQ(window_->Options.AssocTXD, name != "bAssocTXD");

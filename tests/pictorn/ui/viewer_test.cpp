@@ -4,15 +4,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 
 #include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
+#include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/support/txd_fixture.h"
@@ -63,9 +66,24 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
     QSize client;
   };
   const Case cases[] = {
-      {"Commands texture", 0, &TfmMain::miMMDrawTexture, false, "wall [Texture] - Pictorn - generic.txd - Brindlecot", {256, 128}},
-      {"Commands alpha", 0, &TfmMain::miMMDrawAlpha, true, "wall [Alpha] - Pictorn - generic.txd - Brindlecot", {256, 128}},
-      {"pop-up texture", 1, &TfmMain::miDrawBitmap, false, "road [Texture] - Pictorn - generic.txd - Brindlecot", {64, 32}},
+      {"Commands texture",
+       0,
+       &TfmMain::miMMDrawTexture,
+       false,
+       "wall [Texture] - Pictorn - generic.txd - Brindlecot",
+       {256, 128}},
+      {"Commands alpha",
+       0,
+       &TfmMain::miMMDrawAlpha,
+       true,
+       "wall [Alpha] - Pictorn - generic.txd - Brindlecot",
+       {256, 128}},
+      {"pop-up texture",
+       1,
+       &TfmMain::miDrawBitmap,
+       false,
+       "road [Texture] - Pictorn - generic.txd - Brindlecot",
+       {64, 32}},
       {"pop-up alpha", 1, &TfmMain::miDrawAlpha, true, "road [Alpha] - Pictorn - generic.txd - Brindlecot", {64, 32}},
   };
   QPoint first;
@@ -81,12 +99,16 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
     EXPECT_EQ(v->parentWidget(), window_.get());
     EXPECT_TRUE(v->isWindow());
     EXPECT_EQ(v->windowTitle(), c.caption);
-    // The client area is the texture's size; a texture narrower than the caption's
-    // name and view gets the width that shows them.
-    const int width = std::max(c.client.width(), TfmViewer::CaptionWidth(c.caption));
-    EXPECT_GE(TfmViewer::CaptionWidth(c.caption),
-              QFontMetrics(QApplication::font()).horizontalAdvance(c.caption.left(c.caption.indexOf(" - Pictorn"))));
-    EXPECT_EQ(v->size(), QSize(width, c.client.height()));
+    // The client area is the texture at 1:1 above the status line, which names what
+    // the viewer shows; a texture narrower than the status line needs gets its width.
+    const int status = v->StatusLine()->height();
+    const int width = std::max(c.client.width(), TfmViewer::kMinClientWidth);
+    EXPECT_EQ(v->size(), QSize(width, c.client.height() + status));
+    EXPECT_EQ(v->Image()->geometry(), QRect(0, 0, width, c.client.height()));
+    EXPECT_EQ(v->StatusLine()->toolTip(),
+              c.caption.left(c.caption.indexOf(" [")) + "  " +
+                  c.caption.mid(c.caption.indexOf("["), c.caption.indexOf("]") - c.caption.indexOf("[") + 1) + "  " +
+                  QString::number(c.client.width()) + " x " + QString::number(c.client.height()) + "  100%");
     EXPECT_EQ(v->ViewBitmap(), Decoded(static_cast<std::size_t>(c.row), c.alpha));
     EXPECT_EQ(v->tmrDestroy->interval(), 100);
     EXPECT_FALSE(v->tmrDestroy->isActive());
@@ -103,12 +125,19 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
       EXPECT_NEAR(outer.y(), centred.y() + drawn * TfmViewer::kCascadeStep, 1);
     }
     ++drawn;
-    // What the window paints is its picture at (0, 0), and black beside it.
-    const QImage shot = v->grab().toImage();
+    // What the window paints is its picture centred, and beside it a hatch of two greys
+    // that no picture is taken for.
+    const QImage shot = v->Image()->grab().toImage();
+    const QPoint origin = v->Image()->PictureOrigin();
+    EXPECT_EQ(origin, QPoint((width - c.client.width()) / 2, 0));
     const std::uint8_t* px = v->ViewBitmap().Row(c.client.height() - 1) + 3 * (c.client.width() - 1);
-    EXPECT_EQ(shot.pixelColor(c.client.width() - 1, c.client.height() - 1), QColor(px[0], px[1], px[2]));
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(c.client.width() - 1, c.client.height() - 1)),
+              QColor(px[0], px[1], px[2]));
     if (width > c.client.width()) {
-      EXPECT_EQ(shot.pixelColor(width - 1, 0), QColor(Qt::black));
+      QSet<QRgb> spare;
+      for (int x = 0; x < origin.x(); ++x)
+        for (int y = 0; y < c.client.height(); ++y) spare << shot.pixel(x, y);
+      EXPECT_EQ(spare, QSet<QRgb>({qRgb(0x80, 0x80, 0x80), qRgb(0x60, 0x60, 0x60)}));
     }
   }
   EXPECT_EQ(TfmViewer::Viewers().size(), 4);
@@ -149,21 +178,20 @@ TEST_F(ViewerTest, ViewersAreIndependentAndDestroyedAfterClosing) {
 TEST_F(ViewerTest, UnknownAndEmptyTextures) {
   TfmViewer* unknown = Draw(2, window_->miMMDrawTexture);
   ASSERT_NE(unknown, nullptr);
-  EXPECT_EQ(unknown->size(), QSize(TfmViewer::CaptionWidth(unknown->windowTitle()), 16));
+  const int status = unknown->StatusLine()->height();
+  EXPECT_EQ(unknown->size(), QSize(TfmViewer::kMinClientWidth, 16 + status));
   EXPECT_EQ(unknown->ViewBitmap(), Picture24(16, 16));  // black
   TfmViewer* empty = Draw(3, window_->miMMDrawAlpha);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->ViewBitmap().Pixels.size(), 0u);
-  // An empty client area: no height, the caption's width.
-  const QSize size(TfmViewer::CaptionWidth(empty->windowTitle()), 0);
-  EXPECT_EQ(empty->minimumSize(), size);
-  EXPECT_EQ(empty->maximumSize(), size);
+  // No picture: the status line alone, at the narrowest width.
+  EXPECT_EQ(empty->size(), QSize(TfmViewer::kMinClientWidth, status));
 }
 
 TEST_F(ViewerTest, NewViewerBeforeDrawing) {
   TfmViewer v;
   EXPECT_EQ(v.windowTitle(), "Viewer");
-  EXPECT_EQ(v.size(), QSize(132, 80));
+  EXPECT_EQ(v.size(), QSize(132, 80 + v.StatusLine()->sizeHint().height()));
   EXPECT_EQ(v.ViewBitmap(), Picture24(132, 80));
 }
 

@@ -43,7 +43,8 @@ TEST(ScreenFit, AWindowIsPlacedInsideAGivenAvailableGeometry) {
   platform::KeepOnScreen(&window, halved);
   EXPECT_TRUE(halved.contains(window.frameGeometry()))
       << window.frameGeometry().x() << "," << window.frameGeometry().y();
-  EXPECT_EQ(window.size(), QSize(512, 384));
+  // The client area gives up the room of the frame the window manager will put round it.
+  EXPECT_EQ(window.size().grownBy(platform::FrameMarginsOf(&window)), QSize(512, 384));
 
   // A window that cannot shrink below its minimum keeps its top-left corner, and so its
   // title bar, on the screen.
