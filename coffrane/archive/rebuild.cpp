@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "coffrane/archive/ver2_header.h"
@@ -34,6 +38,81 @@ namespace {
 
 std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::string(kPast4GiBText) : std::string(); }
 
+// Gives up the old IMG's cached pages behind the copy, on a thread of its own. The
+// system drops a file's pages when its last handle and name go, which for the old IMG is
+// at the end of the rebuild, on the user's wait: a quarter of the time of a rebuild of
+// 256 MiB. Only spans that have been copied are handed over, so the copy never reads
+// a page that was given up; and the pages given up are only cached copies, so nothing
+// is lost when the rebuild fails and the old IMG stays.
+class DropBehind {
+ public:
+  explicit DropBehind(const platform::File& file) : file_(file) {
+    if (!platform::File::DropsCachedPages()) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Without a thread the pages go at the end, as they would anyway.
+    }
+  }
+  DropBehind(const DropBehind&) = delete;
+  DropBehind& operator=(const DropBehind&) = delete;
+  // Waits for the spans handed over, at most one step of them.
+  ~DropBehind() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // The span of the file from position on, length bytes long, has been copied.
+  void Copied(std::int64_t position, std::int64_t length) {
+    if (!thread_.joinable() || length <= 0) return;
+    if (!spans_.empty() && spans_.back().position + spans_.back().length == position) {
+      spans_.back().length += length;
+    } else {
+      spans_.push_back({position, length});
+    }
+    gathered_ += length;
+    // Handed over in steps, so that the thread wakes a few times a second at most.
+    if (gathered_ < kStep) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queued_.insert(queued_.end(), spans_.begin(), spans_.end());
+    }
+    wake_.notify_one();
+    spans_.clear();
+    gathered_ = 0;
+  }
+
+ private:
+  static constexpr std::int64_t kStep = std::int64_t{8} << 20;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return done_ || !queued_.empty(); });
+      if (queued_.empty()) return;
+      std::vector<platform::ImgSpan> spans;
+      spans.swap(queued_);
+      lock.unlock();
+      for (const platform::ImgSpan& span : spans) file_.DropCachedPages(span.position, span.length);
+      lock.lock();
+    }
+  }
+
+  const platform::File& file_;
+  std::vector<platform::ImgSpan> spans_;  // copied, not handed over yet
+  std::int64_t gathered_ = 0;             // their bytes
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<platform::ImgSpan> queued_;  // handed over to the thread
+  bool done_ = false;
+  std::thread thread_;  // last: started once the rest is ready
+};
+
 // Copies every entry's data from in, in the order of entries, to out where it stands
 // now, and returns out's length after it. The new IMG goes out to the disk while it is
 // written, so that the flush at the end does not wait for all of it.
@@ -41,11 +120,13 @@ std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform:
                                 CopyBuffer& buffer, const Progress& progress) {
   constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
   std::int64_t writtenBack = out.Position();
+  DropBehind dropBehind(in);
   const int n = static_cast<int>(entries.size());
   for (int i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
     const TDirEntry& old = entries[static_cast<std::size_t>(i)];
     CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
+    dropBehind.Copied(old.BytePosition(), old.DataLength());
     if (out.Position() - writtenBack >= kWritebackStep) {
       out.StartWriteback(writtenBack, out.Position() - writtenBack);
       writtenBack = out.Position();

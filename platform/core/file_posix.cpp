@@ -174,6 +174,21 @@ void File::StartWriteback(std::int64_t offset, std::int64_t length) {
 #endif
 }
 
+bool File::DropsCachedPages() {
+#ifdef POSIX_FADV_DONTNEED
+  return true;
+#else
+  return false;
+#endif
+}
+
+void File::DropCachedPages(std::int64_t offset, std::int64_t length) const {
+  if (fd_ < 0 || length <= 0) return;
+#ifdef POSIX_FADV_DONTNEED
+  ::posix_fadvise(fd_, offset, length, POSIX_FADV_DONTNEED);
+#endif
+}
+
 std::int64_t File::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail(errno, path_);
