@@ -9,10 +9,13 @@
 // - the command itself.
 // ARCHIVE_COPY_BENCH_MIB lists the sizes (default 64: a quick run), e.g. "64,256,1024";
 // the files go to a folder under $TMPDIR (default /tmp), removed at the end.
+// ARCHIVE_COPY_BENCH_RUNS sets the iterations of each (default 3): more steady the
+// ratios on a machine that other work shares.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -246,6 +249,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* sizes = std::getenv("ARCHIVE_COPY_BENCH_MIB");
   std::stringstream list(sizes && *sizes ? sizes : "64");
+  const char* runsText = std::getenv("ARCHIVE_COPY_BENCH_RUNS");
+  const int runs = std::max(1, runsText && *runsText ? std::atoi(runsText) : 3);
   for (std::string mib; std::getline(list, mib, ',');) {
     const int m = std::atoi(mib.c_str());
     if (m <= 0) continue;
@@ -253,13 +258,13 @@ int main(int argc, char** argv) {
         ->Arg(m)
         ->ArgName("mib")
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ExtractAll", ExtractAll)
         ->Arg(m)
         ->ArgName("mib")
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
