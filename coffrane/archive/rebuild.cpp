@@ -38,26 +38,29 @@ namespace {
 
 std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::string(kPast4GiBText) : std::string(); }
 
-// Gives up the old IMG's cached pages behind the copy, on a thread of its own. The
-// system drops a file's pages when its last handle and name go, which for the old IMG is
-// at the end of the rebuild, on the user's wait: a quarter of the time of a rebuild of
-// 256 MiB. Only spans that have been copied are handed over, so the copy never reads
-// a page that was given up; and the pages given up are only cached copies, so nothing
-// is lost when the rebuild fails and the old IMG stays.
-class DropBehind {
+// The system's part of the copy that need not hold it up, done behind it on a thread of
+// its own: starting the new IMG's write-out (on ext4 the allocation of its blocks, a
+// sixth of the copy's time), and giving up the old IMG's cached pages, which the system
+// would otherwise drop when the old IMG's last handle and name go, at the end of the
+// rebuild, on the user's wait. Only spans that have been copied are given up, so the copy
+// never reads a page twice; and they are only cached copies, so nothing is lost when the
+// rebuild fails and the old IMG stays. Without a thread (or where the system cannot give
+// pages up) the write-out is started in the copy's own steps, as it always was.
+class BehindTheCopy {
  public:
-  explicit DropBehind(const platform::File& file) : file_(file) {
+  BehindTheCopy(const platform::File& in, platform::File& out) : in_(in), out_(out) {
     if (!platform::File::DropsCachedPages()) return;
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-      // Without a thread the pages go at the end, as they would anyway.
+      // Without a thread the copy starts the write-out itself, and the old IMG's pages go
+      // at the end.
     }
   }
-  DropBehind(const DropBehind&) = delete;
-  DropBehind& operator=(const DropBehind&) = delete;
-  // Waits for the spans handed over, at most one step of them.
-  ~DropBehind() {
+  BehindTheCopy(const BehindTheCopy&) = delete;
+  BehindTheCopy& operator=(const BehindTheCopy&) = delete;
+  // Waits for what was handed over: at most one step of each.
+  ~BehindTheCopy() {
     if (!thread_.joinable()) return;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -67,48 +70,66 @@ class DropBehind {
     thread_.join();
   }
 
-  // The span of the file from position on, length bytes long, has been copied.
+  // The span of the old IMG from position on, length bytes long, has been copied.
   void Copied(std::int64_t position, std::int64_t length) {
     if (!thread_.joinable() || length <= 0) return;
-    if (!spans_.empty() && spans_.back().position + spans_.back().length == position) {
-      spans_.back().length += length;
+    if (!copied_.empty() && copied_.back().position + copied_.back().length == position) {
+      copied_.back().length += length;
     } else {
-      spans_.push_back({position, length});
+      copied_.push_back({position, length});
     }
     gathered_ += length;
     // Handed over in steps, so that the thread wakes a few times a second at most.
-    if (gathered_ < kStep) return;
+    if (gathered_ < kDropStep) return;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      queued_.insert(queued_.end(), spans_.begin(), spans_.end());
+      drops_.insert(drops_.end(), copied_.begin(), copied_.end());
     }
     wake_.notify_one();
-    spans_.clear();
+    copied_.clear();
     gathered_ = 0;
   }
 
+  // The new IMG's bytes from position on, length bytes long, are written and can go out
+  // to the disk.
+  void Written(std::int64_t position, std::int64_t length) {
+    if (!thread_.joinable()) {
+      out_.StartWriteback(position, length);
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      writebacks_.push_back({position, length});
+    }
+    wake_.notify_one();
+  }
+
  private:
-  static constexpr std::int64_t kStep = std::int64_t{8} << 20;
+  static constexpr std::int64_t kDropStep = std::int64_t{8} << 20;
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return done_ || !queued_.empty(); });
-      if (queued_.empty()) return;
-      std::vector<platform::ImgSpan> spans;
-      spans.swap(queued_);
+      wake_.wait(lock, [this] { return done_ || !drops_.empty() || !writebacks_.empty(); });
+      if (drops_.empty() && writebacks_.empty()) return;
+      std::vector<platform::ImgSpan> drops, writebacks;
+      drops.swap(drops_);
+      writebacks.swap(writebacks_);
       lock.unlock();
-      for (const platform::ImgSpan& span : spans) file_.DropCachedPages(span.position, span.length);
+      for (const platform::ImgSpan& span : writebacks) out_.StartWriteback(span.position, span.length);
+      for (const platform::ImgSpan& span : drops) in_.DropCachedPages(span.position, span.length);
       lock.lock();
     }
   }
 
-  const platform::File& file_;
-  std::vector<platform::ImgSpan> spans_;  // copied, not handed over yet
-  std::int64_t gathered_ = 0;             // their bytes
+  const platform::File& in_;
+  platform::File& out_;
+  std::vector<platform::ImgSpan> copied_;  // copied, not handed over yet
+  std::int64_t gathered_ = 0;              // their bytes
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<platform::ImgSpan> queued_;  // handed over to the thread
+  std::vector<platform::ImgSpan> drops_;       // handed over to the thread
+  std::vector<platform::ImgSpan> writebacks_;  // handed over to the thread
   bool done_ = false;
   std::thread thread_;  // last: started once the rest is ready
 };
@@ -120,15 +141,15 @@ std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform:
                                 CopyBuffer& buffer, const Progress& progress) {
   constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
   std::int64_t writtenBack = out.Position();
-  DropBehind dropBehind(in);
+  BehindTheCopy behind(in, out);
   const int n = static_cast<int>(entries.size());
   for (int i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
     const TDirEntry& old = entries[static_cast<std::size_t>(i)];
     CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
-    dropBehind.Copied(old.BytePosition(), old.DataLength());
+    behind.Copied(old.BytePosition(), old.DataLength());
     if (out.Position() - writtenBack >= kWritebackStep) {
-      out.StartWriteback(writtenBack, out.Position() - writtenBack);
+      behind.Written(writtenBack, out.Position() - writtenBack);
       writtenBack = out.Position();
     }
   }

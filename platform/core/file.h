@@ -73,7 +73,9 @@ class File {
   // Makes everything written so far durable (fsync).
   void Flush();
   // Asks the system to start writing the byte range out now, without waiting, so that a
-  // later Flush has less left to do. Best effort: nothing is reported.
+  // later Flush has less left to do. Best effort: nothing is reported. Like
+  // DropCachedPages it is no operation the fault hook sees, and it may run on another
+  // thread than the file's writes (never beside its Close).
   void StartWriteback(std::int64_t offset, std::int64_t length);
   // Whether DropCachedPages does anything on this system.
   static bool DropsCachedPages();
