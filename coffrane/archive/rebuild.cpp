@@ -42,9 +42,9 @@ std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::st
 // its own: starting the new IMG's write-out (on ext4 the allocation of its blocks, a
 // sixth of the copy's time), and giving up the old IMG's cached pages, which the system
 // would otherwise drop when the old IMG's last handle and name go, at the end of the
-// rebuild, on the user's wait. Only spans that have been copied are given up, so the copy
-// never reads a page twice; and they are only cached copies, so nothing is lost when the
-// rebuild fails and the old IMG stays. Without a thread (or where the system cannot give
+// rebuild, on the user's wait. Only what the copy will not read again is given up, so it
+// never reads a page twice; and the pages are only cached copies, so nothing is lost
+// when the rebuild fails and the old IMG stays. Without a thread (or where the system cannot give
 // pages up) the write-out is started in the copy's own steps, as it always was.
 class BehindTheCopy {
  public:
@@ -70,24 +70,18 @@ class BehindTheCopy {
     thread_.join();
   }
 
-  // The span of the old IMG from position on, length bytes long, has been copied.
-  void Copied(std::int64_t position, std::int64_t length) {
-    if (!thread_.joinable() || length <= 0) return;
-    if (!copied_.empty() && copied_.back().position + copied_.back().length == position) {
-      copied_.back().length += length;
-    } else {
-      copied_.push_back({position, length});
-    }
-    gathered_ += length;
-    // Handed over in steps, so that the thread wakes a few times a second at most.
-    if (gathered_ < kDropStep) return;
+  // The copy reads nothing of the old IMG before position any more (the end of the old
+  // IMG, once it is done): what lies before it is given up, in steps, whole and with the
+  // unreferenced sectors between entries, since the system keeps a file's pages in
+  // blocks larger than a sector and gives up only those that lie wholly in a range.
+  void DoneBelow(std::int64_t position, bool last) {
+    if (!thread_.joinable() || position <= dropped_ || (!last && position - dropped_ < kDropStep)) return;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      drops_.insert(drops_.end(), copied_.begin(), copied_.end());
+      drops_.push_back({dropped_, position - dropped_});
     }
     wake_.notify_one();
-    copied_.clear();
-    gathered_ = 0;
+    dropped_ = position;
   }
 
   // The new IMG's bytes from position on, length bytes long, are written and can go out
@@ -105,7 +99,7 @@ class BehindTheCopy {
   }
 
  private:
-  static constexpr std::int64_t kDropStep = std::int64_t{8} << 20;
+  static constexpr std::int64_t kDropStep = std::int64_t{16} << 20;
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -124,8 +118,7 @@ class BehindTheCopy {
 
   const platform::File& in_;
   platform::File& out_;
-  std::vector<platform::ImgSpan> copied_;  // copied, not handed over yet
-  std::int64_t gathered_ = 0;              // their bytes
+  std::int64_t dropped_ = 0;  // the old IMG is handed over up to here
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<platform::ImgSpan> drops_;       // handed over to the thread
@@ -141,18 +134,28 @@ std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform:
                                 CopyBuffer& buffer, const Progress& progress) {
   constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
   std::int64_t writtenBack = out.Position();
-  BehindTheCopy behind(in, out);
+  const std::int64_t inLength = in.Size();
   const int n = static_cast<int>(entries.size());
+  // Where the data of the entries from i on starts at the earliest: the copy reads
+  // nothing before it once the entries before i are copied.
+  std::vector<std::int64_t> restStart(entries.size() + 1, inLength);
+  for (int i = n - 1; i >= 0; --i) {
+    const TDirEntry& e = entries[static_cast<std::size_t>(i)];
+    const std::int64_t start = e.DataLength() > 0 ? e.BytePosition() : inLength;
+    restStart[static_cast<std::size_t>(i)] = std::min(restStart[static_cast<std::size_t>(i) + 1], start);
+  }
+  BehindTheCopy behind(in, out);
   for (int i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
     const TDirEntry& old = entries[static_cast<std::size_t>(i)];
     CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
-    behind.Copied(old.BytePosition(), old.DataLength());
+    behind.DoneBelow(restStart[static_cast<std::size_t>(i) + 1], false);
     if (out.Position() - writtenBack >= kWritebackStep) {
       behind.Written(writtenBack, out.Position() - writtenBack);
       writtenBack = out.Position();
     }
   }
+  behind.DoneBelow(inLength, true);
   return out.Position();
 }
 
