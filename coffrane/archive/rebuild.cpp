@@ -44,8 +44,8 @@ std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::st
 // would otherwise drop when the old IMG's last handle and name go, at the end of the
 // rebuild, on the user's wait. Only what the copy will not read again is given up, so it
 // never reads a page twice; and the pages are only cached copies, so nothing is lost
-// when the rebuild fails and the old IMG stays. Without a thread (or where the system cannot give
-// pages up) the write-out is started in the copy's own steps, as it always was.
+// when the rebuild fails and the old IMG stays. Without a thread (or where the system
+// cannot give pages up) the copy starts the write-out itself, in the same steps.
 class BehindTheCopy {
  public:
   BehindTheCopy(const platform::File& in, platform::File& out) : in_(in), out_(out) {
