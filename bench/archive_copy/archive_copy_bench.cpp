@@ -9,10 +9,14 @@
 // - the command itself.
 // ARCHIVE_COPY_BENCH_MIB lists the sizes (default 64: a quick run), e.g. "64,256,1024";
 // the files go to a folder under $TMPDIR (default /tmp), removed at the end.
+// ARCHIVE_COPY_BENCH_RUNS sets the iterations of each (default 3). Each ratio is given
+// of the sums of all iterations and as the median of the iterations' own ratios, which
+// stays steady on a machine that other work shares.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -155,10 +159,29 @@ void RebuildCopyAsBefore(const std::string& img, const std::vector<TDirEntry>& e
   fs::remove(old);
 }
 
+// The middle of the ratios of single iterations: one iteration slowed down by other work
+// on the machine does not move it, as it moves the ratio of the sums.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t m = values.size() / 2;
+  return values.size() % 2 != 0 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
 struct Figures {
   double ours = 0, before = 0, anchor = 0;
+  std::vector<double> toAnchor, toBefore;  // each iteration's ratios
+  void Add(double oursSeconds, double beforeSeconds, double anchorSeconds) {
+    ours += oursSeconds;
+    before += beforeSeconds;
+    anchor += anchorSeconds;
+    toAnchor.push_back(oursSeconds / anchorSeconds);
+    toBefore.push_back(oursSeconds / beforeSeconds);
+  }
   void Report(benchmark::State& state, const char* anchorName, std::int64_t bytes) {
     const double n = static_cast<double>(state.iterations());
+    state.counters[std::string("median_ratio_to_") + anchorName] = Median(toAnchor);
+    state.counters["median_ratio_to_before"] = Median(toBefore);
     state.counters["ours_ms"] = ours / n * 1000;
     state.counters["before_ms"] = before / n * 1000;
     state.counters[std::string(anchorName) + "_ms"] = anchor / n * 1000;
@@ -176,18 +199,18 @@ void Rebuild(benchmark::State& state) {
   Figures f;
   for (auto _ : state) {
     FreshCopy(master, img);
-    f.anchor += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
+    const double anchor = Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
     fs::remove(dir / "copy");
     ::sync();
     auto start = Clock::now();
     RebuildCopyAsBefore(img, master.entries);
-    f.before += Seconds(start);
+    const double before = Seconds(start);
     FreshCopy(master, img);
     TGTA3Archive archive = Opened(img, master.entries);
     start = Clock::now();
     if (!DoRebuildArchive(archive, 1)) std::abort();
     const double ours = Seconds(start);
-    f.ours += ours;
+    f.Add(ours, before, anchor);
     state.SetIterationTime(ours);
   }
   f.Report(state, "cp_sync", master.referencedBytes);
@@ -208,7 +231,7 @@ void ExtractAll(benchmark::State& state) {
   for (auto _ : state) {
     fs::remove_all(copy);
     ::sync();
-    f.anchor += Run("cp -r " + Quote(out) + " " + Quote(copy));
+    const double anchor = Run("cp -r " + Quote(out) + " " + Quote(copy));
     fs::remove_all(before);
     fs::create_directories(before);
     ::sync();
@@ -224,14 +247,14 @@ void ExtractAll(benchmark::State& state) {
       }
       ::close(in);
     }
-    f.before += Seconds(start);
+    const double before = Seconds(start);
     fs::remove_all(out);
     fs::create_directories(out);
     ::sync();
     start = Clock::now();
     ExtractEntries(archive, all, out.string() + "/");
     const double ours = Seconds(start);
-    f.ours += ours;
+    f.Add(ours, before, anchor);
     state.SetIterationTime(ours);
   }
   f.Report(state, "cp_r", master.referencedBytes);
@@ -246,6 +269,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* sizes = std::getenv("ARCHIVE_COPY_BENCH_MIB");
   std::stringstream list(sizes && *sizes ? sizes : "64");
+  const char* runsText = std::getenv("ARCHIVE_COPY_BENCH_RUNS");
+  const int runs = std::max(1, runsText && *runsText ? std::atoi(runsText) : 3);
   for (std::string mib; std::getline(list, mib, ',');) {
     const int m = std::atoi(mib.c_str());
     if (m <= 0) continue;
@@ -253,13 +278,13 @@ int main(int argc, char** argv) {
         ->Arg(m)
         ->ArgName("mib")
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ExtractAll", ExtractAll)
         ->Arg(m)
         ->ArgName("mib")
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

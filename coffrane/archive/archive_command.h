@@ -31,11 +31,13 @@ using Progress = std::function<void(int done, int total)>;
 // going to the even neighbour (1 of 8 gives 12, 3 of 8 gives 38).
 int HalfEvenPercent(int done, int total);
 
-// The fixed buffer an operation copies through: many sectors at once. A MiB was among
-// the fastest of the sizes from 128 KiB to 4 MiB at copying a large archive.
+// The fixed buffer an operation copies through: many sectors at once. 256 KiB was among
+// the fastest of the sizes from 64 KiB to 2 MiB at copying a large archive on ext4, and
+// the steadiest: writes of a MiB or more ask the page cache for large blocks of memory,
+// which took up to eight times as long whenever free memory was fragmented.
 class CopyBuffer {
  public:
-  static constexpr std::size_t kDefaultSize = std::size_t{1024} * 1024;
+  static constexpr std::size_t kDefaultSize = std::size_t{256} * 1024;
   explicit CopyBuffer(std::size_t size = kDefaultSize);
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "coffrane/archive/ver2_header.h"
@@ -34,6 +38,95 @@ namespace {
 
 std::string StillPast4GiB(std::int64_t length) { return length > k4GiB ? std::string(kPast4GiBText) : std::string(); }
 
+// The system's part of the copy that need not hold it up, done behind it on a thread of
+// its own: starting the new IMG's write-out (on ext4 the allocation of its blocks, a
+// sixth of the copy's time), and giving up the old IMG's cached pages, which the system
+// would otherwise drop when the old IMG's last handle and name go, at the end of the
+// rebuild, on the user's wait. Only what the copy will not read again is given up, so it
+// never reads a page twice; and the pages are only cached copies, so nothing is lost
+// when the rebuild fails and the old IMG stays. Without a thread (or where the system
+// cannot give pages up) the copy starts the write-out itself, in the same steps.
+class BehindTheCopy {
+ public:
+  BehindTheCopy(const platform::File& in, platform::File& out) : in_(in), out_(out) {
+    if (!platform::File::DropsCachedPages()) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Without a thread the copy starts the write-out itself, and the old IMG's pages go
+      // at the end.
+    }
+  }
+  BehindTheCopy(const BehindTheCopy&) = delete;
+  BehindTheCopy& operator=(const BehindTheCopy&) = delete;
+  // Waits for what was handed over: at most one step of each.
+  ~BehindTheCopy() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // The copy reads nothing of the old IMG before position any more (the end of the old
+  // IMG, once it is done): what lies before it is given up, in steps, whole and with the
+  // unreferenced sectors between entries, since the system keeps a file's pages in
+  // blocks larger than a sector and gives up only those that lie wholly in a range.
+  void DoneBelow(std::int64_t position, bool last) {
+    if (!thread_.joinable() || position <= dropped_ || (!last && position - dropped_ < kDropStep)) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      drops_.push_back({dropped_, position - dropped_});
+    }
+    wake_.notify_one();
+    dropped_ = position;
+  }
+
+  // The new IMG's bytes from position on, length bytes long, are written and can go out
+  // to the disk.
+  void Written(std::int64_t position, std::int64_t length) {
+    if (!thread_.joinable()) {
+      out_.StartWriteback(position, length);
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      writebacks_.push_back({position, length});
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  static constexpr std::int64_t kDropStep = std::int64_t{16} << 20;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return done_ || !drops_.empty() || !writebacks_.empty(); });
+      if (drops_.empty() && writebacks_.empty()) return;
+      std::vector<platform::ImgSpan> drops, writebacks;
+      drops.swap(drops_);
+      writebacks.swap(writebacks_);
+      lock.unlock();
+      for (const platform::ImgSpan& span : writebacks) out_.StartWriteback(span.position, span.length);
+      for (const platform::ImgSpan& span : drops) in_.DropCachedPages(span.position, span.length);
+      lock.lock();
+    }
+  }
+
+  const platform::File& in_;
+  platform::File& out_;
+  std::int64_t dropped_ = 0;  // the old IMG is handed over up to here
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<platform::ImgSpan> drops_;       // handed over to the thread
+  std::vector<platform::ImgSpan> writebacks_;  // handed over to the thread
+  bool done_ = false;
+  std::thread thread_;  // last: started once the rest is ready
+};
+
 // Copies every entry's data from in, in the order of entries, to out where it stands
 // now, and returns out's length after it. The new IMG goes out to the disk while it is
 // written, so that the flush at the end does not wait for all of it.
@@ -41,16 +134,28 @@ std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform:
                                 CopyBuffer& buffer, const Progress& progress) {
   constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
   std::int64_t writtenBack = out.Position();
+  const std::int64_t inLength = in.Size();
   const int n = static_cast<int>(entries.size());
+  // Where the data of the entries from i on starts at the earliest: the copy reads
+  // nothing before it once the entries before i are copied.
+  std::vector<std::int64_t> restStart(entries.size() + 1, inLength);
+  for (int i = n - 1; i >= 0; --i) {
+    const TDirEntry& e = entries[static_cast<std::size_t>(i)];
+    const std::int64_t start = e.DataLength() > 0 ? e.BytePosition() : inLength;
+    restStart[static_cast<std::size_t>(i)] = std::min(restStart[static_cast<std::size_t>(i) + 1], start);
+  }
+  BehindTheCopy behind(in, out);
   for (int i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
     const TDirEntry& old = entries[static_cast<std::size_t>(i)];
     CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
+    behind.DoneBelow(restStart[static_cast<std::size_t>(i) + 1], false);
     if (out.Position() - writtenBack >= kWritebackStep) {
-      out.StartWriteback(writtenBack, out.Position() - writtenBack);
+      behind.Written(writtenBack, out.Position() - writtenBack);
       writtenBack = out.Position();
     }
   }
+  behind.DoneBelow(inLength, true);
   return out.Position();
 }
 

@@ -73,8 +73,18 @@ class File {
   // Makes everything written so far durable (fsync).
   void Flush();
   // Asks the system to start writing the byte range out now, without waiting, so that a
-  // later Flush has less left to do. Best effort: nothing is reported.
+  // later Flush has less left to do. Best effort: nothing is reported. Like
+  // DropCachedPages it is no operation the fault hook sees, and it may run on another
+  // thread than the file's writes (never beside its Close).
   void StartWriteback(std::int64_t offset, std::int64_t length);
+  // Whether DropCachedPages does anything on this system.
+  static bool DropsCachedPages();
+  // Tells the system that the byte range will not be read again, so that its cached
+  // pages are given up now rather than when the file's last handle and name go. Best
+  // effort: nothing is reported, the file's contents are untouched, and a range read
+  // again later comes from the disk. It may run on another thread than the file's reads
+  // (never beside its Close).
+  void DropCachedPages(std::int64_t offset, std::int64_t length) const;
   // Closes the file; a failing close is reported, unlike the destructor's.
   void Close();
 

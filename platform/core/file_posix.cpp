@@ -160,8 +160,8 @@ void File::Write(const void* buffer, std::size_t size) {
 }
 
 // Through the buffer, also where copy_file_range would do it in the kernel: on ext4 the
-// kernel's copy took longer than reads and writes of a MiB at a time (up to twice as
-// long), and on tmpfs neither was faster than the other.
+// kernel's copy took longer than reads and writes of a few hundred KiB at a time (up to
+// twice as long), and on tmpfs neither was faster than the other.
 void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, void* buffer, std::size_t bufferSize) {
   if (sourcePos < 0) throw InOutError(io::kNegativeSeek, source.path_);
   CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
@@ -171,6 +171,21 @@ void File::StartWriteback(std::int64_t offset, std::int64_t length) {
   if (fd_ < 0 || length <= 0) return;
 #ifdef SYNC_FILE_RANGE_WRITE
   ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool File::DropsCachedPages() {
+#ifdef POSIX_FADV_DONTNEED
+  return true;
+#else
+  return false;
+#endif
+}
+
+void File::DropCachedPages(std::int64_t offset, std::int64_t length) const {
+  if (fd_ < 0 || length <= 0) return;
+#ifdef POSIX_FADV_DONTNEED
+  ::posix_fadvise(fd_, offset, length, POSIX_FADV_DONTNEED);
 #endif
 }
 

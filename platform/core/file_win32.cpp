@@ -213,6 +213,12 @@ void File::StartWriteback(std::int64_t, std::int64_t) {
   // Windows has no call that starts the write-out without waiting for it.
 }
 
+// A buffered handle's cached pages cannot be given up by range on Windows; the cache
+// manager drops an unused file's pages by itself.
+bool File::DropsCachedPages() { return false; }
+
+void File::DropCachedPages(std::int64_t, std::int64_t) const {}
+
 std::int64_t File::Size() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(Native(handle_), &size)) Fail(::GetLastError(), path_);

@@ -146,6 +146,36 @@ TEST_F(FileTest, ShortReadIsReadBeyondEnd) {
   EXPECT_EQ(f.ReadSome(buf, 8), 0u);
 }
 
+// Giving up cached pages changes nothing a reader sees, also for bytes not flushed yet
+// and for ranges past the end or of no length; and it is no file operation the fault
+// hook sees, since a rebuild calls it from a thread of its own, where a failure would
+// end the program.
+TEST_F(FileTest, GivingUpCachedPagesKeepsEveryByte) {
+  std::string bytes(std::size_t{3} << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  File writer(Path("data"), OpenMode::kCreate);
+  writer.Write(bytes.data(), bytes.size());
+  File reader(Path("data"), OpenMode::kRead);
+  platform::SetFileFaultHook([](platform::FileOp, const std::string& path) { ADD_FAILURE() << "hooked: " << path; });
+  const struct {
+    std::int64_t offset, length;
+  } ranges[] = {{0, 4096},
+                {5000, 70000},
+                {0, std::int64_t{3} << 20},
+                {std::int64_t{2} << 20, std::int64_t{4} << 20},
+                {std::int64_t{8} << 20, 4096},
+                {100, 0}};
+  for (const auto& r : ranges) {
+    writer.DropCachedPages(r.offset, r.length);
+    reader.DropCachedPages(r.offset, r.length);
+  }
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(reader.Size(), static_cast<std::int64_t>(bytes.size()));
+  std::string back(bytes.size(), '\0');
+  reader.Read(back.data(), back.size());
+  EXPECT_TRUE(back == bytes) << "the bytes read back differ";
+}
+
 TEST_F(FileTest, PositionsBeyondFourGigabytes) {
   File f(Path("sparse"), OpenMode::kCreate);
   const std::int64_t far = (std::int64_t{5} << 30) + 7;
