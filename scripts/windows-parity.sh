@@ -17,7 +17,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 linux_bin=$(realpath "${1:-$build/bin}")
 windows_bin=$(realpath "${2:-$build-windows/bin}")
-wine_run=$root/scripts/wine-run.sh
+# A program that Wine ended before it started (no output, a failing status) runs again.
+wine_run=$root/scripts/wine-test.sh
 
 log() { echo "parity: $*" >&2; }
 die() { log "$*"; exit 1; }
