@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/shell_timing.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/rebuild.h"
@@ -35,19 +36,13 @@
 
 namespace fs = std::filesystem;
 using namespace coffrane;
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
 
 namespace {
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-double Run(const std::string& command) {
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) std::abort();
-  return Seconds(start);
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using bench_support::Quote;
+using bench_support::Run;
+using bench_support::Seconds;
 
 fs::path Root() {
   static const fs::path root = [] {

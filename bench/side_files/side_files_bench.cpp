@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/shell_timing.h"
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/open_archive.h"
 #include "coffrane/archive/replace.h"
@@ -24,11 +25,11 @@
 
 namespace fs = std::filesystem;
 using namespace coffrane;
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
 
 namespace {
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench_support::Seconds;
 
 fs::path Root() {
   static const fs::path root = [] {

@@ -9,6 +9,7 @@
 #include "pictorn/dictionary/png.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "tests/pictorn/archive_kinds.h"
+#include "tests/pictorn/cli/cli_run.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -18,17 +19,6 @@ namespace {
 using pictorn::Picture24;
 using pictorn::TRasterKind;
 using pictorn::TxdBuilder;
-
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = pictorn::cli::RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 pictorn::TDictionary Read(const std::string& file, std::int64_t base = 0) {
   pictorn::TDictionary d;

@@ -11,6 +11,7 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
 #include "tests/pictorn/archive_kinds.h"
+#include "tests/pictorn/cli/cli_run.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -20,17 +21,6 @@ namespace {
 using pictorn::Picture24;
 using pictorn::TxdBuilder;
 namespace fx = pictorn::test;
-
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = pictorn::cli::RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 class BatchCliTest : public testing::Test {
  protected:

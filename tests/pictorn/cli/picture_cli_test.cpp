@@ -13,6 +13,7 @@
 #include "platform/archive/in_place_write.h"
 #include "platform/core/file.h"
 #include "tests/pictorn/archive_kinds.h"
+#include "tests/pictorn/cli/cli_run.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -21,17 +22,6 @@ namespace {
 
 using pictorn::Picture24;
 using pictorn::TxdBuilder;
-
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = pictorn::cli::RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 class PictureCliTest : public testing::Test {
  protected:
