@@ -29,6 +29,20 @@ QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption) {
 
 const QString kAuthoringPictureFilter = "Pictures (*.bmp;*.png;*.dds)|*.bmp;*.png;*.dds";
 
+// Asks for the picture a texture is made from (BMP, PNG or DDS) and reads it; false when
+// the user cancelled. A picture that cannot be read is reported naming its file.
+bool AskForPicture(QWidget* owner, const QString& title, QString& chosen, PictureRgba& picture) {
+  platform::FileDialogRequest request;
+  request.title = title;
+  request.filter = kAuthoringPictureFilter;
+  request.mustExist = true;
+  const std::optional<QString> file = platform::dialogs().OpenFile(owner, request);
+  if (!file) return false;
+  chosen = *file;
+  platform::NameFailures(chosen, [&] { picture = ReadAuthoringPicture(platform::LocalPath(chosen)); });
+  return true;
+}
+
 // The layouts a texture can be given, in the order of the choice, each with its mnemonic.
 struct LayoutChoice {
   const char* caption;
@@ -138,16 +152,11 @@ void TfmMain::miNewDictionaryClick() {
 
 void TfmMain::miAddTextureClick() {
   if (Dictionary.FileName.empty()) return;
-  platform::FileDialogRequest request;
-  request.title = "Add texture...";
-  request.filter = kAuthoringPictureFilter;
-  request.mustExist = true;
-  const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
-  if (!chosen) return;
+  QString chosen;
   PictureRgba picture;
-  platform::NameFailures(*chosen, [&] { picture = ReadAuthoringPicture(platform::LocalPath(*chosen)); });
+  if (!AskForPicture(this, "Add texture...", chosen, picture)) return;
   const std::optional<QString> name = platform::dialogs().InputQuery(
-      this, {"Add texture", "&Name (at most 31 characters):", QFileInfo(*chosen).baseName()});
+      this, {"Add texture", "&Name (at most 31 characters):", QFileInfo(chosen).baseName()});
   if (!name) return;
   const auto layout = AskLayout(this, "Add texture", "&Layout:", QString::fromLatin1(kLayoutChoices[0].caption));
   if (!layout) return;
@@ -189,14 +198,9 @@ void TfmMain::miImportResizedClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
   const std::string name = Dictionary.Textures[static_cast<std::size_t>(index)].Name;
-  platform::FileDialogRequest request;
-  request.title = "Import resized...";
-  request.filter = kAuthoringPictureFilter;
-  request.mustExist = true;
-  const std::optional<QString> chosen = platform::dialogs().OpenFile(this, request);
-  if (!chosen) return;
+  QString chosen;
   PictureRgba picture;
-  platform::NameFailures(*chosen, [&] { picture = ReadAuthoringPicture(platform::LocalPath(*chosen)); });
+  if (!AskForPicture(this, "Import resized...", chosen, picture)) return;
   Author([&](TDictionaryParts& parts) { return ResizeTexture(parts, FindTextureChunk(parts, name), picture); }, name);
 }
 

@@ -18,18 +18,8 @@ using test::ChunkTreeProblems;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-struct GameCase {
-  const char* name;
-  TGame game;
-  std::uint32_t version;
-  std::uint16_t device;
-  std::uint32_t platform;
-};
-constexpr GameCase kGames[] = {
-    {"gta3", TGame::kGta3, library_id::kGta3, 0, kPlatformD3D8},
-    {"vc", TGame::kViceCity, library_id::kViceCity, 0, kPlatformD3D8},
-    {"sa", TGame::kSanAndreas, library_id::kSanAndreas, 2, kPlatformD3D9},
-};
+using test::GameCase;
+using test::kGames;
 
 // A picture of smooth colours; its alpha a ramp across it when translucent.
 PictureRgba Picture(int width, int height, bool translucent) {

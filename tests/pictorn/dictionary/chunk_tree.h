@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pictorn/dictionary/raster_layout.h"
+#include "pictorn/dictionary/txd_writer.h"
 #include "platform/core/byte_reader.h"
 
 namespace pictorn::test {
@@ -45,5 +47,20 @@ inline std::string ChunkTreeProblems(const std::vector<std::uint8_t>& b, std::ui
   if (problems.empty()) check(header(at, 0x03, "dictionary extension") == b.size(), "dictionary extension size");
   return problems;
 }
+
+// The three games a dictionary is written for: the library id of its chunks, the device
+// id of its struct and the platform of its textures.
+struct GameCase {
+  const char* name;
+  TGame game;
+  std::uint32_t version;
+  std::uint16_t device;
+  std::uint32_t platform;
+};
+inline constexpr GameCase kGames[] = {
+    {"gta3", TGame::kGta3, library_id::kGta3, 0, kPlatformD3D8},
+    {"vc", TGame::kViceCity, library_id::kViceCity, 0, kPlatformD3D8},
+    {"sa", TGame::kSanAndreas, library_id::kSanAndreas, 2, kPlatformD3D9},
+};
 
 }  // namespace pictorn::test

@@ -12,18 +12,8 @@ namespace {
 using test::ChunkTreeProblems;
 using test::TempDir;
 
-struct GameCase {
-  const char* name;
-  TGame game;
-  std::uint32_t version;
-  std::uint16_t device;
-  std::uint32_t platform;
-};
-constexpr GameCase kGames[] = {
-    {"gta3", TGame::kGta3, library_id::kGta3, 0, kPlatformD3D8},
-    {"vc", TGame::kViceCity, library_id::kViceCity, 0, kPlatformD3D8},
-    {"sa", TGame::kSanAndreas, library_id::kSanAndreas, 2, kPlatformD3D9},
-};
+using test::GameCase;
+using test::kGames;
 
 // A dictionary of the game with what a rewrite must carry over unread: plugin data in a
 // texture's extension, bytes after a name's NUL, a console texture, plugin data in the
