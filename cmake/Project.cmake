@@ -86,12 +86,6 @@ set(GTA_WINDOWS_LEFT_OUT
   "ArchiveDirectory.FindsTheDirWhateverTheCaseOfItsName|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
   "PictureWindowTest.UpperCaseArchiveFindsItsUpperCaseDir|on a file system without case the DIR is found under the IMG's spelling, not the name's on disk"
   "QtFileDialog.AllFilesListsEveryFileAndTheDialogShowsTheDetails|Qt's own file dialog, which takes \"*.*\" literally; on Windows the programs show the system's dialog, where it is every file"
-  "DesktopHabitsTest.RecentFilesAreKeptInTheSettingsAndThoseGoneAreDropped|not yet under Wine: the window keeps recent paths in the dialogs' form (C:/...), the test expects the system's (C:\\...)"
-  "DesktopHabitsTest.DroppedFilesAreAddedOnTheListAndADroppedArchiveIsOpened|not yet under Wine: the recent path of a dropped archive is compared in the system's form (C:\\...), the window keeps the dialogs' (C:/...)"
-  "WindowHabitsTest.FileDialogsRememberTheirFolders|not yet under Wine: remembered folders are kept in the dialogs' form (C:/...), the test expects the system's (C:\\...)"
-  "PictureWindowTest.ExportAsksForTheFileAndWritesTheDecodedPicture|not yet under Wine: the remembered export folder is compared in the system's form (C:\\...), the window keeps the dialogs' (C:/...)"
-  "ViewerTest.DrawCommandsOpenCaptionedCentredViewers|not yet under Wine: the viewer's status line is wider in Wine's fonts than the least client width the test takes"
-  "ViewerTest.UnknownAndEmptyTextures|not yet under Wine: the viewer's status line is wider in Wine's fonts than the least client width the test takes"
 )
 
 # Sets out to the gtest filter that leaves the tests of GTA_WINDOWS_LEFT_OUT out ("" when

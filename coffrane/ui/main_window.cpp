@@ -849,7 +849,7 @@ QStringList DraggedFiles(const QMimeData* data) {
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    files.push_back(url.toLocalFile());
+    files.push_back(platform::SystemPath(url.toLocalFile()));
   }
   return files;
 }

@@ -165,11 +165,12 @@ QString TfmMain::RememberedFolder(const char* kind) const {
 }
 
 void TfmMain::RememberFolder(const char* kind, const QString& folder) {
+  // Kept in the system's form, as the dialogs give names and the user reads them.
   if (folder.isEmpty()) return;
   try {
     Registry reg;
     reg.OpenKey(kSettingsKey, true);
-    reg.WriteString(kind, platform::LocalPath(folder));
+    reg.WriteString(kind, platform::LocalPath(platform::SystemPath(folder)));
   } catch (const platform::AppError&) {
   }
 }

@@ -440,7 +440,7 @@ void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
 void TfmMain::dropEvent(QDropEvent* event) {
   // The first dictionary or archive among the files opens; the window has one open file.
   for (const QUrl& url : event->mimeData()->urls()) {
-    const QString path = url.toLocalFile();
+    const QString path = platform::SystemPath(url.toLocalFile());
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!url.isLocalFile() || (suffix != "txd" && suffix != "img")) continue;
     event->acceptProposedAction();

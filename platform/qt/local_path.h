@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <string>
@@ -18,5 +19,10 @@ inline QString FromLocalPath(const std::string& path) { return QString::fromStdS
 inline std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 inline QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 #endif
+
+// A name that Qt gives (its file dialogs, the URLs of a drop) in the system's own form:
+// Qt writes "/" on every system, and the programs keep, compare and show the names that
+// Windows users read, with backslashes.
+inline QString SystemPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 }  // namespace platform

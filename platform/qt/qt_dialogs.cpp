@@ -148,7 +148,8 @@ std::optional<QStringList> QtDialogs::OpenFiles(QWidget* owner, const FileDialog
   const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, false);
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
   TellChosenFilter(*dialog, r);
-  QStringList files = dialog->selectedFiles();
+  QStringList files;
+  for (const QString& file : dialog->selectedFiles()) files << SystemPath(file);
   if (files.isEmpty()) return std::nullopt;
   return files;
 }
@@ -157,9 +158,9 @@ std::optional<QString> QtDialogs::SaveFile(QWidget* owner, const FileDialogReque
   const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, r, true);
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
   TellChosenFilter(*dialog, r);
-  QStringList files = dialog->selectedFiles();
+  const QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return files.front();
+  return SystemPath(files.front());
 }
 
 FolderBrowser::FolderBrowser(QWidget* owner, const FolderRequest& r) : QDialog(owner) {

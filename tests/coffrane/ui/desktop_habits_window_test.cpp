@@ -306,7 +306,14 @@ TEST_F(DesktopHabitsTest, RecentFilesAreKeptInTheSettingsAndThoseGoneAreDropped)
     // The newest first, each once, eight at most, numbered for the keyboard.
     EXPECT_EQ(paths(*fm),
               (std::vector<std::string>{imgs[3], imgs[8], imgs[7], imgs[6], imgs[5], imgs[4], imgs[2], imgs[1]}));
-    EXPECT_EQ(fm->miRecent.front()->text(), "&1 " + Q(imgs[3]));
+    // The item shows the path, cut in the middle where it is long (the file's name
+    // stays), and names it whole in its tips.
+    const QAction* newest = fm->miRecent.front();
+    const QString shown = newest->text();
+    EXPECT_TRUE(shown == "&1 " + Q(imgs[3]) ||
+                (shown.startsWith("&1 ") && shown.contains(QChar(0x2026)) && shown.endsWith("a3.img")))
+        << shown.toStdString();
+    EXPECT_EQ(newest->toolTip(), Q(imgs[3]));
     EXPECT_TRUE(fm->miN4->isVisible());
     const QList<QAction*> items = fm->miFile->actions();
     EXPECT_EQ(items.indexOf(fm->miRecent.front()), items.indexOf(fm->miN4) + 1);

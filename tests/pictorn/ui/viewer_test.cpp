@@ -23,6 +23,20 @@
 namespace pictorn {
 namespace {
 
+// The width a viewer of a picture this wide must take: the picture's, at least the
+// narrowest client width, and wider only as far as its whole status line needs in the
+// system's font (which differs between systems). -1 when the viewer is not so.
+int NarrowestWidth(const TfmViewer& v, int picture) {
+  const QLabel* line = v.StatusLine();
+  const QMargins margins = line->contentsMargins();
+  const int text = line->fontMetrics().horizontalAdvance(line->toolTip()) + margins.left() + margins.right() +
+                   2 * line->frameWidth();
+  const int least = std::max(picture, TfmViewer::kMinClientWidth);
+  if (text <= least) return least;
+  const bool whole = line->text() == line->toolTip();
+  return whole && v.width() >= text && v.width() <= text + 4 ? v.width() : -1;
+}
+
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,8 +116,9 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
     // The client area is the texture at 1:1 above the status line, which names what
     // the viewer shows; a texture narrower than the status line needs gets its width.
     const int status = v->StatusLine()->height();
-    const int width = std::max(c.client.width(), TfmViewer::kMinClientWidth);
-    EXPECT_EQ(v->size(), QSize(width, c.client.height() + status));
+    const int width = v->width();
+    EXPECT_EQ(width, NarrowestWidth(*v, c.client.width()));
+    EXPECT_EQ(v->height(), c.client.height() + status);
     EXPECT_EQ(v->Image()->geometry(), QRect(0, 0, width, c.client.height()));
     EXPECT_EQ(v->StatusLine()->toolTip(),
               c.caption.left(c.caption.indexOf(" [")) + "  " +
@@ -179,13 +194,13 @@ TEST_F(ViewerTest, UnknownAndEmptyTextures) {
   TfmViewer* unknown = Draw(2, window_->miMMDrawTexture);
   ASSERT_NE(unknown, nullptr);
   const int status = unknown->StatusLine()->height();
-  EXPECT_EQ(unknown->size(), QSize(TfmViewer::kMinClientWidth, 16 + status));
+  EXPECT_EQ(unknown->size(), QSize(NarrowestWidth(*unknown, 16), 16 + status));
   EXPECT_EQ(unknown->ViewBitmap(), Picture24(16, 16));  // black
   TfmViewer* empty = Draw(3, window_->miMMDrawAlpha);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->ViewBitmap().Pixels.size(), 0u);
   // No picture: the status line alone, at the narrowest width.
-  EXPECT_EQ(empty->size(), QSize(TfmViewer::kMinClientWidth, status));
+  EXPECT_EQ(empty->size(), QSize(NarrowestWidth(*empty, 0), status));
 }
 
 TEST_F(ViewerTest, NewViewerBeforeDrawing) {

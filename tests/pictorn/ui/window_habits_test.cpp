@@ -221,15 +221,15 @@ constexpr const char* kKey = "\\SOFTWARE\\Brindlecot\\Pictorn\\";
 // Each kind of file dialog opens where the last one of its kind was used, kept in the
 // settings key, also for the next start of the program.
 TEST_F(WindowHabitsTest, FileDialogsRememberTheirFolders) {
-  const std::string pictures = dir_.path() + "/pictures";
-  const std::string batches = dir_.path() + "/batches";
+  const std::string pictures = dir_.Path("pictures");
+  const std::string batches = dir_.Path("batches");
   std::filesystem::create_directories(pictures);
   std::filesystem::create_directories(batches);
   TfmMain& w = Start();
   Open(path_);
   EXPECT_EQ(Stored(kKey, "LastOpenDir"), dir_.path());
   w.lbTextures->setCurrentRow(1);
-  dialogs_.AnswerSave(QString::fromStdString(pictures + "/wall.bmp"));
+  dialogs_.AnswerSave(QString::fromStdString(test_support::Utf8Text(test_support::Utf8Path(pictures) / "wall.bmp")));
   w.miMMExportTexture->trigger();
   EXPECT_EQ(Stored(kKey, "LastExportDir"), pictures);
   dialogs_.AnswerFolder(QString::fromStdString(batches));
