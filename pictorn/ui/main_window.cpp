@@ -454,7 +454,7 @@ void TfmMain::dropEvent(QDropEvent* event) {
 void TfmMain::ApplyFilter() {
   const QString text = edFilter->text().trimmed();
   for (int i = 0; i < lbTextures->count(); ++i)
-    lbTextures->setRowHidden(i, !text.isEmpty() && !lbTextures->item(i)->text().contains(text, Qt::CaseInsensitive));
+    lbTextures->setRowHidden(i, !text.isEmpty() && !FilterShows(text, lbTextures->item(i)->text()));
   const int row = lbTextures->currentRow();
   if (row >= 0 && !lbTextures->isRowHidden(row)) return;
   for (int i = 0; i < lbTextures->count(); ++i) {
@@ -535,7 +535,7 @@ void TfmMain::ReadDict() {
   const QString filter = edFilter->text().trimmed();
   int first = -1;
   for (int i = 0; i < lbTextures->count(); ++i) {
-    const bool shown = filter.isEmpty() || names[i].contains(filter, Qt::CaseInsensitive);
+    const bool shown = filter.isEmpty() || FilterShows(filter, names[i]);
     lbTextures->setRowHidden(i, !shown);
     if (shown && first < 0) first = i;
   }
@@ -625,13 +625,13 @@ void TfmMain::lbTexturesClick() {
   lbTextures->setToolTip(platform::AnsiToQString(
       (Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind) : TextureDescription(texture)) + "\n" +
       TextureDetails(texture)));
-  AutoView(index, Options.AutoViewType == 1);
+  AutoView(index, Options.AutoViewView());
 }
 
-void TfmMain::AutoView(int Index, bool Alpha) {
+void TfmMain::AutoView(int Index, TView View) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   try {
-    DecodeTexture(Dictionary.FileName, texture, Alpha, imgAutoViewer->Picture());
+    DecodeView(Dictionary.FileName, texture, View, imgAutoViewer->Picture());
   } catch (...) {
     imgAutoViewer->update();  // the rows decoded before a failure stay shown
     platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
