@@ -200,6 +200,8 @@ void TfmMain::BuildDesign() {
   imgAutoViewer = new TImage(pnAutoView);
   imgAutoViewer->setObjectName("imgAutoViewer");
   imgAutoViewer->setGeometry(2, 2, 349, 189);
+  // Zoomed larger than the panel, the picture scrolls, also by the keys after a Tab.
+  imgAutoViewer->SetFocusToScroll(true);
 }
 
 void TfmMain::BuildMenus() {
@@ -564,7 +566,7 @@ bool TfmMain::DictionaryUnchanged() {
   } else {
     // The panel no longer shows what the file holds: it shows nothing.
     imgAutoViewer->Picture() = Picture24();
-    imgAutoViewer->update();
+    imgAutoViewer->PictureChanged();
   }
   return false;
 }
@@ -633,10 +635,10 @@ void TfmMain::AutoView(int Index, TView View) {
   try {
     DecodeView(Dictionary.FileName, texture, View, imgAutoViewer->Picture());
   } catch (...) {
-    imgAutoViewer->update();  // the rows decoded before a failure stay shown
+    imgAutoViewer->PictureChanged();  // the rows decoded before a failure stay shown
     platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
   }
-  imgAutoViewer->update();
+  imgAutoViewer->PictureChanged();
 }
 
 void TfmMain::DrawTex(int Index, bool Alpha) { DrawTex(Index, Alpha ? TView::kAlpha : TView::kTexture); }
