@@ -88,7 +88,10 @@ void TfmMain::ExportAll(PictureFormat Format) {
                        : "Choose the folder for the pictures of every texture.";
   const QString filter = edFilter->text().trimmed();
   const TextureChoice shown = FilterChoice();
-  if (shown) request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are exported.";
+  if (shown && !Dictionary.FromArchive)
+    request.prompt = "Choose the folder for the pictures of the textures that the filter '" + filter + "' shows.";
+  else if (shown)
+    request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are exported.";
   request.initialDir = RememberedFolder("LastExportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
@@ -107,7 +110,7 @@ void TfmMain::ExportAll(PictureFormat Format) {
       return;
   }
   const int total = TextureCount(batches, shown);
-  const std::unique_ptr<platform::Progress> progress =
+  std::unique_ptr<platform::Progress> progress =
       platform::dialogs().ShowProgress(this, {"Export all...", "Exporting...", total});
   int written = 0, before = 0;
   bool cancelled = false;
@@ -128,6 +131,7 @@ void TfmMain::ExportAll(PictureFormat Format) {
                      .arg(shown ? " that the filter '" + filter + "' shows" : QString())
                      .arg(*chosen);
   if (!skipped.isEmpty()) text += "\n\nNot exported:\n" + Lines(skipped);
+  progress.reset();  // the summary stands alone
   platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk, text);
 }
 
@@ -150,7 +154,7 @@ void TfmMain::ImportAll() {
   QStringList imported, lines;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);
   const int total = TextureCount(batches, shown);
-  const std::unique_ptr<platform::Progress> progress =
+  std::unique_ptr<platform::Progress> progress =
       platform::dialogs().ShowProgress(this, {"Import all...", "Importing...", total});
   QString stopped;
   int before = 0;
@@ -180,6 +184,7 @@ void TfmMain::ImportAll() {
   if (!stopped.isEmpty()) text = stopped + " " + text + " Every other texture is unchanged.";
   if (!imported.isEmpty()) text += "\n\n" + Lines(imported);
   if (!lines.isEmpty()) text += "\n\nSkipped and notes:\n" + Lines(lines);
+  progress.reset();  // the summary stands alone
   platform::dialogs().Show(this,
                            stopped.startsWith("Stopped") ? platform::MsgType::kError : platform::MsgType::kInformation,
                            platform::MsgButtons::kOk, text);

@@ -186,8 +186,15 @@ TEST_F(BatchWindowTest, ExportAllAndImportAllWorkOnTheTexturesTheFilterShows) {
     w.miMMExportAllPng->trigger();
     const ScriptedDialogs::Shown* folder = Last(Kind::kFolder);
     ASSERT_NE(folder, nullptr);
-    const QString only = QString("\nOnly the textures that the filter '%1' shows are exported.").arg(c.filter);
-    EXPECT_EQ(folder->folder.prompt.endsWith(only), *c.filter != 0) << folder->folder.prompt.toStdString();
+    const QString prompt =
+        !*c.filter ? QString("Choose the folder for the pictures of every texture.")
+        : c.file == &lone
+            ? QString("Choose the folder for the pictures of the textures that the filter '%1' shows.").arg(c.filter)
+            : QString(
+                  "Choose the folder for the pictures: each dictionary of the archive gets a "
+                  "folder in it.\nOnly the textures that the filter '%1' shows are exported.")
+                  .arg(c.filter);
+    EXPECT_EQ(folder->folder.prompt, prompt);
     std::vector<std::string> written;
     for (const std::string& sub : {std::string(), std::string("roads/"), std::string("signs/")})
       for (const char* name : {"a_b.png", "a_b~2.png", "road.png", "wall.png", "sign.png"})
