@@ -167,7 +167,11 @@ void TImage::SyncBars() {
   }
   syncedFor_ = {picture_.Width, picture_.Height};
   const bool scrollable = horizontal || vertical;
-  if (focusToScroll_) setFocusPolicy(scrollable ? Qt::StrongFocus : Qt::NoFocus);
+  if (focusToScroll_) {
+    setFocusPolicy(scrollable ? Qt::StrongFocus : Qt::NoFocus);
+    // With nothing left to scroll the keys go back to the control before it.
+    if (!scrollable && hasFocus()) focusNextPrevChild(false);
+  }
   setCursor(scrollable ? (dragging_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor) : Qt::ArrowCursor);
   syncing_ = false;
 }

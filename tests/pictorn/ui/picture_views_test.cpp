@@ -395,14 +395,20 @@ TEST_F(PictureViewsTest, ThePanelScrollsWhenZoomedPastIt) {
     QTest::keyClick(panel, key);
     EXPECT_EQ(panel->ScrollPosition(), scroll) << key;
   }
-  // Another texture of the same size shows the same place.
+  // Another texture of the same size shows the same place. A small one in between
+  // leaves nothing to scroll: the focus goes back to the textures.
   w.lbTextures->setCurrentRow(0);
+  EXPECT_TRUE(w.lbTextures->hasFocus());
   w.lbTextures->setCurrentRow(1);
   EXPECT_EQ(panel->ScrollPosition(), QPoint(1024 - view.width(), 1024 - view.height()));
-  // Fitted, nothing scrolls and Tab goes by the panel.
-  w.miZoomFit->trigger();
+  QTest::keyClick(w.lbTextures, Qt::Key_Tab);
+  // Fitted by its key, nothing scrolls either, and Tab goes by the panel.
+  ASSERT_TRUE(panel->hasFocus());
+  QTest::keyClick(panel, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(panel->FitMode());
   EXPECT_FALSE(panel->Scrollable());
   EXPECT_EQ(panel->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(w.lbTextures->hasFocus());
   w.lbTextures->setFocus();
   QTest::keyClick(w.lbTextures, Qt::Key_Tab);
   EXPECT_TRUE(w.lbDictionaries->hasFocus());
