@@ -4,6 +4,7 @@
 #include <exception>
 #include <ostream>
 
+#include "pictorn/dictionary/help_text.h"
 #include "platform/core/version.h"
 
 namespace pictorn::cli {
@@ -25,6 +26,8 @@ void PrintHelp(std::ostream& out) {
   for (const CliCommand* c : sorted) out << "  pictorn-cli " << c->usage << "\n" << c->description << "\n";
   out << "  pictorn-cli --help\n      Shows this text.\n\n"
          "  pictorn-cli --version\n      Prints the version.\n";
+  // The lists the ReadMe holds too.
+  out << "\n" << kLayoutsText << "\n" << kPictureFilesText;
 }
 
 }  // namespace

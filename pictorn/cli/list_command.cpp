@@ -5,6 +5,7 @@
 #include "pictorn/cli/cli.h"
 #include "pictorn/cli/dictionary_choice.h"
 #include "pictorn/dictionary/decode.h"
+#include "pictorn/dictionary/help_text.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/ansi_text.h"
 
@@ -39,25 +40,13 @@ const CliCommandRegistration kList{{
     "      index (from 0), name (in the user's locale; control characters, \\ and\n"
     "      characters the locale lacks as \\xHH of their Windows-1252 byte), kind, width, height\n"
     "      and the raster block's byte position in FILE (the first byte after the\n"
-    "      record's descriptor), in decimal. The kinds:\n"
-    "        \"Palette (8bit)\"    256 colours, one byte a pixel\n"
-    "        \"Palette (4bit)\"    16 colours, one byte a pixel\n"
-    "        \"16bit\"             1555, 565, 4444 or 555 pixels\n"
-    "        \"32bit\"             8888 or 888 pixels\n"
-    "        \"Luminance (8bit)\"  grey levels\n"
-    "        \"Luminance + alpha (16bit)\"  grey level and alpha, a byte each\n"
-    "        \"Alpha (8bit)\"      alpha alone, no colour: imports only into alpha\n"
-    "        \"Luminance + alpha (8bit)\"  four bits each of grey level and alpha\n"
-    "        \"Luminance (16bit)\" a 16-bit grey level\n"
-    "        \"RGB 332 (8bit)\", \"ARGB 8332 (16bit)\", \"RGB 444 (16bit)\"  few-bit colours\n"
-    "        \"DXT1\", \"DXT3\", \"DXT5\"  compressed in 4x4 blocks\n"
-    "        \"Unknown\"           not a PC layout, or a Direct3D 9 format not decoded\n"
-    "                            (V8U8, L6V5U5, ...): shown black, never written\n"
-    "      A texture with mipmaps says how many levels it has: \"DXT1 (9 mipmap levels)\";\n"
-    "      a DXT1 texture flagged opaque whose blocks hold clear texels says so:\n"
-    "      \"DXT1 (1-bit alpha in blocks)\".\n"
-    "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
-    "      without it), and the positions are those inside the archive.\n",
+    "      record's descriptor), in decimal. The kinds:\n" +
+        std::string(kTextureKindsText) +
+        "      A texture with mipmaps says how many levels it has: \"DXT1 (9 mipmap levels)\";\n"
+        "      a DXT1 texture flagged opaque whose blocks hold clear texels says so:\n"
+        "      \"DXT1 (1-bit alpha in blocks)\".\n"
+        "      FILE may be an .img archive: --entry NAME chooses its dictionary (the first one\n"
+        "      without it), and the positions are those inside the archive.\n",
     List,
 }};
 

@@ -102,46 +102,51 @@ std::vector<std::string> ExportFiles(const TDictionary& dictionary, const std::s
 
 std::string PathInFolder(const std::string& folder, const std::string& name) { return JoinPath(folder, name); }
 
-std::vector<std::string> ExistingExports(const TDictionary& dictionary, const std::string& folder,
-                                         PictureFormat format) {
+int ChosenCount(const TDictionary& dictionary, const TextureChoice& chosen) {
+  if (!chosen) return static_cast<int>(dictionary.Textures.size());
+  return static_cast<int>(std::count_if(dictionary.Textures.begin(), dictionary.Textures.end(), chosen));
+}
+
+std::vector<std::string> ExistingExports(const TDictionary& dictionary, const std::string& folder, PictureFormat format,
+                                         const TextureChoice& chosen) {
   const std::vector<std::string> files = ExportFiles(dictionary, folder, format);
   std::vector<std::string> existing;
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (IsExportable(dictionary.Textures[i]) && platform::FileExists(files[i])) existing.push_back(files[i]);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TTexture& texture = dictionary.Textures[i];
+    if ((!chosen || chosen(texture)) && IsExportable(texture) && platform::FileExists(files[i]))
+      existing.push_back(files[i]);
+  }
   return existing;
 }
 
 TExportAllReport ExportAll(const TDictionary& dictionary, const std::string& folder, PictureFormat format, bool alpha,
-                           bool force, const BatchProgress& progress) {
+                           bool force, const BatchProgress& progress, const TextureChoice& chosen) {
   TExportAllReport report;
-  std::vector<std::string> names;
-  for (const TTexture& t : dictionary.Textures) names.push_back(t.Name);
-  const std::vector<std::string> stems = UniqueFileStems(names);
-  std::vector<std::string> files;
-  for (const std::string& stem : stems) files.push_back(JoinPath(folder, stem + PictureExtension(format)));
+  const std::vector<std::string> files = ExportFiles(dictionary, folder, format);
   if (!force) {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (IsExportable(dictionary.Textures[i]) && platform::FileExists(files[i])) report.Existing.push_back(files[i]);
+    report.Existing = ExistingExports(dictionary, folder, format, chosen);
     if (!report.Existing.empty()) return report;
   }
   platform::MakeFolders(folder, false);
-  const int total = static_cast<int>(files.size());
-  for (int i = 0; i < total; ++i) {
-    if (progress && !progress(i, total)) {
+  const int total = ChosenCount(dictionary, chosen);
+  int done = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TTexture& texture = dictionary.Textures[i];
+    if (chosen && !chosen(texture)) continue;
+    if (progress && !progress(done++, total)) {
       report.Cancelled = true;
       break;
     }
-    const TTexture& texture = dictionary.Textures[static_cast<std::size_t>(i)];
     TTransferOutcome outcome;
     try {
-      outcome = ExportTexture(dictionary.FileName, texture, alpha, files[static_cast<std::size_t>(i)], format);
+      outcome = ExportTexture(dictionary.FileName, texture, alpha, files[i], format);
     } catch (const platform::PictureError& e) {
       // A texture whose picture cannot be written (a PNG of no pixels) is the one left out.
       static_cast<platform::Outcome&>(outcome) = platform::Outcome::Refused(e.what());
       outcome.Result = TransferResult::kNotExportable;
     }
     if (outcome) {
-      report.Written.push_back(files[static_cast<std::size_t>(i)]);
+      report.Written.push_back(files[i]);
     } else {
       report.Skipped.push_back({platform::LocalFromAnsi(texture.Name), platform::LocalFromAnsi(outcome.refusal)});
     }
@@ -151,7 +156,7 @@ TExportAllReport ExportAll(const TDictionary& dictionary, const std::string& fol
 }
 
 TImportAllReport ImportAll(const TDictionary& dictionary, const std::string& folder, bool alpha,
-                           const TArchivePlace* place, const BatchProgress& progress) {
+                           const TArchivePlace* place, const BatchProgress& progress, const TextureChoice& chosen) {
   TImportAllReport report;
   std::vector<std::string> names;
   for (const TTexture& t : dictionary.Textures) names.push_back(t.Name);
@@ -176,6 +181,7 @@ TImportAllReport ImportAll(const TDictionary& dictionary, const std::string& fol
       report.Skipped.push_back({file, "no texture of this name"});
       continue;
     }
+    if (chosen && !chosen(dictionary.Textures[found->second])) continue;
     pictures[found->second].push_back(file);
   }
 

@@ -36,6 +36,11 @@ std::vector<std::string> UniqueFileStems(const std::vector<std::string>& ansiNam
 // is left.
 using BatchProgress = std::function<bool(int done, int total)>;
 
+// Which textures of a dictionary a command over all of them works on (a filter's); an
+// empty one chooses every texture. The file names stay those of the whole dictionary, so
+// that a texture's picture has one name whichever textures are chosen.
+using TextureChoice = std::function<bool(const TTexture&)>;
+
 // One texture (or file) left out, and why, both in the user's locale.
 struct TSkipped {
   std::string Name;  // the texture's name, or the file's
@@ -54,13 +59,17 @@ struct TExportAllReport {
 // ExportTexture writes it (alpha: the alpha channels of BMP and PNG). Without force,
 // nothing is written when any of those files exists already: they are listed in
 // Existing. Textures that cannot be exported are listed in Skipped. File failures raise
-// as ExportTexture does; the files written before stay.
+// as ExportTexture does; the files written before stay. With a choice, only the chosen
+// textures are exported (and counted by the progress).
 TExportAllReport ExportAll(const TDictionary& dictionary, const std::string& folder, PictureFormat format, bool alpha,
-                           bool force, const BatchProgress& progress = {});
+                           bool force, const BatchProgress& progress = {}, const TextureChoice& chosen = {});
 
-// The files ExportAll would write that exist already.
-std::vector<std::string> ExistingExports(const TDictionary& dictionary, const std::string& folder,
-                                         PictureFormat format);
+// The files ExportAll would write that exist already (of the chosen textures).
+std::vector<std::string> ExistingExports(const TDictionary& dictionary, const std::string& folder, PictureFormat format,
+                                         const TextureChoice& chosen = {});
+
+// How many textures of the dictionary the choice chooses.
+int ChosenCount(const TDictionary& dictionary, const TextureChoice& chosen);
 
 struct TImportAllReport {
   std::vector<std::string> Imported;  // texture names (Windows-1252), in the textures' order
@@ -80,9 +89,11 @@ struct TImportAllReport {
 // the reason). A failure of the dictionary's file stops the import where it happens,
 // with its text in Failure; each texture is written whole or not at all, so every
 // texture is then old or new, and Imported says which are new. Sub-folders are not
-// looked at.
+// looked at. With a choice, the pictures of textures it does not choose are left alone
+// without a word (the files of no texture's name are still listed).
 TImportAllReport ImportAll(const TDictionary& dictionary, const std::string& folder, bool alpha,
-                           const TArchivePlace* place = nullptr, const BatchProgress& progress = {});
+                           const TArchivePlace* place = nullptr, const BatchProgress& progress = {},
+                           const TextureChoice& chosen = {});
 
 // The dictionaries of an archive with the sub-folders export-all puts them in: every
 // entry named *.txd, in the DIR's order, with UniqueFileStems of the entry names

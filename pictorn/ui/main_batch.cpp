@@ -1,7 +1,9 @@
 // Commands > Export all and Import all...: every texture of the open dictionary, or of
 // each dictionary of the open archive in a sub-folder of its own, to picture files in a
 // folder and back, with a progress dialog that can cancel between two textures and a
-// summary at the end.
+// summary at the end. With a filter typed they work on the textures it shows (in each
+// dictionary of an archive, the textures whose names hold its text), and say so.
+#include <QLineEdit>
 #include <QStringList>
 
 #include "pictorn/dictionary/export_all.h"
@@ -54,9 +56,9 @@ std::vector<Batch> Batches(const TDictionary& open, const TArchivePlace& openPla
   return batches;
 }
 
-int TextureCount(const std::vector<Batch>& batches) {
+int TextureCount(const std::vector<Batch>& batches, const TextureChoice& chosen) {
   int total = 0;
-  for (const Batch& b : batches) total += b.dictionary.TextureCount;
+  for (const Batch& b : batches) total += ChosenCount(b.dictionary, chosen);
   return total;
 }
 
@@ -70,6 +72,12 @@ QString Lines(const QStringList& lines) {
 
 }  // namespace
 
+TextureChoice TfmMain::FilterChoice() const {
+  const QString filter = edFilter->text().trimmed();
+  if (filter.isEmpty()) return {};
+  return [filter](const TTexture& texture) { return FilterShows(filter, platform::AnsiToQString(texture.Name)); };
+}
+
 void TfmMain::ExportAll(PictureFormat Format) {
   if (lbDictionaries->count() == 0) return;
   if (!DictionaryUnchanged()) return;
@@ -78,6 +86,12 @@ void TfmMain::ExportAll(PictureFormat Format) {
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder for the pictures: each dictionary of the archive gets a folder in it."
                        : "Choose the folder for the pictures of every texture.";
+  const QString filter = edFilter->text().trimmed();
+  const TextureChoice shown = FilterChoice();
+  if (shown && !Dictionary.FromArchive)
+    request.prompt = "Choose the folder for the pictures of the textures that the filter '" + filter + "' shows.";
+  else if (shown)
+    request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are exported.";
   request.initialDir = RememberedFolder("LastExportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
@@ -86,7 +100,8 @@ void TfmMain::ExportAll(PictureFormat Format) {
   QStringList skipped;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, skipped);
   int existing = 0;
-  for (const Batch& b : batches) existing += static_cast<int>(ExistingExports(b.dictionary, b.folder, Format).size());
+  for (const Batch& b : batches)
+    existing += static_cast<int>(ExistingExports(b.dictionary, b.folder, Format, shown).size());
   if (existing > 0) {
     const QString question =
         QString("%1 of the pictures already exist in '%2'.\nDo you wish to overwrite them?").arg(existing).arg(*chosen);
@@ -94,27 +109,29 @@ void TfmMain::ExportAll(PictureFormat Format) {
         platform::MsgResult::kYes)
       return;
   }
-  const int total = TextureCount(batches);
-  const std::unique_ptr<platform::Progress> progress =
+  const int total = TextureCount(batches, shown);
+  std::unique_ptr<platform::Progress> progress =
       platform::dialogs().ShowProgress(this, {"Export all...", "Exporting...", total});
   int written = 0, before = 0;
   bool cancelled = false;
   for (const Batch& b : batches) {
-    const TExportAllReport report = pictorn::ExportAll(b.dictionary, b.folder, Format, false, true, [&](int done, int) {
-      return progress->Step(before + done, "Exporting " + b.title + "...");
-    });
+    const TExportAllReport report = pictorn::ExportAll(
+        b.dictionary, b.folder, Format, false, true,
+        [&](int done, int) { return progress->Step(before + done, "Exporting " + b.title + "..."); }, shown);
     written += static_cast<int>(report.Written.size());
     for (const TSkipped& s : report.Skipped)
       skipped << platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
-    before += b.dictionary.TextureCount;
+    before += ChosenCount(b.dictionary, shown);
     if ((cancelled = report.Cancelled)) break;
   }
-  QString text = QString("%1 %2 of %3 textures into '%4'.")
+  QString text = QString("%1 %2 of %3 textures%4 into '%5'.")
                      .arg(cancelled ? "Cancelled: exported" : "Exported")
                      .arg(written)
                      .arg(total)
+                     .arg(shown ? " that the filter '" + filter + "' shows" : QString())
                      .arg(*chosen);
   if (!skipped.isEmpty()) text += "\n\nNot exported:\n" + Lines(skipped);
+  progress.reset();  // the summary stands alone
   platform::dialogs().Show(this, platform::MsgType::kInformation, platform::MsgButtons::kOk, text);
 }
 
@@ -126,6 +143,9 @@ void TfmMain::ImportAll() {
   request.prompt = Dictionary.FromArchive
                        ? "Choose the folder that Export all wrote: each dictionary's pictures in its own folder."
                        : "Choose the folder of the pictures: each one named after its texture.";
+  const QString filter = edFilter->text().trimmed();
+  const TextureChoice shown = FilterChoice();
+  if (shown) request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are imported.";
   request.initialDir = RememberedFolder("LastImportAllDir");
   const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
   if (!chosen) return;
@@ -133,33 +153,38 @@ void TfmMain::ImportAll() {
   const std::string folder = platform::LocalPath(*chosen);
   QStringList imported, lines;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);
-  const int total = TextureCount(batches);
-  const std::unique_ptr<platform::Progress> progress =
+  const int total = TextureCount(batches, shown);
+  std::unique_ptr<platform::Progress> progress =
       platform::dialogs().ShowProgress(this, {"Import all...", "Importing...", total});
   QString stopped;
   int before = 0;
   for (const Batch& b : batches) {
     if (!platform::DirectoryExists(b.folder)) {
-      before += b.dictionary.TextureCount;
+      before += ChosenCount(b.dictionary, shown);
       continue;
     }
     const TImportAllReport report = pictorn::ImportAll(
         b.dictionary, b.folder, false, b.place.Known() ? &b.place : nullptr,
-        [&](int done, int) { return progress->Step(before + done, "Importing " + b.title + "..."); });
+        [&](int done, int) { return progress->Step(before + done, "Importing " + b.title + "..."); }, shown);
     const QString prefix = batches.size() > 1 ? b.title + ": " : QString();
     for (const std::string& name : report.Imported) imported << prefix + platform::AnsiToQString(name);
     for (const TSkipped& s : report.Skipped)
       lines << prefix + platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
     for (const std::string& notice : report.Notices) lines << prefix + platform::FromLocalPath(notice);
-    before += b.dictionary.TextureCount;
+    before += ChosenCount(b.dictionary, shown);
     if (report.Cancelled) stopped = "Cancelled.";
     if (!report.Failure.empty()) stopped = "Stopped: " + platform::FromLocalPath(report.Failure);
     if (!stopped.isEmpty()) break;
   }
-  QString text = QString("Imported %1 textures.").arg(imported.size());
+  QString text = shown ? QString("Imported %1 of the %2 textures that the filter '%3' shows.")
+                             .arg(imported.size())
+                             .arg(total)
+                             .arg(filter)
+                       : QString("Imported %1 textures.").arg(imported.size());
   if (!stopped.isEmpty()) text = stopped + " " + text + " Every other texture is unchanged.";
   if (!imported.isEmpty()) text += "\n\n" + Lines(imported);
   if (!lines.isEmpty()) text += "\n\nSkipped and notes:\n" + Lines(lines);
+  progress.reset();  // the summary stands alone
   platform::dialogs().Show(this,
                            stopped.startsWith("Stopped") ? platform::MsgType::kError : platform::MsgType::kInformation,
                            platform::MsgButtons::kOk, text);

@@ -112,7 +112,7 @@ void TfmMain::RefreshAfterImport() {
   if (dictionaryChanged_) {
     dictionaryChanged_ = false;
     imgAutoViewer->Picture() = Picture24();
-    imgAutoViewer->update();
+    imgAutoViewer->PictureChanged();
     return;
   }
   lbTexturesClick();

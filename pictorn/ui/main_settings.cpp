@@ -191,8 +191,14 @@ void TfmMain::SettingsStep() {
     reg.WriteInteger("bWarningShown", 1);
     platform::dialogs().Show(this, platform::MsgType::kWarning, platform::MsgButtons::kOk, kFirstRunWarning);
   }
-  // A missing auto-view type leaves the one in memory as it is.
-  if (const std::optional<bool> alpha = ReadFlag(reg, "xAutoViewType", 0)) Options.AutoViewType = *alpha ? 1 : 0;
+  // A missing auto-view type leaves the one in memory as it is (and is written as 0);
+  // a value no type has is the texture.
+  if (reg.ValueExists("xAutoViewType")) {
+    const int type = reg.ReadInteger("xAutoViewType");
+    Options.AutoViewType = type == 1 || type == 2 ? type : 0;
+  } else {
+    reg.WriteInteger("xAutoViewType", 0);
+  }
   Options.AssocTXD = ReadFlag(reg, "bAssocTXD", 1).value_or(true);
   Options.AssocIMG = ReadFlag(reg, "bAssocIMG", 0).value_or(false);
   reg.CloseKey();
@@ -211,7 +217,9 @@ void TfmMain::miOptionsClick() {
   TfmOptions dialog(Options);
   if (dialog.exec() != QDialog::Accepted) return;
 
-  Options.AutoViewType = dialog.rbAutoViewAlpha->isChecked() ? 1 : 0;
+  // The stored types: 0 the texture, 1 the alpha channel, 2 the texture with alpha (which
+  // a program that knows only the first two shows as the texture).
+  Options.AutoViewType = dialog.rbAutoViewAlpha->isChecked() ? 1 : dialog.rbAutoViewWithAlpha->isChecked() ? 2 : 0;
   WriteFlag("xAutoViewType", Options.AutoViewType);
 
   struct Change {

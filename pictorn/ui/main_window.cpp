@@ -200,6 +200,8 @@ void TfmMain::BuildDesign() {
   imgAutoViewer = new TImage(pnAutoView);
   imgAutoViewer->setObjectName("imgAutoViewer");
   imgAutoViewer->setGeometry(2, 2, 349, 189);
+  // Zoomed larger than the panel, the picture scrolls, also by the keys after a Tab.
+  imgAutoViewer->SetFocusToScroll(true);
 }
 
 void TfmMain::BuildMenus() {
@@ -454,7 +456,7 @@ void TfmMain::dropEvent(QDropEvent* event) {
 void TfmMain::ApplyFilter() {
   const QString text = edFilter->text().trimmed();
   for (int i = 0; i < lbTextures->count(); ++i)
-    lbTextures->setRowHidden(i, !text.isEmpty() && !lbTextures->item(i)->text().contains(text, Qt::CaseInsensitive));
+    lbTextures->setRowHidden(i, !text.isEmpty() && !FilterShows(text, lbTextures->item(i)->text()));
   const int row = lbTextures->currentRow();
   if (row >= 0 && !lbTextures->isRowHidden(row)) return;
   for (int i = 0; i < lbTextures->count(); ++i) {
@@ -535,7 +537,7 @@ void TfmMain::ReadDict() {
   const QString filter = edFilter->text().trimmed();
   int first = -1;
   for (int i = 0; i < lbTextures->count(); ++i) {
-    const bool shown = filter.isEmpty() || names[i].contains(filter, Qt::CaseInsensitive);
+    const bool shown = filter.isEmpty() || FilterShows(filter, names[i]);
     lbTextures->setRowHidden(i, !shown);
     if (shown && first < 0) first = i;
   }
@@ -564,7 +566,7 @@ bool TfmMain::DictionaryUnchanged() {
   } else {
     // The panel no longer shows what the file holds: it shows nothing.
     imgAutoViewer->Picture() = Picture24();
-    imgAutoViewer->update();
+    imgAutoViewer->PictureChanged();
   }
   return false;
 }
@@ -625,18 +627,18 @@ void TfmMain::lbTexturesClick() {
   lbTextures->setToolTip(platform::AnsiToQString(
       (Dictionary.FromArchive ? TextureDescription(texture, ArcInfo.Kind) : TextureDescription(texture)) + "\n" +
       TextureDetails(texture)));
-  AutoView(index, Options.AutoViewType == 1);
+  AutoView(index, Options.AutoViewView());
 }
 
-void TfmMain::AutoView(int Index, bool Alpha) {
+void TfmMain::AutoView(int Index, TView View) {
   const TTexture& texture = Dictionary.Textures.at(static_cast<std::size_t>(Index));
   try {
-    DecodeTexture(Dictionary.FileName, texture, Alpha, imgAutoViewer->Picture());
+    DecodeView(Dictionary.FileName, texture, View, imgAutoViewer->Picture());
   } catch (...) {
-    imgAutoViewer->update();  // the rows decoded before a failure stay shown
+    imgAutoViewer->PictureChanged();  // the rows decoded before a failure stay shown
     platform::RethrowNamed(platform::FromLocalPath(Dictionary.FileName));
   }
-  imgAutoViewer->update();
+  imgAutoViewer->PictureChanged();
 }
 
 void TfmMain::DrawTex(int Index, bool Alpha) { DrawTex(Index, Alpha ? TView::kAlpha : TView::kTexture); }

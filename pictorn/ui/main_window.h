@@ -22,6 +22,7 @@
 
 #include "pictorn/dictionary/archive_dir.h"
 #include "pictorn/dictionary/dictionary.h"
+#include "pictorn/dictionary/export_all.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/picture_file.h"
 #include "pictorn/dictionary/txd_writer.h"
@@ -42,10 +43,15 @@ namespace pictorn {
 class TImage;
 
 // The settings record (the settings step of start-up loads it, the options dialog
-// changes it): what the auto-view panel draws (0 the texture, 1 its alpha channel), and
-// whether the program registers itself for .txd and .img files.
+// changes it): what the auto-view panel draws (0 the texture, 1 its alpha channel, 2 the
+// texture over a checkerboard by its alpha; any other value is read as 0), and whether
+// the program registers itself for .txd and .img files.
 struct TOptions {
   int AutoViewType = 0;
+  // The view the panel draws by AutoViewType.
+  TView AutoViewView() const {
+    return AutoViewType == 1 ? TView::kAlpha : AutoViewType == 2 ? TView::kWithAlpha : TView::kTexture;
+  }
   bool AssocTXD = false;
   bool AssocIMG = false;
 };
@@ -90,8 +96,8 @@ class TfmMain : public QMainWindow {
   // texture over a checkerboard by its alpha).
   void DrawTex(int Index, bool Alpha);
   void DrawTex(int Index, TView View);
-  // Decodes texture Index into the auto-view panel's picture and repaints it.
-  void AutoView(int Index, bool Alpha);
+  // Decodes texture Index into the auto-view panel's picture in the view and repaints it.
+  void AutoView(int Index, TView View);
 
   // Dictionaries inside archives (main_archive.cpp).
   void LoadIMGFile(const QString& path);
@@ -122,6 +128,13 @@ class TfmMain : public QMainWindow {
   // Shows only the textures whose names hold the filter's text (any case); a selected
   // texture the filter hides is replaced by the first one shown.
   void ApplyFilter();
+  // Whether the filter's text (trimmed, not empty) shows a texture of that name.
+  static bool FilterShows(const QString& filter, const QString& name) {
+    return name.contains(filter, Qt::CaseInsensitive);
+  }
+  // The textures the filter shows, for the commands over every texture; empty (every
+  // texture) when no filter is typed.
+  TextureChoice FilterChoice() const;
 
   // --- Handlers -----------------------------------------------------------------------
   void FormCreate();

@@ -17,21 +17,24 @@ using platform::Place;
 TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
   setObjectName("fmOptions");
   setWindowTitle("Options");
-  setFixedSize(170, 169);
+  setFixedSize(170, 185);
   setFont(platform::DesignFont());
 
-  gbAutoViewType = Place<QGroupBox>(this, "gbAutoViewType", " Auto-View Type ", 8, 8, 154, 57);
+  gbAutoViewType = Place<QGroupBox>(this, "gbAutoViewType", " Auto-View Type ", 8, 8, 154, 73);
   rbAutoViewTexture = Place<QRadioButton>(gbAutoViewType, "rbAutoViewTexture", "Texture", 8, 16, 137, 17);
   rbAutoViewAlpha = Place<QRadioButton>(gbAutoViewType, "rbAutoViewAlpha", "Alpha", 8, 32, 137, 17);
-  gbFileAssociation = Place<QGroupBox>(this, "gbFileAssociation", " File Association ", 8, 72, 154, 57);
+  rbAutoViewWithAlpha =
+      Place<QRadioButton>(gbAutoViewType, "rbAutoViewWithAlpha", "Texture &with alpha", 8, 48, 137, 17);
+  gbFileAssociation = Place<QGroupBox>(this, "gbFileAssociation", " File Association ", 8, 88, 154, 57);
   cbFileAssocTXD = Place<QCheckBox>(gbFileAssociation, "cbFileAssocTXD", "Texture Dictionaries", 8, 16, 137, 17);
   cbFileAssocIMG = Place<QCheckBox>(gbFileAssociation, "cbFileAssocIMG", "GTA3 Image Archives", 8, 32, 137, 17);
-  bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 136, 75, 25);
-  bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 136, 75, 25);
+  bnOk = Place<QPushButton>(this, "bnOk", "Okay", 8, 152, 75, 25);
+  bnCancel = Place<QPushButton>(this, "bnCancel", "Cancel", 88, 152, 75, 25);
 
   // The auto-view group, the association group, Okay, Cancel.
   setTabOrder(rbAutoViewTexture, rbAutoViewAlpha);
-  setTabOrder(rbAutoViewAlpha, cbFileAssocTXD);
+  setTabOrder(rbAutoViewAlpha, rbAutoViewWithAlpha);
+  setTabOrder(rbAutoViewWithAlpha, cbFileAssocTXD);
   setTabOrder(cbFileAssocTXD, cbFileAssocIMG);
   setTabOrder(cbFileAssocIMG, bnOk);
   setTabOrder(bnOk, bnCancel);
@@ -48,13 +51,12 @@ TfmOptions::TfmOptions(const TOptions& options) : QDialog(nullptr, Qt::Tool) {
 void TfmOptions::FormCreate(const TOptions& options) {
   setWindowIcon(QApplication::windowIcon());
   platform::CentreOnScreen(this);
-  if (options.AutoViewType == 1) {
-    rbAutoViewAlpha->setChecked(true);
-    rbAutoViewTexture->setChecked(false);
-  } else {
-    rbAutoViewTexture->setChecked(true);
-    rbAutoViewAlpha->setChecked(false);
-  }
+  // The buttons in the order of the stored types; an unknown type shows the texture.
+  const QRadioButton* checked = options.AutoViewType == 1   ? rbAutoViewAlpha
+                                : options.AutoViewType == 2 ? rbAutoViewWithAlpha
+                                                            : rbAutoViewTexture;
+  for (QRadioButton* button : {rbAutoViewTexture, rbAutoViewAlpha, rbAutoViewWithAlpha})
+    button->setChecked(button == checked);
   cbFileAssocTXD->setChecked(options.AssocTXD);
   cbFileAssocIMG->setChecked(options.AssocIMG);
 }

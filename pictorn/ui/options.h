@@ -1,4 +1,5 @@
-// fmOptions: Pictorn's options dialog. It shows the auto-view type and the two file
+// fmOptions: Pictorn's options dialog. It shows the auto-view type (the texture, its
+// alpha channel, or the texture with alpha over a checkerboard) and the two file
 // associations; miOptionsClick of the main window runs it and applies its result.
 #pragma once
 
@@ -22,6 +23,7 @@ class TfmOptions : public QDialog {
   QGroupBox* gbAutoViewType;
   QRadioButton* rbAutoViewTexture;
   QRadioButton* rbAutoViewAlpha;
+  QRadioButton* rbAutoViewWithAlpha;
   QGroupBox* gbFileAssociation;
   QCheckBox* cbFileAssocTXD;
   QCheckBox* cbFileAssocIMG;

@@ -62,6 +62,8 @@ TfmViewer::TfmViewer(QWidget* owner) : QWidget(owner, Qt::Tool) {
 
   // The keys of picture viewers: Escape closes, Ctrl++ and Ctrl+- zoom in steps, Ctrl+0
   // fits the picture to the window, Ctrl+1 shows it at 1:1; the same on the pop-up menu.
+  // The zoom keeps the point at the centre of the window where it is (the wheel the one
+  // under the mouse), and the scroll keys move a picture larger than the window.
   struct Key {
     const char* caption;
     QList<QKeySequence> keys;
@@ -143,12 +145,22 @@ void TfmViewer::DrawTex(const TDictionary& Dictionary, int Index, TView View) {
 void TfmViewer::FitWindowToZoom() {
   const QSize shown = imgView_->FitMode() ? imgView_->size() : imgView_->ShownSize();
   const int status = lblStatus_->sizeHint().height();
-  // Wide enough for the whole status line too, where the screen allows.
-  QSize client(std::max({shown.width(), kMinClientWidth, StatusWidth()}), shown.height() + status);
   const QRect area = platform::AvailableArea(this);
-  if (!area.isEmpty()) {
-    const QMargins margins = platform::FrameMarginsOf(this);
-    client = client.boundedTo(area.size() - QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+  const QMargins margins = platform::FrameMarginsOf(this);
+  const QSize room = area.isEmpty()
+                         ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)
+                         : area.size() - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+  // Wide enough for the whole status line too, where the screen allows; a picture larger
+  // than the room scrolls, and the window makes room for the bars beside it as well.
+  const int extent = imgView_->BarExtent();
+  bool horizontal = false, vertical = false;
+  QSize client;
+  for (int pass = 0; pass < 3; ++pass) {
+    client = QSize(std::max({shown.width() + (vertical ? extent : 0), kMinClientWidth, StatusWidth()}),
+                   shown.height() + (horizontal ? extent : 0) + status)
+                 .boundedTo(room);
+    horizontal = shown.width() > client.width() - (vertical ? extent : 0);
+    vertical = shown.height() > client.height() - status - (horizontal ? extent : 0);
   }
   if (client != size()) resize(client);
   if (isVisible()) platform::KeepOnScreen(this);
@@ -193,6 +205,8 @@ void TfmViewer::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // The arrows, the Page keys, Home and End scroll a picture larger than the window.
+  if (imgView_->ScrollKey(event)) return;
   QWidget::keyPressEvent(event);
 }
 

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "pictorn/cli/cli.h"
+#include "pictorn/dictionary/authoring.h"
+#include "pictorn/dictionary/help_text.h"
+#include "pictorn/dictionary/picture_file.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "platform/core/file.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -122,6 +130,63 @@ TEST(CliList, HelpAndUsage) {
   EXPECT_EQ(Cli({}).code, 2);
   EXPECT_EQ(Cli({"list"}).code, 2);
   EXPECT_EQ(Cli({"frobnicate"}).code, 2);
+}
+
+// The first group of each match of the pattern in the text, in order.
+std::vector<std::string> ListWords(const std::string& text, const std::regex& line) {
+  std::vector<std::string> words;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+    words.push_back((*it)[1]);
+  return words;
+}
+
+// --help and the ReadMe hold the lists of help_text.h word for word, and those lists are
+// the code's: every layout the authoring table has (and no other), every picture file's
+// extension, every kind's text. The lines --help had before stay.
+TEST(CliList, HelpAndTheReadMeTellTheLayoutsPicturesAndKindsTheCodeHas) {
+  CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  const char* source = std::getenv("GTA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string readMe =
+      test_support::ReadFileBytes(test_support::Utf8Path(std::string(source) + "/resources/pictorn/ReadMe.txt"));
+  // A checkout with Windows' line ends holds CR LF.
+  std::erase(readMe, '\r');
+  for (const char* text : {kTextureKindsText, kLayoutsText, kPictureFilesText}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(help.out.find(text), std::string::npos);
+    EXPECT_NE(readMe.find(text), std::string::npos);
+  }
+  EXPECT_NE(help.out.find("  pictorn-cli --version\n      Prints the version.\n"), std::string::npos);
+  EXPECT_NE(help.out.find("The kinds:\n" + std::string(kTextureKindsText) + "      A texture with mipmaps"),
+            std::string::npos)
+      << "the list's usage keeps its table in its place";
+
+  // The layouts: one line each, in the table's order, each word one the command line takes.
+  std::vector<std::string> table;
+  std::stringstream words(LayoutWords());
+  for (std::string word; std::getline(words, word, '|');) table.push_back(word);
+  ASSERT_EQ(table.size(), 11u);
+  const std::string layouts = kLayoutsText;
+  EXPECT_EQ(ListWords(layouts, std::regex("\n  ([^ .]\\S*) ")), table);
+  for (const std::string& word : table) {
+    ASSERT_TRUE(LayoutNamed(word)) << word;
+    EXPECT_EQ(LayoutName(*LayoutNamed(word)), word);
+  }
+
+  // The picture files: one line each extension.
+  std::vector<std::string> extensions;
+  for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng, PictureFormat::kDds})
+    extensions.push_back(PictureExtension(format));
+  EXPECT_EQ(ListWords(kPictureFilesText, std::regex("\n  (\\.\\S+) ")), extensions);
+  for (const std::string& extension : extensions) EXPECT_TRUE(PictureFormatOfName("a" + extension)) << extension;
+
+  // The kinds: every kind's text, and nothing else, between quotes.
+  std::set<std::string> kinds, quoted;
+  for (int kind = 0; kind <= static_cast<int>(TRasterKind::rkRgb444); ++kind)
+    kinds.insert(KindText(static_cast<TRasterKind>(kind)));
+  for (const std::string& word : ListWords(kTextureKindsText, std::regex("\"([^\"]+)\""))) quoted.insert(word);
+  EXPECT_EQ(quoted, kinds);
 }
 
 }  // namespace

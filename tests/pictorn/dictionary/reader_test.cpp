@@ -252,12 +252,17 @@ TEST(Reader, SixteenBitCountWithADeviceId) {
     std::int32_t count;  // the count field's lower half, or the whole field without a device
     std::size_t textures;
     const char* error;
+    std::size_t padding = 0;  // bytes after the dictionary
   };
+  // With the padding the file has room for the records of the whole field read as one
+  // count (0x10003 of 112 bytes), as a dictionary of one large texture has.
+  const std::size_t room = 0x10003 * 112;
   const Case cases[] = {
       {"device 2", 2, 3, 3, ""},
       {"device 1", 1, 3, 3, ""},
       {"device 2, a count too large", 2, 0x7FFF, 0, "Read beyond end of file"},
       {"upper half 3 is no device id", 3, 3, 0, "Read beyond end of file"},
+      {"device 1 in a file large enough for the whole field", 1, 3, 3, "", room},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,7 +271,9 @@ TEST(Reader, SixteenBitCountWithADeviceId) {
     txd.Add(AsDirect3D9(Pal8("a", 2, 2))).Add(AsDirect3D9(Rgba32("b", 2, 2))).Add(AsDirect3D9(Rgb16("c", 2, 2)));
     txd.CountOverride(c.count).DeviceId(c.device);
     TDictionary d;
-    const std::string path = dir.Write("sa.txd", txd);
+    std::vector<std::uint8_t> bytes = txd.Build();
+    bytes.resize(bytes.size() + c.padding);
+    const std::string path = dir.Write("sa.txd", bytes);
     EXPECT_EQ(ReadFailure(path, &d), OnFile(c.error, path));
     ASSERT_EQ(d.Textures.size(), c.textures);
     if (c.textures == 3) {

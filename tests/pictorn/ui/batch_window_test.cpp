@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 
 #include "pictorn/dictionary/decode.h"
@@ -144,6 +146,120 @@ TEST_F(BatchWindowTest, ExportAllAndImportAllOfAnArchiveWithProgressAndCancel) {
   w.miMMImportAll->trigger();
   EXPECT_EQ(Decoded(3 * 2048, 0, false), blue);
   EXPECT_TRUE(dialogs_.lastMessage().startsWith("Imported 3 textures.")) << dialogs_.lastMessage().toStdString();
+}
+
+// With a filter typed, Export all and Import all work on the textures it shows, in the
+// lone dictionary and in each dictionary of an archive; the folder browser and the
+// summary say so. A texture keeps the file name it has in the whole dictionary ("a_b"
+// is "a_b~2" beside "a/b"), so that its picture comes back into it.
+TEST_F(BatchWindowTest, ExportAllAndImportAllWorkOnTheTexturesTheFilterShows) {
+  TxdBuilder txd;
+  txd.Add(fx::Rgba32("a/b", 4, 4))
+      .Add(fx::Rgba32("a_b", 4, 4))
+      .Add(fx::Pal8("road", 4, 2))
+      .Add(fx::Rgba32("wall", 2, 2));
+  const std::string lone = dir_.Write("lone.txd", txd);
+  const std::string archive = WriteArchive();
+  struct Case {
+    const std::string* file;
+    const char* filter;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {&lone, "", {"a_b.png", "a_b~2.png", "road.png", "wall.png"}},
+      {&lone, "_b", {"a_b~2.png"}},
+      {&lone, "A", {"a_b.png", "a_b~2.png", "road.png", "wall.png"}},
+      {&lone, "ro", {"road.png"}},
+      {&lone, "zzz", {}},
+      {&archive, "s", {"signs/sign.png"}},
+      {&archive, "a", {"roads/wall.png", "roads/road.png"}},
+  };
+  TfmMain& w = Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " in " + *c.file);
+    Open(*c.file);
+    w.edFilter->setText(c.filter);
+    const std::string out = dir_.File("out" + std::to_string(n++));
+    dialogs_.clear();
+    dialogs_.AnswerFolder(QString::fromStdString(out));
+    w.miMMExportAllPng->trigger();
+    const ScriptedDialogs::Shown* folder = Last(Kind::kFolder);
+    ASSERT_NE(folder, nullptr);
+    const QString prompt =
+        !*c.filter ? QString("Choose the folder for the pictures of every texture.")
+        : c.file == &lone
+            ? QString("Choose the folder for the pictures of the textures that the filter '%1' shows.").arg(c.filter)
+            : QString(
+                  "Choose the folder for the pictures: each dictionary of the archive gets a "
+                  "folder in it.\nOnly the textures that the filter '%1' shows are exported.")
+                  .arg(c.filter);
+    EXPECT_EQ(folder->folder.prompt, prompt);
+    std::vector<std::string> written;
+    for (const std::string& sub : {std::string(), std::string("roads/"), std::string("signs/")})
+      for (const char* name : {"a_b.png", "a_b~2.png", "road.png", "wall.png", "sign.png"})
+        if (platform::FileExists(out + "/" + sub + name)) written.push_back(sub + name);
+    std::vector<std::string> expected = c.written;
+    std::sort(expected.begin(), expected.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+    const int count = static_cast<int>(c.written.size());
+    ASSERT_NE(Last(Kind::kProgress), nullptr);
+    EXPECT_EQ(Last(Kind::kProgress)->progress.total, *c.filter ? count : c.file == &lone ? 4 : 3);
+    const QString shows = *c.filter ? QString(" that the filter '%1' shows").arg(c.filter) : QString();
+    EXPECT_EQ(
+        dialogs_.lastMessage(),
+        QString("Exported %1 of %1 textures%2 into '%3'.").arg(count).arg(shows).arg(QString::fromStdString(out)));
+  }
+
+  // Every texture has a red picture; the filter "_b" brings back the one of "a_b" alone,
+  // and then "wall" that of "wall".
+  Open(lone);
+  w.edFilter->clear();
+  const std::string pictures = dir_.File("out0");
+  for (const char* name : {"a_b.png", "a_b~2.png"})
+    WriteAll(pictures + "/" + name,
+             pictorn::EncodePng(MakePicture(4, 4, std::vector<std::uint32_t>(16, Rgb(255, 0, 0)))));
+  WriteAll(pictures + "/road.png",
+           pictorn::EncodePng(MakePicture(4, 2, std::vector<std::uint32_t>(8, Rgb(255, 0, 0)))));
+  WriteAll(pictures + "/wall.png",
+           pictorn::EncodePng(MakePicture(2, 2, std::vector<std::uint32_t>(4, Rgb(255, 0, 0)))));
+  auto decoded = [&](int index) {
+    pictorn::TDictionary d;
+    d.FileName = lone;
+    pictorn::ReadDictionary(d);
+    Picture24 p;
+    pictorn::DecodeTexture(d.FileName, d.Textures.at(static_cast<std::size_t>(index)), false, p);
+    return p;
+  };
+  std::vector<Picture24> before;
+  for (int i = 0; i < 4; ++i) before.push_back(decoded(i));
+  const Picture24 red = MakePicture(4, 4, std::vector<std::uint32_t>(16, Rgb(255, 0, 0)));
+  struct Import {
+    const char* filter;
+    std::vector<int> changed;
+  };
+  const Import imports[] = {{"_b", {1}}, {"wall", {1, 3}}};
+  for (const Import& c : imports) {
+    SCOPED_TRACE(c.filter);
+    w.edFilter->setText(c.filter);
+    dialogs_.clear();
+    dialogs_.AnswerFolder(QString::fromStdString(pictures));
+    w.miMMImportAll->trigger();
+    ASSERT_NE(Last(Kind::kFolder), nullptr);
+    EXPECT_TRUE(Last(Kind::kFolder)
+                    ->folder.prompt.endsWith(
+                        QString("\nOnly the textures that the filter '%1' shows are imported.").arg(c.filter)));
+    EXPECT_TRUE(dialogs_.lastMessage().startsWith(
+        QString("Imported 1 of the 1 textures that the filter '%1' shows.").arg(c.filter)))
+        << dialogs_.lastMessage().toStdString();
+    EXPECT_FALSE(dialogs_.lastMessage().contains("a_b.png")) << "the pictures of hidden textures are no news";
+    for (int i = 0; i < 4; ++i) {
+      const bool changed = std::find(c.changed.begin(), c.changed.end(), i) != c.changed.end();
+      EXPECT_EQ(decoded(i) == before[static_cast<std::size_t>(i)], !changed) << i;
+    }
+  }
+  EXPECT_EQ(decoded(1), red);
 }
 
 // Pictures in the way are replaced only after a Yes; a cancelled folder browser does nothing.

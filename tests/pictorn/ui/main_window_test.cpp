@@ -622,8 +622,12 @@ TEST_F(MainWindowTest, PanelCentresItsPictureWithoutScaling) {
     const std::uint8_t* px = p.Row(at.y()) + 3 * at.x();
     EXPECT_EQ(shot.pixelColor(screen), QColor(px[0], px[1], px[2]));
   }
-  w.resize(350, 230 + w.menuBar()->height());  // the panel is now smaller than the picture
-  const QSize small = w.imgAutoViewer->size();
+  w.resize(350, 230 + w.menuBar()->height());  // the panel is now lower than the picture
+  // It scrolls, from the picture's centre: the view beside the scroll bar cuts the
+  // picture equally at the top and the bottom and centres it across.
+  ASSERT_TRUE(w.imgAutoViewer->Scrollable());
+  const QSize small = w.imgAutoViewer->ViewRect().size();
+  EXPECT_LT(small.width(), w.imgAutoViewer->width()) << "the vertical scroll bar takes its width";
   EXPECT_EQ(w.imgAutoViewer->PictureOrigin(), QPoint((small.width() - 256) / 2, (small.height() - 128) / 2));
 }
 

@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/picture_view.h"
@@ -200,6 +202,216 @@ TEST_F(PictureViewsTest, ThePanelZooms) {
   w.miZoomActual->trigger();
   EXPECT_DOUBLE_EQ(panel->Zoom(), 1);
   EXPECT_EQ(panel->actions(), QList<QAction*>({w.miZoomIn, w.miZoomOut, w.miZoomFit, w.miZoomActual}));
+}
+
+// The colour of a picture's pixel.
+QColor Texel(const Picture24& p, QPoint at) {
+  const std::uint8_t* px = p.Row(at.y()) + 3 * at.x();
+  return {px[0], px[1], px[2]};
+}
+
+// A viewer whose picture at 1:1 is larger than the room the screen has (1024 x 1024 on
+// 512 x 384, as at scale factor 2) scrolls by its keys, from the picture's centre; the
+// zoom keeps the point at the centre of the view in place; the window, its status line
+// and the scroll bars stay inside the area.
+TEST_F(PictureViewsTest, AViewerLargerThanTheScreenScrollsByKeys) {
+  const QRect area(0, 0, 512, 384);
+  platform::SetAvailableAreaOverride(area);
+  Start();
+  TfmViewer* v = Draw(1, window_->miMMDrawTexture);
+  ASSERT_NE(v, nullptr);
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(v);
+  QT_WARNING_POP
+  TImage* image = v->Image();
+  EXPECT_FALSE(image->Scrollable()) << "it opens zoomed to fit";
+  QTest::keyClick(v, Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(image->Scrollable());
+  const QSize view = image->ViewRect().size();
+  const int s = 1024;
+  EXPECT_TRUE(area.contains(v->frameGeometry()));
+  EXPECT_TRUE(image->HorizontalBar()->isVisible() && image->VerticalBar()->isVisible());
+  EXPECT_EQ(view, image->size() - QSize(image->BarExtent(), image->BarExtent()));
+  // The status line stays below the picture, whole.
+  EXPECT_EQ(v->StatusLine()->geometry(), QRect(0, image->height(), v->width(), v->StatusLine()->height()));
+  EXPECT_TRUE(v->StatusLine()->toolTip().endsWith("100%"));
+  struct Step {
+    const char* what;
+    QKeyCombination key;
+    QPoint scroll;
+    double zoom;
+  };
+  const int right = s - view.width(), bottom = s - view.height();
+  const Step steps[] = {
+      {"from the centre", {}, {right / 2, bottom / 2}, 1},
+      {"Home", Qt::Key_Home, {0, 0}, 1},
+      {"Left at the edge", Qt::Key_Left, {0, 0}, 1},
+      {"Right", Qt::Key_Right, {TImage::kScrollStep, 0}, 1},
+      {"Down", Qt::Key_Down, {TImage::kScrollStep, TImage::kScrollStep}, 1},
+      {"Page Down", Qt::Key_PageDown, {TImage::kScrollStep, TImage::kScrollStep + view.height()}, 1},
+      {"End", Qt::Key_End, {right, bottom}, 1},
+      {"Page Down at the end", Qt::Key_PageDown, {right, bottom}, 1},
+      {"Up", Qt::Key_Up, {right, bottom - TImage::kScrollStep}, 1},
+      {"Page Up", Qt::Key_PageUp, {right, bottom - TImage::kScrollStep - view.height()}, 1},
+      {"Left", Qt::Key_Left, {right - TImage::kScrollStep, bottom - TImage::kScrollStep - view.height()}, 1},
+      {"Home again", Qt::Key_Home, {0, 0}, 1},
+      // The view's centre stays where it was: at twice the size it lies twice as far in.
+      {"Ctrl++", Qt::CTRL | Qt::Key_Plus, {view.width() / 2, view.height() / 2}, 2},
+      {"Ctrl+-", Qt::CTRL | Qt::Key_Minus, {0, 0}, 1},
+      {"Ctrl+0", Qt::CTRL | Qt::Key_0, {0, 0}, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.key.key() != Qt::Key_unknown && step.key.key() != Qt::Key(0))
+      QTest::keyClick(v, step.key.key(), step.key.keyboardModifiers());
+    EXPECT_EQ(image->ScrollPosition(), step.scroll);
+    if (step.zoom == 0) {
+      EXPECT_TRUE(image->FitMode());
+      EXPECT_FALSE(image->Scrollable());
+      EXPECT_FALSE(image->HorizontalBar()->isVisible() || image->VerticalBar()->isVisible());
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(image->Zoom(), step.zoom);
+    EXPECT_EQ(image->HorizontalBar()->value(), step.scroll.x());
+    EXPECT_EQ(image->VerticalBar()->value(), step.scroll.y());
+    EXPECT_EQ(image->PictureOrigin(), -step.scroll);
+    EXPECT_TRUE(area.contains(v->frameGeometry()));
+    // What the window paints at the view's corners is the picture there; zoomed, each
+    // texel a square of its colour.
+    const QImage shot = image->grab().toImage();
+    for (const QPoint at : {QPoint(0, 0), QPoint(view.width() - 1, view.height() - 1), QPoint(5, 9)}) {
+      const QPoint texel((at.x() + step.scroll.x()) / int(step.zoom), (at.y() + step.scroll.y()) / int(step.zoom));
+      EXPECT_EQ(shot.pixelColor(at), Texel(v->ViewBitmap(), texel)) << at.x() << "," << at.y();
+    }
+  }
+}
+
+// By the mouse: the wheel zooms keeping the texel under the mouse in place, Shift+wheel
+// and a sideways wheel scroll, the left button drags the picture, the scroll bars move it.
+TEST_F(PictureViewsTest, AViewerLargerThanTheScreenScrollsByMouse) {
+  platform::SetAvailableAreaOverride(QRect(0, 0, 512, 384));
+  Start();
+  TfmViewer* v = Draw(1, window_->miMMDrawTexture);
+  ASSERT_NE(v, nullptr);
+  TImage* image = v->Image();
+  image->SetZoom(1);
+  ASSERT_TRUE(image->Scrollable());
+  auto wheel = [&](QPoint at, QPoint delta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(at, image->mapToGlobal(at), {}, delta, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(image, &event);
+  };
+  const QPoint at(60, 70);
+  const QPoint texel = image->ScrollPosition() + at;
+  struct Turn {
+    const char* what;
+    QPoint delta;
+    Qt::KeyboardModifiers modifiers;
+    double zoom;
+  };
+  const Turn turns[] = {{"wheel up", {0, 120}, {}, 2},
+                        {"Ctrl+wheel up", {0, 120}, Qt::ControlModifier, 3},
+                        {"wheel down", {0, -120}, {}, 2},
+                        {"Ctrl+wheel down", {0, -120}, Qt::ControlModifier, 1}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.what);
+    wheel(at, t.delta, t.modifiers);
+    EXPECT_DOUBLE_EQ(image->Zoom(), t.zoom);
+    // The texel under the mouse is the one that was there.
+    EXPECT_EQ((image->ScrollPosition() + at) / t.zoom, texel);
+  }
+  struct Move {
+    const char* what;
+    std::function<void()> act;
+    QPoint by;
+  };
+  const Move moves[] = {
+      {"Shift+wheel down",
+       [&] {
+         wheel(at, {0, -120}, Qt::ShiftModifier);
+       },
+       {0, 3 * TImage::kScrollStep}},
+      {"Shift+wheel up",
+       [&] {
+         wheel(at, {0, 120}, Qt::ShiftModifier);
+       },
+       {0, -3 * TImage::kScrollStep}},
+      {"sideways",
+       [&] {
+         wheel(at, {-120, 0}, {});
+       },
+       {3 * TImage::kScrollStep, 0}},
+      {"drag",
+       [&] {
+         QTest::mousePress(image, Qt::LeftButton, {}, {100, 100});
+         EXPECT_EQ(image->cursor().shape(), Qt::ClosedHandCursor);
+         QMouseEvent move(QEvent::MouseMove, QPointF(60, 70), image->mapToGlobal(QPointF(60, 70)), Qt::NoButton,
+                          Qt::LeftButton, {});
+         QApplication::sendEvent(image, &move);
+         QTest::mouseRelease(image, Qt::LeftButton, {}, {60, 70});
+       },
+       {40, 30}},
+      {"horizontal bar", [&] { image->HorizontalBar()->setValue(image->HorizontalBar()->value() + 10); }, {10, 0}},
+      {"vertical bar",
+       [&] { image->VerticalBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); },
+       {0, -TImage::kScrollStep}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    const QPoint before = image->ScrollPosition();
+    m.act();
+    EXPECT_EQ(image->ScrollPosition(), before + m.by);
+    EXPECT_DOUBLE_EQ(image->Zoom(), 1) << "only the plain and the Ctrl wheel zoom";
+  }
+  EXPECT_EQ(image->cursor().shape(), Qt::OpenHandCursor) << "the hand that drags it";
+  // A picture that fits has nothing to drag.
+  image->ZoomToFit();
+  EXPECT_EQ(image->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The panel scrolls a picture zoomed past it; while it can, it is a stop of Tab after the
+// textures, with a frame of the focus, and takes the scroll keys; at a zoom that fits it
+// is no stop.
+TEST_F(PictureViewsTest, ThePanelScrollsWhenZoomedPastIt) {
+  TfmMain& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.lbTextures->setCurrentRow(1);  // 1024 x 1024
+  TImage* panel = w.imgAutoViewer;
+  ASSERT_TRUE(panel->Scrollable());
+  EXPECT_EQ(panel->focusPolicy(), Qt::StrongFocus);
+  const QSize view = panel->ViewRect().size();
+  EXPECT_EQ(panel->ScrollPosition(), QPoint((1024 - view.width()) / 2, (1024 - view.height()) / 2));
+  w.lbTextures->setFocus();
+  QTest::keyClick(w.lbTextures, Qt::Key_Tab);
+  ASSERT_TRUE(panel->hasFocus());
+  const QColor frame = panel->palette().color(QPalette::Active, QPalette::Highlight);
+  EXPECT_EQ(panel->grab().toImage().pixelColor(0, view.height() / 2), frame);
+  const std::pair<Qt::Key, QPoint> keys[] = {{Qt::Key_Home, {0, 0}},
+                                             {Qt::Key_Right, {TImage::kScrollStep, 0}},
+                                             {Qt::Key_PageDown, {TImage::kScrollStep, view.height()}},
+                                             {Qt::Key_End, {1024 - view.width(), 1024 - view.height()}}};
+  for (const auto& [key, scroll] : keys) {
+    QTest::keyClick(panel, key);
+    EXPECT_EQ(panel->ScrollPosition(), scroll) << key;
+  }
+  // Another texture of the same size shows the same place. A small one in between
+  // leaves nothing to scroll: the focus goes back to the textures.
+  w.lbTextures->setCurrentRow(0);
+  EXPECT_TRUE(w.lbTextures->hasFocus());
+  w.lbTextures->setCurrentRow(1);
+  EXPECT_EQ(panel->ScrollPosition(), QPoint(1024 - view.width(), 1024 - view.height()));
+  QTest::keyClick(w.lbTextures, Qt::Key_Tab);
+  // Fitted by its key, nothing scrolls either, and Tab goes by the panel.
+  ASSERT_TRUE(panel->hasFocus());
+  QTest::keyClick(panel, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(panel->FitMode());
+  EXPECT_FALSE(panel->Scrollable());
+  EXPECT_EQ(panel->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(w.lbTextures->hasFocus());
+  w.lbTextures->setFocus();
+  QTest::keyClick(w.lbTextures, Qt::Key_Tab);
+  EXPECT_TRUE(w.lbDictionaries->hasFocus());
 }
 
 TEST(MovedInsideTest, RectanglesComeInsideTheArea) {

@@ -18,11 +18,13 @@
 #include "pictorn/ui/app_icon.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/options.h"
+#include "pictorn/ui/picture_view.h"
 #include "platform/core/desktop_integration.h"
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/support/qt/settings_suite.h"
+#include "tests/support/txd_fixture.h"
 
 namespace {
 
@@ -91,25 +93,30 @@ struct PictornProgram {
 
   static void AfterDamagedStoreStart(settings_test::SettingsTest<PictornProgram>&) {}
 
-  static QSize kOptionsSize() { return {170, 169}; }
+  static QSize kOptionsSize() { return {170, 185}; }
   static std::vector<settings_test::ControlPlace> OptionsPlaces(TfmOptions* d) {
     return {
-        {d->gbAutoViewType, {8, 8, 154, 57}, " Auto-View Type "},
+        {d->gbAutoViewType, {8, 8, 154, 73}, " Auto-View Type "},
         {d->rbAutoViewTexture, {8, 16, 137, 17}, "Texture"},
         {d->rbAutoViewAlpha, {8, 32, 137, 17}, "Alpha"},
-        {d->gbFileAssociation, {8, 72, 154, 57}, " File Association "},
+        {d->rbAutoViewWithAlpha, {8, 48, 137, 17}, "Texture &with alpha"},
+        {d->gbFileAssociation, {8, 88, 154, 57}, " File Association "},
         {d->cbFileAssocTXD, {8, 16, 137, 17}, "Texture Dictionaries"},
         {d->cbFileAssocIMG, {8, 32, 137, 17}, "GTA3 Image Archives"},
-        {d->bnOk, {8, 136, 75, 25}, "Okay"},
-        {d->bnCancel, {88, 136, 75, 25}, "Cancel"},
+        {d->bnOk, {8, 152, 75, 25}, "Okay"},
+        {d->bnCancel, {88, 152, 75, 25}, "Cancel"},
     };
   }
   static std::vector<std::pair<QWidget*, QWidget*>> OptionsGroups(TfmOptions* d) {
-    return {{d->rbAutoViewTexture, d->gbAutoViewType}, {d->cbFileAssocIMG, d->gbFileAssociation}};
+    return {{d->rbAutoViewTexture, d->gbAutoViewType},
+            {d->rbAutoViewWithAlpha, d->gbAutoViewType},
+            {d->cbFileAssocIMG, d->gbFileAssociation}};
   }
   // The auto-view group, the association group, Okay, Cancel.
   static std::vector<QWidget*> OptionsTabOrder(TfmOptions* d) {
-    return {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->cbFileAssocTXD, d->cbFileAssocIMG, d->bnOk, d->bnCancel};
+    return {d->rbAutoViewTexture, d->rbAutoViewAlpha, d->rbAutoViewWithAlpha,
+            d->cbFileAssocTXD,    d->cbFileAssocIMG,  d->bnOk,
+            d->bnCancel};
   }
   static void ExpectOptionsDesign(TfmOptions*) {}
 
@@ -183,7 +190,8 @@ TEST_F(PictornSettingsTest, LaterStartsReadTheSettingsAndFollowTheProgram) {
 }
 
 TEST_F(PictornSettingsTest, OnlyAStoredOneIsOn) {
-  const std::pair<std::string, int> cases[] = {{"xAutoViewType", 2}, {"bAssocTXD", 2}, {"bAssocIMG", -1}};
+  // 0, 1 and 2 are the auto-view types; any other value is the texture's.
+  const std::pair<std::string, int> cases[] = {{"xAutoViewType", 3}, {"bAssocTXD", 2}, {"bAssocIMG", -1}};
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name);
     Registry(RegistryRoot::kClasses).DeleteKey("\\GTA3.TextureDictionary");
@@ -332,6 +340,66 @@ TEST_F(PictornSettingsTest, OptionsDialogByKeyboard) {
     });
     EXPECT_EQ(window_->Options.AutoViewType, 1 - start);
   }
+}
+
+// The third auto-view type, chosen by its mnemonic, is stored as 2 beside the first
+// two's 0 and 1, read back at the next start and shown checked, and the panel then lays
+// the texture over the checkerboard: a texture opaque white in its left half and clear
+// in its right half shows white beside the checkerboard's two greys.
+TEST_F(PictornSettingsTest, TheTextureWithAlphaTypeIsStoredAndDrawnByThePanel) {
+  std::vector<std::uint8_t> bgra;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) bgra.insert(bgra.end(), {0xFF, 0xFF, 0xFF, std::uint8_t(x < 16 ? 0xFF : 0)});
+  pictorn::TxdBuilder txd;
+  txd.Add(pictorn::Bgra32Texture("icon", 32, 32, bgra));
+  const pictorn::test::TempDir dir;
+  const QString path = QString::fromStdString(dir.Write("icons.txd", txd));
+  Start();
+  struct Choice {
+    Qt::Key mnemonic;  // 0: a click on the button
+    QRadioButton* TfmOptions::*button;
+    const char* stored;
+    int type;
+  };
+  const Choice choices[] = {
+      {Qt::Key_W, &TfmOptions::rbAutoViewWithAlpha, "dword:2", 2},
+      {Qt::Key(0), &TfmOptions::rbAutoViewAlpha, "dword:1", 1},
+      {Qt::Key(0), &TfmOptions::rbAutoViewTexture, "dword:0", 0},
+      {Qt::Key_W, &TfmOptions::rbAutoViewWithAlpha, "dword:2", 2},
+  };
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(c.stored);
+    RunOptions([&](TfmOptions* d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      if (c.mnemonic != Qt::Key(0))
+        QTest::keyClick(d->focusWidget(), c.mnemonic, Qt::AltModifier);
+      else
+        (d->*c.button)->click();
+      // A mnemonic presses its button as a click shown on the screen, which ends a moment later.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return (d->*c.button)->isChecked(); }, 1000));
+      d->bnOk->click();
+    });
+    EXPECT_EQ(window_->Options.AutoViewType, c.type);
+    EXPECT_EQ(UserValue(kKey, "xAutoViewType"), c.stored);
+  }
+  TfmMain& w = Start({"pictorn", path});
+  EXPECT_EQ(w.Options.AutoViewType, 2);
+  RunOptions([](TfmOptions* d) {
+    EXPECT_TRUE(d->rbAutoViewWithAlpha->isChecked());
+    EXPECT_FALSE(d->rbAutoViewTexture->isChecked() || d->rbAutoViewAlpha->isChecked());
+    d->bnCancel->click();
+  });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QImage shot = w.imgAutoViewer->grab().toImage();
+  const QPoint origin = w.imgAutoViewer->PictureOrigin();
+  const std::uint8_t light = pictorn::kCheckerLight, dark = pictorn::kCheckerDark;
+  const std::pair<QPoint, QColor> pixels[] = {{{0, 0}, Qt::white},
+                                              {{15, 31}, Qt::white},
+                                              {{16, 0}, QColor(light, light, light)},
+                                              {{24, 0}, QColor(dark, dark, dark)},
+                                              {{24, 8}, QColor(light, light, light)}};
+  for (const auto& [at, colour] : pixels) EXPECT_EQ(shot.pixelColor(origin + at), colour) << at.x() << "," << at.y();
 }
 
 }  // namespace
