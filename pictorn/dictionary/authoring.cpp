@@ -67,17 +67,10 @@ int FullChain(int width, int height) {
 }
 
 Outcome CheckName(const TDictionaryParts& parts, const std::string& name, int self) {
-  if (name.empty()) return Outcome::Refused("A texture needs a name.");
-  if (name.size() > kMaxTextureName)
-    return Outcome::Refused("The name " + Quoted(name) + " is longer than " + std::to_string(kMaxTextureName) +
-                            " bytes.");
-  if (name.find('\0') != std::string::npos) return Outcome::Refused("A texture name cannot hold a NUL byte.");
-  for (std::size_t i = 0; i < parts.Textures.size(); ++i)
-    if (static_cast<int>(i) != self &&
-        platform::AsciiLower(TextureChunkName(parts.Textures[i])) == platform::AsciiLower(name))
-      return Outcome::Refused("The dictionary already holds a texture named " +
-                              Quoted(TextureChunkName(parts.Textures[i])) + ".");
-  return Outcome::Done();
+  std::vector<std::string> names;
+  names.reserve(parts.Textures.size());
+  for (const std::vector<std::uint8_t>& chunk : parts.Textures) names.push_back(TextureChunkName(chunk));
+  return CheckTextureName(names, name, self);
 }
 
 Outcome CheckPicture(const PictureRgba& picture) {
@@ -309,6 +302,45 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
 
 }  // namespace
 
+Outcome CheckTextureName(const std::vector<std::string>& names, const std::string& name, int self) {
+  if (name.empty()) return Outcome::Refused("A texture needs a name.");
+  if (name.size() > kMaxTextureName)
+    return Outcome::Refused("The name " + Quoted(name) + " is longer than " + std::to_string(kMaxTextureName) +
+                            " bytes.");
+  if (name.find('\0') != std::string::npos) return Outcome::Refused("A texture name cannot hold a NUL byte.");
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (static_cast<int>(i) != self && platform::AsciiLower(names[i]) == platform::AsciiLower(name))
+      return Outcome::Refused("The dictionary already holds a texture named " + Quoted(names[i]) + ".");
+  return Outcome::Done();
+}
+
+Outcome CheckMaskName(const std::string& mask) {
+  if (mask.size() > kMaxTextureName)
+    return Outcome::Refused("The mask name " + Quoted(mask) + " is longer than " + std::to_string(kMaxTextureName) +
+                            " bytes.");
+  if (mask.find('\0') != std::string::npos) return Outcome::Refused("A mask name cannot hold a NUL byte.");
+  return Outcome::Done();
+}
+
+std::optional<TLayout> LayoutOfTexture(const TTexture& texture) {
+  const std::uint32_t pixels = texture.RasterFormat & raster_format::kPixelMask;
+  switch (texture.Kind) {
+    case TRasterKind::rkPalette8: return TLayout::kPal8;
+    case TRasterKind::rkPalette4: return TLayout::kPal4;
+    case TRasterKind::rkLum8: return TLayout::kLum8;
+    case TRasterKind::rkDxt1: return TLayout::kDxt1;
+    case TRasterKind::rkDxt3: return TLayout::kDxt3;
+    case TRasterKind::rkDxt5: return TLayout::kDxt5;
+    case TRasterKind::rk32Bit: return pixels == raster_format::k888 ? TLayout::k888 : TLayout::k8888;
+    case TRasterKind::rk16Bit:
+      if (pixels == raster_format::k565) return TLayout::k565;
+      if (pixels == raster_format::k4444) return TLayout::k4444;
+      if (pixels == raster_format::k1555) return TLayout::k1555;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
 std::optional<TLayout> LayoutNamed(const std::string& word) {
   for (const LayoutRow& row : kLayouts)
     if (platform::AsciiLower(word) == row.word) return row.layout;
@@ -372,15 +404,21 @@ Outcome DeleteTexture(TDictionaryParts& parts, int index) {
   return Outcome::Done();
 }
 
-Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName) {
+Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName,
+                      const std::optional<std::string>& newMask) {
   if (Outcome o = CheckIndex(parts, index); !o) return o;
   if (Outcome o = CheckName(parts, newName, index); !o) return o;
   std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
   const std::string oldName = TextureChunkName(chunk);
   std::string mask = TextureChunkMask(chunk);
-  const bool maskFollows = !mask.empty() && mask.size() >= oldName.size() &&
-                           platform::AsciiLower(mask.substr(0, oldName.size())) == platform::AsciiLower(oldName);
-  if (maskFollows) {
+  bool maskChanges = false;
+  if (newMask) {
+    if (Outcome o = CheckMaskName(*newMask); !o) return o;
+    maskChanges = *newMask != mask;
+    mask = *newMask;
+  } else if (!mask.empty() && mask.size() >= oldName.size() &&
+             platform::AsciiLower(mask.substr(0, oldName.size())) == platform::AsciiLower(oldName)) {
+    maskChanges = true;
     mask = newName + mask.substr(oldName.size());
     if (mask.size() > kMaxTextureName)
       return Outcome::Refused("The mask name " + Quoted(mask) + " would be longer than " +
@@ -390,8 +428,9 @@ Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& new
     std::fill_n(chunk.begin() + static_cast<std::ptrdiff_t>(at), kNameFieldBytes, std::uint8_t{0});
     std::copy(text.begin(), text.end(), chunk.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  put(kChunkNameField, newName);
-  if (maskFollows) put(kChunkMaskField, mask);
+  // A field that keeps its text keeps its bytes, whatever follows its NUL.
+  if (newName != oldName) put(kChunkNameField, newName);
+  if (maskChanges) put(kChunkMaskField, mask);
   return Outcome::Done();
 }
 
@@ -459,6 +498,28 @@ Outcome ConvertTexture(TDictionaryParts& parts, int index, TLayout layout, std::
   std::copy(mask.begin(), mask.end(), out.begin() + kChunkMaskField);
   parts.Textures[static_cast<std::size_t>(index)] =
       WithTail(std::move(out), chunk.data() + r.structEnd, chunk.size() - r.structEnd);
+  return Outcome::Done();
+}
+
+Outcome ChangeTexture(TDictionaryParts& parts, int index, const TTextureChanges& changes) {
+  if (Outcome o = CheckIndex(parts, index); !o) return o;
+  std::optional<TLayout> layout = changes.Layout;
+  std::optional<bool> mipmaps = changes.Mipmaps;
+  if (!layout && mipmaps) {
+    // Only the mipmaps change: the texture is encoded again in its own layout when it
+    // gains or loses its chain, and else left as it is.
+    const std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
+    const ChunkRecord r = RecordOf(chunk);
+    if (*mipmaps == (r.texture.MipLevels > 1)) {
+      mipmaps.reset();
+    } else {
+      layout = LayoutOfTexture(r.texture);
+      if (!layout) return RefuseUnknown(r.texture.Name);
+    }
+  }
+  // The names first: a conversion keeps the name fields byte for byte.
+  if (Outcome o = RenameTexture(parts, index, changes.Name, changes.Mask); !o) return o;
+  if (layout) return ConvertTexture(parts, index, *layout, mipmaps);
   return Outcome::Done();
 }
 
