@@ -11,6 +11,8 @@
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_builder.h"
 #include "platform/archive/add_journal.h"
+#include "platform/archive/archive_lock.h"
+#include "platform/archive/checksum.h"
 #include "platform/archive/in_place_write.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
@@ -169,14 +171,16 @@ constexpr std::int64_t kSector = 2048;
 constexpr std::size_t kRecordBytes = 32;
 
 // The appended copy of a dictionary that moves to the end of its archive, covered by the
-// add journal from before its first byte: until the directory's record points at it, a
-// failure cuts the IMG back and drops the journal, and a crash leaves the journal for
-// the next recovery, which cuts it.
+// move's journal from before its first byte until the directory points at it: a failure
+// before then cuts the IMG back and drops the journal, and a crash leaves the journal for
+// the next recovery, which cuts the copy off while the directory is the old one and drops
+// the journal once it is the new one.
 class TAppendedCopy {
  public:
-  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img)
+  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img, std::int64_t keptFrom,
+                std::uint64_t movedDirectory)
       : paths_(paths), img_(img), oldLength_(img.Size()) {
-    platform::BeginAddJournal(paths, img);
+    platform::BeginMoveJournal(paths, img, keptFrom, movedDirectory);
   }
   ~TAppendedCopy() {
     if (committed_) return;
@@ -191,15 +195,11 @@ class TAppendedCopy {
   TAppendedCopy(const TAppendedCopy&) = delete;
   TAppendedCopy& operator=(const TAppendedCopy&) = delete;
   std::int64_t oldLength() const { return oldLength_; }
-  // The copy is durable and the record about to point at it: from here a crash leaves
-  // at worst the copy unreferenced past the archive's last entry. A journal that cannot be
-  // removed fails the change here, while the old record still stands: left behind a new
-  // record, no recovery could tell it from another program's.
-  void Release() {
-    platform::DropAddJournal(paths_);
-    if (platform::FileExists(platform::AddJournalPath(paths_)))
-      throw platform::InOutError(platform::io::kUnfinishedChange, platform::AddJournalPath(paths_));
+  // The directory points at the copy: the journal goes. One that cannot be removed is
+  // harmless, as the recovery finds the directory the move left and only drops it.
+  void Commit() {
     committed_ = true;
+    platform::DropAddJournal(paths_);
   }
   // Leaves the copy and the journal for the next recovery, which finishes the undo of the
   // record first: cut now, the IMG would no longer be the one the undo file is bound to.
@@ -215,89 +215,84 @@ class TAppendedCopy {
 // Writes the grown dictionary after the archive's last sector and points the entry's
 // record at it: a GTA3/VC archive gets its DIR replaced atomically, a San Andreas one
 // its header record written in place through the undo file. The old sectors are left
-// as unused space, as a replace by a larger file leaves them.
+// as unused space, as a replace by a larger file leaves them. The directory as it will
+// be is made first, so that the move's journal can name it.
 void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const TArchivePlace& place,
                std::vector<std::uint8_t> joined) {
   const std::int64_t sectors = (static_cast<std::int64_t>(joined.size()) + kSector - 1) / kSector;
   const bool ver2 = place.Kind == TArchiveKind::akVER2;
   // A San Andreas record holds its size in 16 bits.
   if (ver2 && sectors > 0xFFFF) throw platform::AppError(kGrowsPastEntryText);
-  TAppendedCopy copy(paths, img);
-  const std::int64_t start = (copy.oldLength() + kSector - 1) / kSector * kSector;
+  const std::int64_t oldLength = img.Size();
+  const std::int64_t start = (oldLength + kSector - 1) / kSector * kSector;
   if (start / kSector > 0xFFFFFFFFll) throw platform::AppError(kGrowsPastEntryText);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(start - copy.oldLength()), 0);
+
+  // The directory as the move leaves it: the DIR, or the IMG's header.
+  const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
+  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
+  std::vector<std::uint8_t> directory;
+  if (ver2) {
+    std::uint8_t fixed[8];
+    img.Seek(0);
+    img.Read(fixed, sizeof fixed);
+    directory.resize(8 + std::size_t{platform::ByteReader(fixed + 4, 4).U32()} * kRecordBytes);
+    if (static_cast<std::int64_t>(directory.size()) > oldLength)
+      throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
+    img.Seek(0);
+    img.Read(directory.data(), directory.size());
+  } else {
+    platform::File dir(recordFile, platform::OpenMode::kRead);
+    directory.resize(static_cast<std::size_t>(dir.Size()));
+    dir.Read(directory.data(), directory.size());
+  }
+  if (static_cast<std::size_t>(recordAt) + kRecordBytes > directory.size())
+    throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
+  platform::ByteWriter out(directory.data() + recordAt, 8);
+  out.U32(static_cast<std::uint32_t>(start / kSector));
+  if (ver2) {
+    out.U16(static_cast<std::uint16_t>(sectors));
+    out.U16(0);  // the size in archive: 0, "the streaming size"
+  } else {
+    out.U32(static_cast<std::uint32_t>(sectors));
+  }
+
+  // The header's bytes are the ones the move writes over: the journal binds the IMG's
+  // tail after them.
+  TAppendedCopy copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
+                     platform::ChecksumOf(directory.data(), directory.size()));
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(start - oldLength), 0);
   data.insert(data.end(), joined.begin(), joined.end());
   data.resize(data.size() + static_cast<std::size_t>(sectors * kSector) - joined.size(), 0);
-  img.Seek(copy.oldLength());
+  img.Seek(oldLength);
   img.Write(data.data(), data.size());
   img.Flush();
 
-  std::uint8_t record[kRecordBytes];
-  const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
-  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
   if (ver2) {
-    img.Seek(recordAt);
-    img.Read(record, sizeof record);
-    platform::ByteWriter out(record, 8);
-    out.U32(static_cast<std::uint32_t>(start / kSector));
-    out.U16(static_cast<std::uint16_t>(sectors));
-    out.U16(0);  // the size in archive: 0, "the streaming size"
+    const std::uint8_t* record = directory.data() + recordAt;
     platform::InPlaceChecksums sums(recordAt);
-    sums.Add(record, sizeof record);
+    sums.Add(record, kRecordBytes);
     platform::SaveInPlaceUndo(img, paths.RealIMG(), sums);
-    bool released = false;
     try {
       img.Seek(recordAt);
-      img.Write(record, sizeof record);
+      img.Write(record, kRecordBytes);
       img.Flush();
-      // The journal goes while the undo file still puts the old record back: a crash
-      // between the two leaves the old archive with the copy unreferenced at its end.
-      copy.Release();
-      released = true;
       platform::DiscardInPlaceUndo(paths.RealIMG());
     } catch (...) {
+      // The old record goes back; the copy then goes with the journal.
       try {
-        platform::RollBackInPlaceWrite(paths.RealIMG(), copy.oldLength());
+        platform::RollBackInPlaceWrite(paths.RealIMG(), oldLength);
       } catch (...) {
         copy.KeepForRecovery();
-        throw;
-      }
-      // The old record is back; a copy no journal covers any more goes here.
-      if (released) {
-        try {
-          img.Truncate(copy.oldLength());
-          img.Flush();
-        } catch (...) {
-        }
       }
       throw;
     }
+    copy.Commit();
     return;
   }
-  platform::File dir(recordFile, platform::OpenMode::kRead);
-  std::vector<std::uint8_t> records(static_cast<std::size_t>(dir.Size()));
-  dir.Read(records.data(), records.size());
-  dir.Close();
-  if (static_cast<std::size_t>(recordAt) + kRecordBytes > records.size())
-    throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
-  platform::ByteWriter out(records.data() + recordAt, 8);
-  out.U32(static_cast<std::uint32_t>(start / kSector));
-  out.U32(static_cast<std::uint32_t>(sectors));
-  // The journal goes before the DIR changes, as nothing could tell its records apart from
-  // another program's afterwards: a crash while the DIR is replaced leaves the old archive
-  // with the copy unreferenced at its end.
-  copy.Release();
-  try {
-    platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), records.data(), records.size());
-  } catch (...) {
-    // The old DIR stands: the copy is nobody's, and goes again where it can.
-    try {
-      img.Truncate(copy.oldLength());
-      img.Flush();
-    } catch (...) {
-    }
-    throw;
-  }
+  // A failure leaves the old DIR, and the copy goes with the journal; a crash while the
+  // DIR is replaced leaves the old DIR or the new one, which the recovery tells apart.
+  platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), directory.data(), directory.size());
+  copy.Commit();
 }
 
 }  // namespace
@@ -525,8 +520,11 @@ Outcome ChangeTexture(TDictionaryParts& parts, int index, const TTextureChanges&
 
 void CreateDictionary(const std::string& path, TGame game) {
   const std::vector<std::uint8_t> bytes = JoinDictionary(EmptyDictionary(game));
-  const std::string real = platform::ArchivePaths(path, {}).RealIMG();
-  platform::ReplaceFileAtomically(real, platform::SideFilePath(real, "rewrite"), bytes.data(), bytes.size());
+  const platform::ArchivePaths paths(path, {});
+  // Under the lock the rewrites hold, so that the side file is written only by its holder.
+  const platform::ArchiveLock lock = platform::LockArchive(paths);
+  const std::string real = paths.RealIMG();
+  platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
 }
 
 Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
@@ -555,7 +553,7 @@ Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* pl
     file.Close();
     bytes = JoinDictionary(parts, true);
     const std::string real = paths.RealIMG();
-    platform::ReplaceFileAtomically(real, platform::SideFilePath(real, "rewrite"), bytes.data(), bytes.size());
+    platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
     return Outcome::Done();
   }
   std::vector<std::uint8_t> joined = JoinDictionary(parts, false);
