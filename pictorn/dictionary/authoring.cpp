@@ -512,9 +512,21 @@ Outcome ChangeTexture(TDictionaryParts& parts, int index, const TTextureChanges&
       if (!layout) return RefuseUnknown(r.texture.Name);
     }
   }
-  // The names first: a conversion keeps the name fields byte for byte.
+  // The names first: a conversion keeps the name fields byte for byte. A conversion that
+  // refuses (or fails) after the rename puts the texture back as it was.
+  std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
+  const std::vector<std::uint8_t> before = chunk;
   if (Outcome o = RenameTexture(parts, index, changes.Name, changes.Mask); !o) return o;
-  if (layout) return ConvertTexture(parts, index, *layout, mipmaps);
+  if (!layout) return Outcome::Done();
+  try {
+    if (Outcome o = ConvertTexture(parts, index, *layout, mipmaps); !o) {
+      chunk = before;
+      return o;
+    }
+  } catch (...) {
+    chunk = before;
+    throw;
+  }
   return Outcome::Done();
 }
 

@@ -108,8 +108,8 @@ void CreateDictionary(const std::string& path, TGame game);
 // record (the DIR's, replaced atomically, or the San Andreas header's, written in place
 // through the undo file) points there, the old sectors left unused. A crash at any point
 // leaves the old archive or the new one once the next recovery ran (it cuts off the copy
-// of a move whose record never pointed at it); without the place (place null) a dictionary that grows is
-// refused with kGrowsPastEntryText. A refusal of the operation writes nothing.
+// of a move whose record never pointed at it); without the place (place null) a
+// dictionary that grows is refused with kGrowsPastEntryText. A refusal of the operation writes nothing.
 using TDictionaryOperation = std::function<platform::Outcome(TDictionaryParts&)>;
 platform::Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
                                     const TDictionaryOperation& operation);

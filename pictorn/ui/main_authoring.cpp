@@ -246,6 +246,10 @@ void TfmMain::miPropertiesClick() {
   changes.Mask = platform::QStringToAnsi(answer->mask);
   changes.Layout = LayoutOfChoice(answer->layout);
   changes.Mipmaps = answer->mipmaps;
+  // A form left as it was opened changes nothing: the file is not rewritten.
+  if (changes.Name == texture.Name && *changes.Mask == texture.Mask && !changes.Layout &&
+      *changes.Mipmaps == (texture.MipLevels > 1))
+    return;
   const std::string name = texture.Name;
   Author([&](TDictionaryParts& parts) { return ChangeTexture(parts, FindTextureChunk(parts, name), changes); },
          changes.Name);

@@ -4,6 +4,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
+#include "platform/qt/screen_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -308,7 +310,17 @@ TextureFormDialog::TextureFormDialog(QWidget* owner, const TextureFormRequest& r
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   name->selectAll();
   SetUpDialogKeys(this, buttons->button(QDialogButtonBox::Ok), name);
-  setMinimumWidth(sizeHint().width() + 120);
+  // The list of layouts is as wide as its longest entry where the screen has room, and
+  // narrower on a small screen (or at a high scale factor), where the form is kept on it.
+  const QSize preferred = sizeHint();
+  layout->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  layout->setMinimumContentsLength(12);
+  resize(preferred.width() + 60, preferred.height());
+}
+
+void TextureFormDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] { KeepOnScreen(this); });
 }
 
 TextureFormAnswer TextureFormDialog::Answer() const {

@@ -80,6 +80,10 @@ class TextureFormDialog : public QDialog {
   TextureFormAnswer Answer() const;
   void accept() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ public:
   QLineEdit* name;
   QLineEdit* mask = nullptr;  // the properties only
   QComboBox* layout;

@@ -184,6 +184,10 @@ TEST(Authoring, RefusalsChangeNothing) {
        [&](auto& p) {
          return ChangeTexture(p, 0, {"keep", tooLong, TLayout::k565, {}});
        }},
+      {"properties that rename a texture of unknown layout and convert it",
+       [](auto& p) {
+         return ChangeTexture(p, 1, {"renamed", "m", TLayout::k565, {}});
+       }},
       {"properties that give mipmaps to a texture of unknown layout",
        [](auto& p) {
          return ChangeTexture(p, 1, {"odd", {}, {}, true});

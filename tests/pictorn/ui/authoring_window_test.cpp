@@ -12,6 +12,7 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/pictorn/archive_kinds.h"
 #include "tests/support/txd_fixture.h"
@@ -245,7 +246,8 @@ TEST_F(AuthoringWindowTest, ThePropertiesFormChangesEachFieldItShows) {
     TRasterKind kind;
     int levels;
   };
-  // The texture starts as "wall", 8888 of 4 x 4, one level, its mask "wall_m".
+  // The texture starts as "wall", 8888 of 4 x 4, one level, its mask "wall_m"; a form
+  // left as it was does not rewrite the file (it stays the same file).
   const Case cases[] = {
       {"nothing", {"wall", "wall_m", 0, false}, "wall", "wall_m", TRasterKind::rk32Bit, 1},
       {"the name", {"brick", "wall_m", 0, false}, "brick", "wall_m", TRasterKind::rk32Bit, 1},
@@ -266,8 +268,12 @@ TEST_F(AuthoringWindowTest, ThePropertiesFormChangesEachFieldItShows) {
     window_->miOpen->trigger();
     window_->lbTextures->setCurrentRow(1);
     window_->lbTexturesClick();
+    platform::FileIdentity before, after;
+    ASSERT_TRUE(platform::IdentityOf(path, before));
     dialogs_.AnswerTextureForm(c.answer);
     Trigger("miProperties");
+    ASSERT_TRUE(platform::IdentityOf(path, after));
+    EXPECT_EQ(before == after, std::string(c.what) == "nothing");
     ASSERT_NE(LastForm(), nullptr);
     EXPECT_EQ(LastForm()->mask, "wall_m");
     EXPECT_EQ(LastForm()->size, "4 x 4");
