@@ -264,7 +264,8 @@ std::optional<int> QtDialogs::Choose(QWidget* owner, const ChoiceRequest& r) {
   return chosen;
 }
 
-TextureFormDialog::TextureFormDialog(QWidget* owner, const TextureFormRequest& r) : QDialog(owner), check_(r.check) {
+TextureFormDialog::TextureFormDialog(QWidget* owner, const TextureFormRequest& r)
+    : QDialog(owner), check_(r.check), openedMask_(r.mask) {
   setObjectName("textureForm");
   setWindowTitle(r.caption);
   auto* layoutOfForm = new QVBoxLayout(this);
@@ -334,10 +335,19 @@ TextureFormAnswer TextureFormDialog::Answer() const {
 
 void TextureFormDialog::accept() {
   if (check_) {
-    if (const QString refusal = check_(Answer()); !refusal.isEmpty()) {
+    const TextureFormAnswer answer = Answer();
+    if (const QString refusal = check_(answer); !refusal.isEmpty()) {
       dialogs().Show(this, MsgType::kError, MsgButtons::kOk, refusal);
-      name->setFocus(Qt::OtherFocusReason);
-      name->selectAll();
+      // The focus goes to the field refused: the mask when the form passes with the mask
+      // it opened with, else the name.
+      QLineEdit* refused = name;
+      if (mask) {
+        TextureFormAnswer withOldMask = answer;
+        withOldMask.mask = openedMask_;
+        if (check_(withOldMask).isEmpty()) refused = mask;
+      }
+      refused->setFocus(Qt::OtherFocusReason);
+      refused->selectAll();
       return;
     }
   }

@@ -72,7 +72,8 @@ class ChoiceDialog : public QDialog {
 // The form of a texture: a grid of labelled fields (name, for the properties the mask
 // name, the layout, the mipmaps, for the properties the size), OK (the default button)
 // and Cancel. OK runs the request's check and, on a refusal, shows it in an error box
-// (through the program's dialogs) and keeps the form open with the focus on the name.
+// (through the program's dialogs) and keeps the form open with the focus on the field
+// refused.
 class TextureFormDialog : public QDialog {
   Q_OBJECT
  public:
@@ -93,6 +94,7 @@ class TextureFormDialog : public QDialog {
 
  private:
   std::function<QString(const TextureFormAnswer&)> check_;
+  QString openedMask_;
 };
 
 }  // namespace platform

@@ -101,7 +101,7 @@ TEST(QtChoiceDialog, KeysTakeAChoiceAndReturnOrEscapeEndsTheDialog) {
 // The texture's form works by the keyboard alone: every field is reached by its label's
 // mnemonic (drawn as one, never as a literal '&') and by Tab in the order of the rows;
 // Return is OK, after the check, and Escape cancels. A refusal of the check is shown
-// and keeps the form open.
+// and keeps the form open, the focus on the field refused.
 TEST(QtTextureForm, KeysReachEveryFieldAndReturnOrEscapeEndsTheForm) {
   TextureFormRequest request;
   request.caption = "Properties";
@@ -110,7 +110,10 @@ TEST(QtTextureForm, KeysReachEveryFieldAndReturnOrEscapeEndsTheForm) {
   request.mask = "wall_m";
   request.layouts = {"Keep 8888", "DXT1", "DXT5"};
   request.size = "4 x 4";
-  request.check = [](const TextureFormAnswer& a) { return a.name == "bad" ? QString("No, not bad.") : QString(); };
+  request.check = [](const TextureFormAnswer& a) {
+    if (a.name == "bad") return QString("No, not bad.");
+    return a.mask == "bad" ? QString("No mask of that.") : QString();
+  };
   using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
   struct Case {
     const char* what;
@@ -184,8 +187,15 @@ TEST(QtTextureForm, KeysReachEveryFieldAndReturnOrEscapeEndsTheForm) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(scripted.lastMessage(), "No, not bad.");
   EXPECT_TRUE(form.name->hasFocus());
+  // A refused mask takes the focus itself.
   form.name->setText("good");
+  form.mask->setText("bad");
   QTest::keyClick(form.name, Qt::Key_Return);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(scripted.lastMessage(), "No mask of that.");
+  EXPECT_TRUE(form.mask->hasFocus());
+  form.mask->setText("fine");
+  QTest::keyClick(form.mask, Qt::Key_Return);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), QDialog::Accepted);
   // The add form has neither a mask nor a size.
