@@ -55,14 +55,24 @@
 namespace pictorn {
 namespace {
 
-std::string Folder() {
-  static const std::string folder = [] {
+// The folder of the benchmarks' files, removed with everything in it at the end of the
+// run (by a static object's destructor: a handler registered while the folder's name is
+// made would run after the name is gone).
+struct BenchFolder {
+  std::string path;
+  ~BenchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& Folder() {
+  static const BenchFolder folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "pictorn-authoring-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return pattern;
+    return BenchFolder{pattern};
   }();
-  return folder;
+  return folder.path;
 }
 
 const std::string& BigDictionary() {
