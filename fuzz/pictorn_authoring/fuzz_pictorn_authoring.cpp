@@ -1,6 +1,7 @@
 // Fuzz target of the authoring operations: random operations applied to random
 // dictionaries, all in memory. The input is a game byte, an operation count, four bytes
-// an operation (its kind and three arguments), and then the dictionary to start from;
+// an operation (its kind and three arguments; a rename with the high bit of its kind
+// is a change of the properties), and then the dictionary to start from;
 // bytes that do not take apart as a dictionary start an empty one of the game. After
 // every operation the joined dictionary must take apart again into the same pieces,
 // every texture the operation did not name must keep its bytes, and every texture an
@@ -86,7 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           written = count;
           break;
         case 1: outcome = pictorn::DeleteTexture(parts, index); break;
-        case 2: outcome = pictorn::RenameTexture(parts, index, std::string(op[2] % 34, char('a' + op[3] % 26))); break;
+        case 2:
+          if (op[0] & 0x80) {
+            // The properties: a name, a mask, and a layout or mipmaps to convert to.
+            outcome =
+                pictorn::ChangeTexture(parts, index,
+                                       {std::string(op[2] % 34, char('a' + op[3] % 26)), std::string(op[3] % 34, 'm'),
+                                        (op[0] & 0x20) ? std::optional(layout) : std::nullopt,
+                                        (op[0] & 0x40) ? std::optional<bool>((op[0] & 0x10) != 0) : std::nullopt});
+          } else {
+            outcome = pictorn::RenameTexture(parts, index, std::string(op[2] % 34, char('a' + op[3] % 26)));
+          }
+          break;
         case 3:
           outcome = pictorn::ResizeTexture(parts, index, Picture(width, height, op[1], op[0] & 0x10));
           written = index;

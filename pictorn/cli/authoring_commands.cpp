@@ -101,13 +101,15 @@ int Delete(const std::vector<std::string>& args, std::ostream&, std::ostream& er
 
 int Rename(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {"--entry"}, a) || a.positional.size() != 3) {
-    err << "usage: pictorn-cli rename FILE TEXTURE NEWNAME [--entry NAME]\n";
+  if (!Parse(args, {"--mask", "--entry"}, a) || a.positional.size() != 3) {
+    err << "usage: pictorn-cli rename FILE TEXTURE NEWNAME [--mask MASK] [--entry NAME]\n";
     return 2;
   }
   const std::string newName = platform::AnsiFromLocal(a.positional[2]);
+  std::optional<std::string> mask;
+  if (const auto it = a.values.find("--mask"); it != a.values.end()) mask = platform::AnsiFromLocal(it->second);
   return Rewrite(a, &a.positional[1], err,
-                 [&](TDictionaryParts& parts, int index) { return RenameTexture(parts, index, newName); });
+                 [&](TDictionaryParts& parts, int index) { return RenameTexture(parts, index, newName, mask); });
 }
 
 int Convert(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
@@ -179,9 +181,11 @@ const CliCommandRegistration kDelete{{
 
 const CliCommandRegistration kRename{{
     "rename",
-    "rename FILE TEXTURE NEWNAME [--entry NAME]",
-    "      Renames TEXTURE to NEWNAME (at most 31 bytes, not another texture's name); a mask\n"
-    "      name that starts with the old name takes the new one in its place.\n" +
+    "rename FILE TEXTURE NEWNAME [--mask MASK] [--entry NAME]",
+    "      Renames TEXTURE to NEWNAME (at most 31 bytes, not another texture's name; the\n"
+    "      same name to change only the mask). --mask gives the mask name (at most 31\n"
+    "      bytes; \"\" for none); without it a mask name that starts with the old name\n"
+    "      takes the new one in its place.\n" +
         std::string(kEntryText),
     Rename,
 }};

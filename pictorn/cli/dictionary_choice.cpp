@@ -29,7 +29,9 @@ int FindByName(const Items& items, const std::string& localName, NameOf nameOf) 
 
 }  // namespace
 
-bool TakesValue(const std::string& option) { return option == "--name" || option == "--layout" || option == "--game"; }
+bool TakesValue(const std::string& option) {
+  return option == "--name" || option == "--layout" || option == "--game" || option == "--mask";
+}
 
 bool Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed, Arguments& out) {
   auto isAllowed = [&](const std::string& o) { return std::find(allowed.begin(), allowed.end(), o) != allowed.end(); };

@@ -11,6 +11,8 @@
 #include "pictorn/dictionary/texture_io.h"
 #include "pictorn/dictionary/txd_builder.h"
 #include "platform/archive/add_journal.h"
+#include "platform/archive/archive_lock.h"
+#include "platform/archive/checksum.h"
 #include "platform/archive/in_place_write.h"
 #include "platform/archive/side_files.h"
 #include "platform/core/atomic_save.h"
@@ -67,17 +69,10 @@ int FullChain(int width, int height) {
 }
 
 Outcome CheckName(const TDictionaryParts& parts, const std::string& name, int self) {
-  if (name.empty()) return Outcome::Refused("A texture needs a name.");
-  if (name.size() > kMaxTextureName)
-    return Outcome::Refused("The name " + Quoted(name) + " is longer than " + std::to_string(kMaxTextureName) +
-                            " bytes.");
-  if (name.find('\0') != std::string::npos) return Outcome::Refused("A texture name cannot hold a NUL byte.");
-  for (std::size_t i = 0; i < parts.Textures.size(); ++i)
-    if (static_cast<int>(i) != self &&
-        platform::AsciiLower(TextureChunkName(parts.Textures[i])) == platform::AsciiLower(name))
-      return Outcome::Refused("The dictionary already holds a texture named " +
-                              Quoted(TextureChunkName(parts.Textures[i])) + ".");
-  return Outcome::Done();
+  std::vector<std::string> names;
+  names.reserve(parts.Textures.size());
+  for (const std::vector<std::uint8_t>& chunk : parts.Textures) names.push_back(TextureChunkName(chunk));
+  return CheckTextureName(names, name, self);
 }
 
 Outcome CheckPicture(const PictureRgba& picture) {
@@ -176,14 +171,16 @@ constexpr std::int64_t kSector = 2048;
 constexpr std::size_t kRecordBytes = 32;
 
 // The appended copy of a dictionary that moves to the end of its archive, covered by the
-// add journal from before its first byte: until the directory's record points at it, a
-// failure cuts the IMG back and drops the journal, and a crash leaves the journal for
-// the next recovery, which cuts it.
+// move's journal from before its first byte until the directory points at it: a failure
+// before then cuts the IMG back and drops the journal, and a crash leaves the journal for
+// the next recovery, which cuts the copy off while the directory is the old one and drops
+// the journal once it is the new one.
 class TAppendedCopy {
  public:
-  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img)
+  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img, std::int64_t keptFrom,
+                std::uint64_t movedDirectory)
       : paths_(paths), img_(img), oldLength_(img.Size()) {
-    platform::BeginAddJournal(paths, img);
+    platform::BeginMoveJournal(paths, img, keptFrom, movedDirectory);
   }
   ~TAppendedCopy() {
     if (committed_) return;
@@ -198,15 +195,11 @@ class TAppendedCopy {
   TAppendedCopy(const TAppendedCopy&) = delete;
   TAppendedCopy& operator=(const TAppendedCopy&) = delete;
   std::int64_t oldLength() const { return oldLength_; }
-  // The copy is durable and the record about to point at it: from here a crash leaves
-  // at worst the copy unreferenced past the archive's last entry. A journal that cannot be
-  // removed fails the change here, while the old record still stands: left behind a new
-  // record, no recovery could tell it from another program's.
-  void Release() {
-    platform::DropAddJournal(paths_);
-    if (platform::FileExists(platform::AddJournalPath(paths_)))
-      throw platform::InOutError(platform::io::kUnfinishedChange, platform::AddJournalPath(paths_));
+  // The directory points at the copy: the journal goes. One that cannot be removed is
+  // harmless, as the recovery finds the directory the move left and only drops it.
+  void Commit() {
     committed_ = true;
+    platform::DropAddJournal(paths_);
   }
   // Leaves the copy and the journal for the next recovery, which finishes the undo of the
   // record first: cut now, the IMG would no longer be the one the undo file is bound to.
@@ -222,92 +215,126 @@ class TAppendedCopy {
 // Writes the grown dictionary after the archive's last sector and points the entry's
 // record at it: a GTA3/VC archive gets its DIR replaced atomically, a San Andreas one
 // its header record written in place through the undo file. The old sectors are left
-// as unused space, as a replace by a larger file leaves them.
+// as unused space, as a replace by a larger file leaves them. The directory as it will
+// be is made first, so that the move's journal can name it.
 void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const TArchivePlace& place,
                std::vector<std::uint8_t> joined) {
   const std::int64_t sectors = (static_cast<std::int64_t>(joined.size()) + kSector - 1) / kSector;
   const bool ver2 = place.Kind == TArchiveKind::akVER2;
   // A San Andreas record holds its size in 16 bits.
   if (ver2 && sectors > 0xFFFF) throw platform::AppError(kGrowsPastEntryText);
-  TAppendedCopy copy(paths, img);
-  const std::int64_t start = (copy.oldLength() + kSector - 1) / kSector * kSector;
+  const std::int64_t oldLength = img.Size();
+  const std::int64_t start = (oldLength + kSector - 1) / kSector * kSector;
   if (start / kSector > 0xFFFFFFFFll) throw platform::AppError(kGrowsPastEntryText);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(start - copy.oldLength()), 0);
+
+  // The directory as the move leaves it: the DIR, or the IMG's header.
+  const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
+  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
+  std::vector<std::uint8_t> directory;
+  if (ver2) {
+    std::uint8_t fixed[8];
+    img.Seek(0);
+    img.Read(fixed, sizeof fixed);
+    directory.resize(8 + std::size_t{platform::ByteReader(fixed + 4, 4).U32()} * kRecordBytes);
+    if (static_cast<std::int64_t>(directory.size()) > oldLength)
+      throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
+    img.Seek(0);
+    img.Read(directory.data(), directory.size());
+  } else {
+    platform::File dir(recordFile, platform::OpenMode::kRead);
+    directory.resize(static_cast<std::size_t>(dir.Size()));
+    dir.Read(directory.data(), directory.size());
+  }
+  if (static_cast<std::size_t>(recordAt) + kRecordBytes > directory.size())
+    throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
+  platform::ByteWriter out(directory.data() + recordAt, 8);
+  out.U32(static_cast<std::uint32_t>(start / kSector));
+  if (ver2) {
+    out.U16(static_cast<std::uint16_t>(sectors));
+    out.U16(0);  // the size in archive: 0, "the streaming size"
+  } else {
+    out.U32(static_cast<std::uint32_t>(sectors));
+  }
+
+  // The header's bytes are the ones the move writes over: the journal binds the IMG's
+  // tail after them.
+  TAppendedCopy copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
+                     platform::ChecksumOf(directory.data(), directory.size()));
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(start - oldLength), 0);
   data.insert(data.end(), joined.begin(), joined.end());
   data.resize(data.size() + static_cast<std::size_t>(sectors * kSector) - joined.size(), 0);
-  img.Seek(copy.oldLength());
+  img.Seek(oldLength);
   img.Write(data.data(), data.size());
   img.Flush();
 
-  std::uint8_t record[kRecordBytes];
-  const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
-  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
   if (ver2) {
-    img.Seek(recordAt);
-    img.Read(record, sizeof record);
-    platform::ByteWriter out(record, 8);
-    out.U32(static_cast<std::uint32_t>(start / kSector));
-    out.U16(static_cast<std::uint16_t>(sectors));
-    out.U16(0);  // the size in archive: 0, "the streaming size"
+    const std::uint8_t* record = directory.data() + recordAt;
     platform::InPlaceChecksums sums(recordAt);
-    sums.Add(record, sizeof record);
+    sums.Add(record, kRecordBytes);
     platform::SaveInPlaceUndo(img, paths.RealIMG(), sums);
-    bool released = false;
     try {
       img.Seek(recordAt);
-      img.Write(record, sizeof record);
+      img.Write(record, kRecordBytes);
       img.Flush();
-      // The journal goes while the undo file still puts the old record back: a crash
-      // between the two leaves the old archive with the copy unreferenced at its end.
-      copy.Release();
-      released = true;
       platform::DiscardInPlaceUndo(paths.RealIMG());
     } catch (...) {
+      // The old record goes back; the copy then goes with the journal.
       try {
-        platform::RollBackInPlaceWrite(paths.RealIMG(), copy.oldLength());
+        platform::RollBackInPlaceWrite(paths.RealIMG(), oldLength);
       } catch (...) {
         copy.KeepForRecovery();
-        throw;
-      }
-      // The old record is back; a copy no journal covers any more goes here.
-      if (released) {
-        try {
-          img.Truncate(copy.oldLength());
-          img.Flush();
-        } catch (...) {
-        }
       }
       throw;
     }
+    copy.Commit();
     return;
   }
-  platform::File dir(recordFile, platform::OpenMode::kRead);
-  std::vector<std::uint8_t> records(static_cast<std::size_t>(dir.Size()));
-  dir.Read(records.data(), records.size());
-  dir.Close();
-  if (static_cast<std::size_t>(recordAt) + kRecordBytes > records.size())
-    throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
-  platform::ByteWriter out(records.data() + recordAt, 8);
-  out.U32(static_cast<std::uint32_t>(start / kSector));
-  out.U32(static_cast<std::uint32_t>(sectors));
-  // The journal goes before the DIR changes, as nothing could tell its records apart from
-  // another program's afterwards: a crash while the DIR is replaced leaves the old archive
-  // with the copy unreferenced at its end.
-  copy.Release();
-  try {
-    platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), records.data(), records.size());
-  } catch (...) {
-    // The old DIR stands: the copy is nobody's, and goes again where it can.
-    try {
-      img.Truncate(copy.oldLength());
-      img.Flush();
-    } catch (...) {
-    }
-    throw;
-  }
+  // A failure leaves the old DIR, and the copy goes with the journal; a crash while the
+  // DIR is replaced leaves the old DIR or the new one, which the recovery tells apart.
+  platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), directory.data(), directory.size());
+  copy.Commit();
 }
 
 }  // namespace
+
+Outcome CheckTextureName(const std::vector<std::string>& names, const std::string& name, int self) {
+  if (name.empty()) return Outcome::Refused("A texture needs a name.");
+  if (name.size() > kMaxTextureName)
+    return Outcome::Refused("The name " + Quoted(name) + " is longer than " + std::to_string(kMaxTextureName) +
+                            " bytes.");
+  if (name.find('\0') != std::string::npos) return Outcome::Refused("A texture name cannot hold a NUL byte.");
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (static_cast<int>(i) != self && platform::AsciiLower(names[i]) == platform::AsciiLower(name))
+      return Outcome::Refused("The dictionary already holds a texture named " + Quoted(names[i]) + ".");
+  return Outcome::Done();
+}
+
+Outcome CheckMaskName(const std::string& mask) {
+  if (mask.size() > kMaxTextureName)
+    return Outcome::Refused("The mask name " + Quoted(mask) + " is longer than " + std::to_string(kMaxTextureName) +
+                            " bytes.");
+  if (mask.find('\0') != std::string::npos) return Outcome::Refused("A mask name cannot hold a NUL byte.");
+  return Outcome::Done();
+}
+
+std::optional<TLayout> LayoutOfTexture(const TTexture& texture) {
+  const std::uint32_t pixels = texture.RasterFormat & raster_format::kPixelMask;
+  switch (texture.Kind) {
+    case TRasterKind::rkPalette8: return TLayout::kPal8;
+    case TRasterKind::rkPalette4: return TLayout::kPal4;
+    case TRasterKind::rkLum8: return TLayout::kLum8;
+    case TRasterKind::rkDxt1: return TLayout::kDxt1;
+    case TRasterKind::rkDxt3: return TLayout::kDxt3;
+    case TRasterKind::rkDxt5: return TLayout::kDxt5;
+    case TRasterKind::rk32Bit: return pixels == raster_format::k888 ? TLayout::k888 : TLayout::k8888;
+    case TRasterKind::rk16Bit:
+      if (pixels == raster_format::k565) return TLayout::k565;
+      if (pixels == raster_format::k4444) return TLayout::k4444;
+      if (pixels == raster_format::k1555) return TLayout::k1555;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
 
 std::optional<TLayout> LayoutNamed(const std::string& word) {
   for (const LayoutRow& row : kLayouts)
@@ -372,15 +399,21 @@ Outcome DeleteTexture(TDictionaryParts& parts, int index) {
   return Outcome::Done();
 }
 
-Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName) {
+Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName,
+                      const std::optional<std::string>& newMask) {
   if (Outcome o = CheckIndex(parts, index); !o) return o;
   if (Outcome o = CheckName(parts, newName, index); !o) return o;
   std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
   const std::string oldName = TextureChunkName(chunk);
   std::string mask = TextureChunkMask(chunk);
-  const bool maskFollows = !mask.empty() && mask.size() >= oldName.size() &&
-                           platform::AsciiLower(mask.substr(0, oldName.size())) == platform::AsciiLower(oldName);
-  if (maskFollows) {
+  bool maskChanges = false;
+  if (newMask) {
+    if (Outcome o = CheckMaskName(*newMask); !o) return o;
+    maskChanges = *newMask != mask;
+    mask = *newMask;
+  } else if (!mask.empty() && mask.size() >= oldName.size() &&
+             platform::AsciiLower(mask.substr(0, oldName.size())) == platform::AsciiLower(oldName)) {
+    maskChanges = true;
     mask = newName + mask.substr(oldName.size());
     if (mask.size() > kMaxTextureName)
       return Outcome::Refused("The mask name " + Quoted(mask) + " would be longer than " +
@@ -390,8 +423,9 @@ Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& new
     std::fill_n(chunk.begin() + static_cast<std::ptrdiff_t>(at), kNameFieldBytes, std::uint8_t{0});
     std::copy(text.begin(), text.end(), chunk.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  put(kChunkNameField, newName);
-  if (maskFollows) put(kChunkMaskField, mask);
+  // A field that keeps its text keeps its bytes, whatever follows its NUL.
+  if (newName != oldName) put(kChunkNameField, newName);
+  if (maskChanges) put(kChunkMaskField, mask);
   return Outcome::Done();
 }
 
@@ -462,10 +496,47 @@ Outcome ConvertTexture(TDictionaryParts& parts, int index, TLayout layout, std::
   return Outcome::Done();
 }
 
+Outcome ChangeTexture(TDictionaryParts& parts, int index, const TTextureChanges& changes) {
+  if (Outcome o = CheckIndex(parts, index); !o) return o;
+  std::optional<TLayout> layout = changes.Layout;
+  std::optional<bool> mipmaps = changes.Mipmaps;
+  if (!layout && mipmaps) {
+    // Only the mipmaps change: the texture is encoded again in its own layout when it
+    // gains or loses its chain, and else left as it is.
+    const std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
+    const ChunkRecord r = RecordOf(chunk);
+    if (*mipmaps == (r.texture.MipLevels > 1)) {
+      mipmaps.reset();
+    } else {
+      layout = LayoutOfTexture(r.texture);
+      if (!layout) return RefuseUnknown(r.texture.Name);
+    }
+  }
+  // The names first: a conversion keeps the name fields byte for byte. A conversion that
+  // refuses (or fails) after the rename puts the texture back as it was.
+  std::vector<std::uint8_t>& chunk = parts.Textures[static_cast<std::size_t>(index)];
+  const std::vector<std::uint8_t> before = chunk;
+  if (Outcome o = RenameTexture(parts, index, changes.Name, changes.Mask); !o) return o;
+  if (!layout) return Outcome::Done();
+  try {
+    if (Outcome o = ConvertTexture(parts, index, *layout, mipmaps); !o) {
+      chunk = before;
+      return o;
+    }
+  } catch (...) {
+    chunk = before;
+    throw;
+  }
+  return Outcome::Done();
+}
+
 void CreateDictionary(const std::string& path, TGame game) {
   const std::vector<std::uint8_t> bytes = JoinDictionary(EmptyDictionary(game));
-  const std::string real = platform::ArchivePaths(path, {}).RealIMG();
-  platform::ReplaceFileAtomically(real, platform::SideFilePath(real, "rewrite"), bytes.data(), bytes.size());
+  const platform::ArchivePaths paths(path, {});
+  // Under the lock the rewrites hold, so that the side file is written only by its holder.
+  const platform::ArchiveLock lock = platform::LockArchive(paths);
+  const std::string real = paths.RealIMG();
+  platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
 }
 
 Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
@@ -494,7 +565,7 @@ Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* pl
     file.Close();
     bytes = JoinDictionary(parts, true);
     const std::string real = paths.RealIMG();
-    platform::ReplaceFileAtomically(real, platform::SideFilePath(real, "rewrite"), bytes.data(), bytes.size());
+    platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
     return Outcome::Done();
   }
   std::vector<std::uint8_t> joined = JoinDictionary(parts, false);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pictorn/dictionary/dictionary.h"
 #include "pictorn/dictionary/import_guard.h"
@@ -58,9 +59,12 @@ struct TNewTexture {
 // picture without pixels or with a side above kMaxTextureSide.
 platform::Outcome AddTexture(TDictionaryParts& parts, const PictureRgba& picture, const TNewTexture& what);
 platform::Outcome DeleteTexture(TDictionaryParts& parts, int index);
-// Renames the texture; a mask name that starts with the old name (in any letter case)
-// takes the new name in place of that start.
-platform::Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName);
+// Renames the texture and sets its mask name: without newMask a mask name that starts
+// with the old name (in any letter case) takes the new name in place of that start; with
+// it the mask name becomes newMask (at most kMaxTextureName bytes, empty for none). A
+// name field whose text stays keeps its bytes.
+platform::Outcome RenameTexture(TDictionaryParts& parts, int index, const std::string& newName,
+                                const std::optional<std::string>& newMask = std::nullopt);
 // The texture takes the picture and its size, in its own layout: its record's fields but
 // the size and level count are kept, a mipmapped texture gets the full chain of the new
 // size, and its alpha is the picture's where it has one, else its own scaled to the new size.
@@ -69,6 +73,28 @@ platform::Outcome ResizeTexture(TDictionaryParts& parts, int index, const Pictur
 // (mipmaps true), one level (false) or as many kinds of levels as it had (unset). Its
 // name, mask, filter flags and extension are kept.
 platform::Outcome ConvertTexture(TDictionaryParts& parts, int index, TLayout layout, std::optional<bool> mipmaps);
+
+// What the properties of a texture change in one rewrite: its name, its mask name
+// (unset: as RenameTexture without one), and its layout and mipmaps (Layout unset: its
+// own, encoded again only when Mipmaps gives or takes away its chain).
+struct TTextureChanges {
+  std::string Name;
+  std::optional<std::string> Mask;
+  std::optional<TLayout> Layout;
+  std::optional<bool> Mipmaps;
+};
+// Renames the texture, sets its mask and converts it as changes say, refusing (with
+// nothing changed) whatever RenameTexture or ConvertTexture would refuse.
+platform::Outcome ChangeTexture(TDictionaryParts& parts, int index, const TTextureChanges& changes);
+
+// The checks of a name the operations make, for a window that checks a name before it
+// asks for the rewrite: names are the dictionary's textures in order, self the index of
+// the texture renamed (-1 for a new one). Their refusals are the operations' own.
+platform::Outcome CheckTextureName(const std::vector<std::string>& names, const std::string& name, int self);
+platform::Outcome CheckMaskName(const std::string& mask);
+
+// The layout a texture is in, as the operations name them; nothing for one they cannot write.
+std::optional<TLayout> LayoutOfTexture(const TTexture& texture);
 
 // Writes a new, empty dictionary of the game to path, replacing the file there.
 void CreateDictionary(const std::string& path, TGame game);
@@ -81,9 +107,9 @@ void CreateDictionary(const std::string& path, TGame game);
 // dictionary fits in them; one that grows past them moves to the end of the IMG and its
 // record (the DIR's, replaced atomically, or the San Andreas header's, written in place
 // through the undo file) points there, the old sectors left unused. A crash at any point
-// leaves the old archive or the new one (at worst the old one with the unreferenced copy
-// after its last entry); without the place (place null) a dictionary that grows is
-// refused with kGrowsPastEntryText. A refusal of the operation writes nothing.
+// leaves the old archive or the new one once the next recovery ran (it cuts off the copy
+// of a move whose record never pointed at it); without the place (place null) a
+// dictionary that grows is refused with kGrowsPastEntryText. A refusal of the operation writes nothing.
 using TDictionaryOperation = std::function<platform::Outcome(TDictionaryParts&)>;
 platform::Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
                                     const TDictionaryOperation& operation);

@@ -12,6 +12,7 @@
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "platform/core/errors.h"
+#include "platform/qt/ansi_fit.h"
 #include "platform/qt/ansi_text.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/error_report.h"
@@ -43,43 +44,56 @@ bool AskForPicture(QWidget* owner, const QString& title, QString& chosen, Pictur
   return true;
 }
 
-// The layouts a texture can be given, in the order of the choice, each with its mnemonic.
+// The layouts a texture can be given, in the order of the form's list, after its first
+// entry (chosen from the picture, or the texture's own layout kept).
 struct LayoutChoice {
   const char* caption;
-  std::optional<TLayout> layout;
+  TLayout layout;
 };
 const LayoutChoice kLayoutChoices[] = {
-    {"&Automatic: DXT1, or DXT5 with alpha", std::nullopt},
-    {"&Palette, 256 colours (pal8)", TLayout::kPal8},
-    {"Palette, 1&6 colours (pal4)", TLayout::kPal4},
-    {"&True colour (8888)", TLayout::k8888},
-    {"True colour, &no alpha (888)", TLayout::k888},
-    {"&Hi colour (565)", TLayout::k565},
-    {"Hi colour, &1-bit alpha (1555)", TLayout::k1555},
-    {"Hi colour, &4-bit alpha (4444)", TLayout::k4444},
-    {"&Luminance (lum8)", TLayout::kLum8},
-    {"&DXT1", TLayout::kDxt1},
-    {"DXT&3", TLayout::kDxt3},
-    {"DXT&5", TLayout::kDxt5},
+    {"Palette, 256 colours (pal8)", TLayout::kPal8},
+    {"Palette, 16 colours (pal4)", TLayout::kPal4},
+    {"True colour (8888)", TLayout::k8888},
+    {"True colour, no alpha (888)", TLayout::k888},
+    {"Hi colour (565)", TLayout::k565},
+    {"Hi colour, 1-bit alpha (1555)", TLayout::k1555},
+    {"Hi colour, 4-bit alpha (4444)", TLayout::k4444},
+    {"Luminance (lum8)", TLayout::kLum8},
+    {"DXT1", TLayout::kDxt1},
+    {"DXT3", TLayout::kDxt3},
+    {"DXT5", TLayout::kDxt5},
 };
 
-// The layout chosen, the first choice standing for `first` (automatic, or the texture's
-// own layout kept); nothing when the user cancelled.
-std::optional<std::optional<TLayout>> AskLayout(QWidget* owner, const QString& caption, const QString& prompt,
-                                                const QString& first) {
-  platform::ChoiceRequest request;
-  request.caption = caption;
-  request.prompt = prompt;
-  for (const LayoutChoice& c : kLayoutChoices) request.choices << QString::fromLatin1(c.caption);
-  request.choices[0] = first;
-  const std::optional<int> chosen = platform::dialogs().Choose(owner, request);
-  if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(std::size(kLayoutChoices))) return std::nullopt;
-  return kLayoutChoices[*chosen].layout;
+// The list of the form: first, then every layout.
+QStringList LayoutCaptions(const QString& first) {
+  QStringList captions{first};
+  for (const LayoutChoice& c : kLayoutChoices) captions << QString::fromLatin1(c.caption);
+  return captions;
 }
 
-bool AskMipmaps(QWidget* owner) {
-  return platform::dialogs().Show(owner, platform::MsgType::kConfirmation, platform::MsgButtons::kYesNo,
-                                  "Give the texture the full chain of mipmap levels?") == platform::MsgResult::kYes;
+// The layout of an entry of the form's list; nothing for the first.
+std::optional<TLayout> LayoutOfChoice(int index) {
+  if (index < 1 || index > static_cast<int>(std::size(kLayoutChoices))) return std::nullopt;
+  return kLayoutChoices[index - 1].layout;
+}
+
+// The checks the form makes before the dictionary is rewritten, with the refusals the
+// operations give (which check again under the lock): the name, and with mask the mask
+// name. self is the texture renamed, -1 for a new one.
+QString CheckForm(const TDictionary& dictionary, const platform::TextureFormAnswer& answer, int self, bool withMask) {
+  // Names are stored as Windows-1252 text: a character it lacks is refused, not stored
+  // as '?'.
+  for (const QString* text : {&answer.name, withMask ? &answer.mask : nullptr}) {
+    if (!text) continue;
+    if (const QString lacking = platform::CharsWithoutAnsi(*text); !lacking.isEmpty())
+      return QString("A texture's name cannot hold these characters: %1\n\nTexture names are Windows-1252 text.")
+          .arg(lacking);
+  }
+  std::vector<std::string> names;
+  for (const TTexture& t : dictionary.Textures) names.push_back(t.Name);
+  platform::Outcome outcome = CheckTextureName(names, platform::QStringToAnsi(answer.name), self);
+  if (outcome && withMask) outcome = CheckMaskName(platform::QStringToAnsi(answer.mask));
+  return outcome ? QString() : platform::AnsiToQString(outcome.refusal);
 }
 
 }  // namespace
@@ -155,15 +169,18 @@ void TfmMain::miAddTextureClick() {
   QString chosen;
   PictureRgba picture;
   if (!AskForPicture(this, "Add texture...", chosen, picture)) return;
-  const std::optional<QString> name = platform::dialogs().InputQuery(
-      this, {"Add texture", "&Name (at most 31 characters):", QFileInfo(chosen).baseName()});
-  if (!name) return;
-  const auto layout = AskLayout(this, "Add texture", "&Layout:", QString::fromLatin1(kLayoutChoices[0].caption));
-  if (!layout) return;
+  platform::TextureFormRequest request;
+  request.caption = "Add texture";
+  request.name = QFileInfo(chosen).baseName();
+  request.layouts = LayoutCaptions("Chosen from the picture: DXT1, or DXT5 with alpha");
+  const TDictionary& dictionary = Dictionary;
+  request.check = [&dictionary](const platform::TextureFormAnswer& a) { return CheckForm(dictionary, a, -1, false); };
+  const std::optional<platform::TextureFormAnswer> answer = platform::dialogs().TextureForm(this, request);
+  if (!answer) return;
   TNewTexture what;
-  what.Name = platform::QStringToAnsi(*name);
-  what.Layout = *layout;
-  what.Mipmaps = AskMipmaps(this);
+  what.Name = platform::QStringToAnsi(answer->name);
+  what.Layout = LayoutOfChoice(answer->layout);
+  what.Mipmaps = answer->mipmaps;
   Author([&](TDictionaryParts& parts) { return AddTexture(parts, picture, what); }, what.Name);
 }
 
@@ -204,32 +221,38 @@ void TfmMain::miImportResizedClick() {
   Author([&](TDictionaryParts& parts) { return ResizeTexture(parts, FindTextureChunk(parts, name), picture); }, name);
 }
 
-// The texture's properties: its name (renamed when changed), its layout and mipmaps
-// (converted when another layout is chosen); its mask name, size and layout are shown.
+// The texture's properties on one form: its name, mask name, layout and mipmaps, changed
+// in one rewrite; its size is shown, changed only with a picture (Import resized).
 void TfmMain::miPropertiesClick() {
   const int index = SelectedTexture();
   if (index < 0) return;
   const TTexture texture = Dictionary.Textures[static_cast<std::size_t>(index)];
-  const QString facts = "Mask: " + (texture.Mask.empty() ? QString("(none)") : platform::AnsiToQString(texture.Mask)) +
-                        "\nSize: " + QString::number(texture.Width) + " x " + QString::number(texture.Height) +
-                        "\nLayout: " + QString::fromStdString(TextureKindText(texture)) + "\n\n&Name:";
-  const std::optional<QString> newName =
-      platform::dialogs().InputQuery(this, {"Properties", facts, platform::AnsiToQString(texture.Name)});
-  if (!newName) return;
-  const auto layout =
-      AskLayout(this, "Properties", "&Layout:", "&Keep " + QString::fromStdString(KindText(texture.Kind)));
-  if (!layout) return;
-  const bool mipmaps = *layout ? AskMipmaps(this) : false;
-  const std::string name = texture.Name, ansi = platform::QStringToAnsi(*newName);
-  Author(
-      [&](TDictionaryParts& parts) {
-        const int at = FindTextureChunk(parts, name);
-        if (ansi != name)
-          if (platform::Outcome o = RenameTexture(parts, at, ansi); !o) return o;
-        if (*layout) return ConvertTexture(parts, at, **layout, mipmaps);
-        return platform::Outcome::Done();
-      },
-      ansi);
+  platform::TextureFormRequest request;
+  request.caption = "Properties";
+  request.properties = true;
+  request.name = platform::AnsiToQString(texture.Name);
+  request.mask = platform::AnsiToQString(texture.Mask);
+  request.layouts = LayoutCaptions("Keep " + QString::fromStdString(TextureKindText(texture)));
+  request.mipmaps = texture.MipLevels > 1;
+  request.size = QString::number(texture.Width) + " x " + QString::number(texture.Height);
+  const TDictionary& dictionary = Dictionary;
+  request.check = [&dictionary, index](const platform::TextureFormAnswer& a) {
+    return CheckForm(dictionary, a, index, true);
+  };
+  const std::optional<platform::TextureFormAnswer> answer = platform::dialogs().TextureForm(this, request);
+  if (!answer) return;
+  TTextureChanges changes;
+  changes.Name = platform::QStringToAnsi(answer->name);
+  changes.Mask = platform::QStringToAnsi(answer->mask);
+  changes.Layout = LayoutOfChoice(answer->layout);
+  changes.Mipmaps = answer->mipmaps;
+  // A form left as it was opened changes nothing: the file is not rewritten.
+  if (changes.Name == texture.Name && *changes.Mask == texture.Mask && !changes.Layout &&
+      *changes.Mipmaps == (texture.MipLevels > 1))
+    return;
+  const std::string name = texture.Name;
+  Author([&](TDictionaryParts& parts) { return ChangeTexture(parts, FindTextureChunk(parts, name), changes); },
+         changes.Name);
 }
 
 }  // namespace pictorn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr std::int64_t kRecordSize = 32;
 // The journal of an archive that holds its directory in the IMG has its own mark and
 // one number more: the position its tail's checksum starts at the earliest (the add
 // may write its header over what lies before). Its DIR numbers are those of the header.
+//
+// The journal of a move has marks of its own and, last, the checksum of the directory
+// as the move leaves it.
 struct AddJournal {
   std::int64_t imgLength = 0;
   std::uint64_t imgTail = 0;
@@ -35,6 +39,8 @@ struct AddJournal {
   std::uint64_t dirRecords = 0;
   std::uint64_t dirAll = 0;
   std::int64_t keptFrom = 0;
+  bool move = false;
+  std::uint64_t moved = 0;
 };
 constexpr std::size_t kNumbers = 5;
 constexpr std::size_t kHeaderNumbers = 6;
@@ -43,6 +49,13 @@ std::int64_t WholeRecords(std::int64_t dirLength) { return dirLength / kRecordSi
 
 constexpr const char* kJournalMark = "add";
 constexpr const char* kHeaderJournalMark = "add-in-img";
+constexpr const char* kMoveJournalMark = "move";
+constexpr const char* kHeaderMoveJournalMark = "move-in-img";
+
+const char* MarkOf(bool header, bool move) {
+  if (move) return header ? kHeaderMoveJournalMark : kMoveJournalMark;
+  return header ? kHeaderJournalMark : kJournalMark;
+}
 
 std::string AddJournalText(const AddJournal& j, bool header) {
   std::vector<std::string> items;
@@ -50,18 +63,22 @@ std::string AddJournalText(const AddJournal& j, bool header) {
                           j.dirRecords, j.dirAll})
     items.push_back(std::to_string(n));
   if (header) items.push_back(std::to_string(j.keptFrom));
-  return JournalText(header ? kHeaderJournalMark : kJournalMark, items);
+  if (j.move) items.push_back(std::to_string(j.moved));
+  return JournalText(MarkOf(header, j.move), items);
 }
 
 // False when the journal is not one of ours (of the archive's kind: header tells) or
 // was cut short while it was written; a journal that cannot be read raises.
 bool ReadAddJournal(const std::string& path, bool header, AddJournal& out) {
-  const auto items = ReadJournal(path, header ? kHeaderJournalMark : kJournalMark, header ? kHeaderNumbers : kNumbers);
+  const std::size_t numbers = header ? kHeaderNumbers : kNumbers;
+  auto items = ReadJournal(path, MarkOf(header, false), numbers);
+  out.move = !items;
+  if (out.move) items = ReadJournal(path, MarkOf(header, true), numbers + 1);
   if (!items) return false;
   const std::vector<std::string>& n = *items;
   return JournalLength(n[0], out.imgLength) && JournalNumber(n[1], out.imgTail) && JournalLength(n[2], out.dirLength) &&
          JournalNumber(n[3], out.dirRecords) && JournalNumber(n[4], out.dirAll) &&
-         (!header || JournalLength(n[5], out.keptFrom));
+         (!header || JournalLength(n[5], out.keptFrom)) && (!out.move || JournalNumber(n[numbers], out.moved));
 }
 
 // The checksum of the last kBindingSpan bytes (or fewer) before length, none before from.
@@ -82,10 +99,10 @@ std::int64_t HeaderLength(File& img) {
   return header <= length ? header : -1;
 }
 
-}  // namespace
-
-void BeginAddJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom) {
+void BeginJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom, std::optional<std::uint64_t> moved) {
   AddJournal journal;
+  journal.move = moved.has_value();
+  journal.moved = moved.value_or(0);
   const bool header = paths.DIR().empty();
   journal.imgLength = img.Size();
   journal.keptFrom = header ? keptFrom : 0;
@@ -112,6 +129,16 @@ void BeginAddJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom
   }
 }
 
+}  // namespace
+
+void BeginAddJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom) {
+  BeginJournal(paths, img, keptFrom, std::nullopt);
+}
+
+void BeginMoveJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom, std::uint64_t movedDirectory) {
+  BeginJournal(paths, img, keptFrom, movedDirectory);
+}
+
 void DropAddJournal(const ArchivePaths& paths) {
   const std::string journalPath = AddJournalPath(paths);
   RemoveQuietly(journalPath);
@@ -130,8 +157,12 @@ AddState HeaderAddState(const std::string& imgPath, const AddJournal& journal) {
   if (img.Size() < journal.imgLength) return AddState::kNotOurs;
   if (TailBefore(img, journal.imgLength, journal.keptFrom) != journal.imgTail) return AddState::kNotOurs;
   const std::int64_t header = HeaderLength(img);
-  if (header == journal.dirLength && ChecksumOfRange(img, 0, header) == journal.dirAll) return AddState::kRecordsOut;
-  if (header > journal.dirLength) return AddState::kRecordsIn;
+  if (header == journal.dirLength) {
+    const std::uint64_t sum = ChecksumOfRange(img, 0, header);
+    if (sum == journal.dirAll) return AddState::kRecordsOut;
+    if (journal.move && sum == journal.moved) return AddState::kRecordsIn;
+  }
+  if (!journal.move && header > journal.dirLength) return AddState::kRecordsIn;
   return AddState::kNotOurs;
 }
 
@@ -143,9 +174,12 @@ AddState DirAddState(const std::string& imgPath, const std::string& dirPath, con
   File img(imgPath, OpenMode::kRead);
   File dir(dirPath, OpenMode::kRead);
   if (TailBefore(img, journal.imgLength) != journal.imgTail) return AddState::kNotOurs;
-  if (dirLength == journal.dirLength && ChecksumOfRange(dir, 0, dirLength) == journal.dirAll)
-    return AddState::kRecordsOut;
-  if (dirLength > recordsEnd && (dirLength - recordsEnd) % kRecordSize == 0 &&
+  if (dirLength == journal.dirLength) {
+    const std::uint64_t sum = ChecksumOfRange(dir, 0, dirLength);
+    if (sum == journal.dirAll) return AddState::kRecordsOut;
+    if (journal.move && sum == journal.moved) return AddState::kRecordsIn;
+  }
+  if (!journal.move && dirLength > recordsEnd && (dirLength - recordsEnd) % kRecordSize == 0 &&
       ChecksumOfRange(dir, 0, recordsEnd) == journal.dirRecords)
     return AddState::kRecordsIn;
   return AddState::kNotOurs;

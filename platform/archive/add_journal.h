@@ -5,6 +5,7 @@
 // the DIR's length and a checksum of its bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ class File;
 // header over.
 void BeginAddJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom = 0);
 
+// The journal of a move of one entry's data to the end of the archive (a dictionary
+// that grew past its sectors): an add's journal, and the checksum of the directory (the
+// whole DIR, or for an archive that holds it the IMG's header) as the move leaves it,
+// one record pointing at the copy. It stays until the directory is written, so that a
+// recovery cuts the copy off while the directory is the old one and only drops the
+// journal once it is the new one; a directory of any other bytes is nobody's move.
+void BeginMoveJournal(const ArchivePaths& paths, File& img, std::int64_t keptFrom, std::uint64_t movedDirectory);
+
 // Removes the journal once the records are in the DIR or the data is cut off again, best
 // effort: a journal left behind makes the next recovery find the records in, or nothing
 // to cut.
@@ -32,7 +41,8 @@ void DropAddJournal(const ArchivePaths& paths);
 // the DIR (or the header) holds
 // its bytes from before the add and the IMG its bytes before its old length, the data
 // the add appended is cut off again; a DIR that holds those bytes followed by whole
-// records took the add in, and the journal just goes. True when there was an add to
+// records took the add in, and the journal just goes; for a move, the directory as the
+// move leaves it took the move in. True when there was an add to
 // finish. In any other state (the archive restored from a backup, another archive's
 // copy of the journal) nothing is cut: the journal is kept and its path added to kept.
 // The caller holds the archive's lock.

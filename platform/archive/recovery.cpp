@@ -21,7 +21,9 @@ namespace platform {
 bool RecoveryPending(const ArchivePaths& paths) {
   if (paths.empty()) return false;
   if (FileExists(paths.InPlaceUndo())) return true;
-  if (paths.DIR().empty()) return FileExists(AddJournalPath(paths)) || FileExists(RebuiltImgPath(paths));
+  if (paths.DIR().empty())
+    return FileExists(AddJournalPath(paths)) || FileExists(RebuiltImgPath(paths)) ||
+           FileExists(DictionaryRewritePath(paths.RealIMG()));
   return FileExists(RebuildJournalPath(paths)) || FileExists(DirReplacementPath(paths)) ||
          FileExists(AddJournalPath(paths));
 }
@@ -177,6 +179,16 @@ RecoveryOutcome RecoverLockedArchive(const ArchivePaths& paths, const ArchiveLoc
     RemoveQuietly(RebuiltImgPath(paths));
     FlushFolderQuietly(paths.RealIMG());
     recovered = true;
+  }
+  // The side file of a rewrite of a dictionary file that never got renamed: no other
+  // program writes it while this lock is held, and the file itself is the whole old one.
+  // Nothing of the file changes, so nothing is told.
+  if (paths.DIR().empty()) {
+    const std::string rewrite = DictionaryRewritePath(paths.RealIMG());
+    if (FileExists(rewrite)) {
+      RemoveQuietly(rewrite);
+      FlushFolderQuietly(rewrite);
+    }
   }
   // An archive that holds its directory writes its new records in place, so its add is
   // finished after the in-place write: with the header as it is, old or new, once more.

@@ -4,8 +4,9 @@
 // that stopped part-way gets its old IMG back (or, when its new DIR was already in
 // place, loses its leftover copy of the old data), an in-place write (a replace of
 // Coffrane's, an import of Pictorn's) that stopped part-way gets its old bytes back, an
-// add that stopped before its records were written loses the data it appended, and a DIR
-// replacement that never got renamed is removed. It never changes the DIR's records,
+// add that stopped before its records were written loses the data it appended (a move of
+// an entry to the end, the copy that its record never pointed at), and a DIR replacement
+// or a dictionary file's rewrite that never got renamed is removed. It never changes the DIR's records,
 // never cuts the IMG below the end the DIR references, and acts only on side files whose
 // binding (the lengths and checksums of the bytes they protect) matches the files as
 // they are now; any other side file is kept, untouched, and named in the outcome, and

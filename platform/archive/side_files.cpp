@@ -14,6 +14,7 @@ std::string SideFilePath(const std::string& target, const std::string& role) {
 
 std::string InPlaceUndoPath(const std::string& target) { return SideFilePath(target, "undo-in-place-write"); }
 
+std::string DictionaryRewritePath(const std::string& target) { return SideFilePath(target, "rewrite"); }
 std::string DirReplacementPath(const ArchivePaths& paths) { return paths.DirSideFile("new-directory"); }
 std::string RebuildJournalPath(const ArchivePaths& paths) { return paths.ImgSideFile("rebuild-journal"); }
 std::string ReplaceUndoPath(const ArchivePaths& paths) { return paths.InPlaceUndo(); }

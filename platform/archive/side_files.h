@@ -30,6 +30,11 @@ std::string SideFilePath(const std::string& target, const std::string& role);
 // file finds the same undo file).
 std::string InPlaceUndoPath(const std::string& target);
 
+// The side file through which a dictionary file (target, a real path) is rewritten whole
+// and then renamed over it. It is written only under the archive lock of the file, so one
+// found by a holder of that lock is what a rewrite that never finished left behind.
+std::string DictionaryRewritePath(const std::string& target);
+
 std::string DirReplacementPath(const ArchivePaths& paths);
 std::string RebuildJournalPath(const ArchivePaths& paths);
 std::string ReplaceUndoPath(const ArchivePaths& paths);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,31 @@ struct ChoiceRequest {
   int initial = 0;      // the choice checked when the dialog opens
 };
 
+// The answer of a texture's form: the fields as the user left them.
+struct TextureFormAnswer {
+  QString name;
+  QString mask;    // the properties' mask name
+  int layout = 0;  // the index of the layout among the request's
+  bool mipmaps = false;
+};
+
+// One form for a texture: its name, its layout and its mipmaps, and for its properties
+// (properties set) also its mask name and its size, shown. Every field has a label with
+// a mnemonic; Return is OK and Escape Cancel.
+struct TextureFormRequest {
+  QString caption;
+  bool properties = false;
+  QString name;
+  QString mask;
+  QStringList layouts;  // the layouts' captions, the first the default one; no mnemonics
+  int layout = 0;
+  bool mipmaps = false;
+  QString size;  // shown as it is, for the properties
+  // Checks the fields when OK is pressed: the text of a refusal, shown over the form,
+  // which stays open for the user to correct them; empty when they pass.
+  std::function<QString(const TextureFormAnswer&)> check;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -84,6 +110,9 @@ class Dialogs {
   virtual std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) = 0;
   // The index of the choice taken, or nothing when cancelled.
   virtual std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) = 0;
+  // The fields of the texture's form after OK (and a check that passed), or nothing when
+  // cancelled.
+  virtual std::optional<TextureFormAnswer> TextureForm(QWidget* owner, const TextureFormRequest& request) = 0;
   // Hands a URL or a file to the desktop ("open" verb). Returns false when nothing took it.
   virtual bool ShellOpen(const QString& target) = 0;
   // Shows a text file to read. The Qt dialogs open it in Notepad on Windows, which every

@@ -4,23 +4,29 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/forms.h"
 #include "platform/qt/local_path.h"
+#include "platform/qt/screen_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -257,6 +263,102 @@ std::optional<int> QtDialogs::Choose(QWidget* owner, const ChoiceRequest& r) {
   const int chosen = dialog.Chosen();
   if (chosen < 0) return std::nullopt;
   return chosen;
+}
+
+TextureFormDialog::TextureFormDialog(QWidget* owner, const TextureFormRequest& r)
+    : QDialog(owner), check_(r.check), openedMask_(r.mask) {
+  setObjectName("textureForm");
+  setWindowTitle(r.caption);
+  auto* layoutOfForm = new QVBoxLayout(this);
+  auto* fields = new QFormLayout;
+  layoutOfForm->addLayout(fields);
+  // Each field after its label, the label's mnemonic taking the focus to it; the Tab
+  // order is the order of the rows.
+  const auto row = [&](const QString& caption, QWidget* field, const char* labelName) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(labelName);
+    label->setBuddy(field);
+    fields->addRow(label, field);
+  };
+  name = new QLineEdit(r.name, this);
+  name->setObjectName("name");
+  row(QStringLiteral("&Name:"), name, "nameLabel");
+  if (r.properties) {
+    mask = new QLineEdit(r.mask, this);
+    mask->setObjectName("mask");
+    row(QStringLiteral("M&ask name:"), mask, "maskLabel");
+  }
+  layout = new QComboBox(this);
+  layout->setObjectName("layout");
+  layout->addItems(r.layouts);
+  layout->setCurrentIndex(std::clamp(r.layout, 0, std::max(0, static_cast<int>(r.layouts.size()) - 1)));
+  row(QStringLiteral("&Layout:"), layout, "layoutLabel");
+  mipmaps = new QCheckBox(QStringLiteral("&Mipmaps: the full chain of levels down to 1 x 1"), this);
+  mipmaps->setObjectName("mipmaps");
+  mipmaps->setChecked(r.mipmaps);
+  fields->addRow(QString(), mipmaps);
+  if (r.properties) {
+    size = new QLabel(r.size, this);
+    size->setObjectName("size");
+    size->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* label = new QLabel(QStringLiteral("Size:"), this);
+    label->setObjectName("sizeLabel");
+    fields->addRow(label, size);
+  }
+  buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("buttons");
+  layoutOfForm->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  name->selectAll();
+  SetUpDialogKeys(this, buttons->button(QDialogButtonBox::Ok), name);
+  // The list of layouts is as wide as its longest entry where the screen has room, and
+  // narrower on a small screen (or at a high scale factor), where the form is kept on it.
+  const QSize preferred = sizeHint();
+  layout->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  layout->setMinimumContentsLength(12);
+  resize(preferred.width() + 60, preferred.height());
+}
+
+void TextureFormDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] { KeepOnScreen(this); });
+}
+
+TextureFormAnswer TextureFormDialog::Answer() const {
+  TextureFormAnswer a;
+  a.name = name->text();
+  if (mask) a.mask = mask->text();
+  a.layout = layout->currentIndex();
+  a.mipmaps = mipmaps->isChecked();
+  return a;
+}
+
+void TextureFormDialog::accept() {
+  if (check_) {
+    const TextureFormAnswer answer = Answer();
+    if (const QString refusal = check_(answer); !refusal.isEmpty()) {
+      dialogs().Show(this, MsgType::kError, MsgButtons::kOk, refusal);
+      // The focus goes to the field refused: the mask when the form passes with the mask
+      // it opened with, else the name.
+      QLineEdit* refused = name;
+      if (mask) {
+        TextureFormAnswer withOldMask = answer;
+        withOldMask.mask = openedMask_;
+        if (check_(withOldMask).isEmpty()) refused = mask;
+      }
+      refused->setFocus(Qt::OtherFocusReason);
+      refused->selectAll();
+      return;
+    }
+  }
+  QDialog::accept();
+}
+
+std::optional<TextureFormAnswer> QtDialogs::TextureForm(QWidget* owner, const TextureFormRequest& r) {
+  TextureFormDialog dialog(owner, r);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Answer();
 }
 
 bool QtDialogs::ShellOpen(const QString& target) {

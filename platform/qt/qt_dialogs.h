@@ -6,9 +6,12 @@
 
 #include "platform/qt/dialogs.h"
 
+class QCheckBox;
+class QComboBox;
 class QDialogButtonBox;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 
 namespace platform {
@@ -22,6 +25,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
   std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) override;
+  std::optional<TextureFormAnswer> TextureForm(QWidget* owner, const TextureFormRequest& request) override;
   bool ShellOpen(const QString& target) override;
   bool OpenTextFile(const QString& path) override;
 };
@@ -63,6 +67,34 @@ class ChoiceDialog : public QDialog {
   QLabel* prompt;
   QList<QRadioButton*> choices;
   QDialogButtonBox* buttons;
+};
+
+// The form of a texture: a grid of labelled fields (name, for the properties the mask
+// name, the layout, the mipmaps, for the properties the size), OK (the default button)
+// and Cancel. OK runs the request's check and, on a refusal, shows it in an error box
+// (through the program's dialogs) and keeps the form open with the focus on the field
+// refused.
+class TextureFormDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TextureFormDialog(QWidget* owner, const TextureFormRequest& request);
+  TextureFormAnswer Answer() const;
+  void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ public:
+  QLineEdit* name;
+  QLineEdit* mask = nullptr;  // the properties only
+  QComboBox* layout;
+  QCheckBox* mipmaps;
+  QLabel* size = nullptr;  // the properties only
+  QDialogButtonBox* buttons;
+
+ private:
+  std::function<QString(const TextureFormAnswer&)> check_;
+  QString openedMask_;
 };
 
 }  // namespace platform

@@ -26,6 +26,7 @@ void ScriptedDialogs::CancelNext(Shown::Kind kind) {
     case Shown::Kind::kMessage: messages_.push_back(MsgResult::kNo); break;
     case Shown::Kind::kShellOpen: shellResult_ = false; break;
     case Shown::Kind::kProgress: cancels_.push_back({0, {}}); break;
+    case Shown::Kind::kTextureForm: forms_.push_back(std::nullopt); break;
   }
 }
 
@@ -113,6 +114,18 @@ std::optional<QString> ScriptedDialogs::InputQuery(QWidget*, const InputRequest&
 std::optional<int> ScriptedDialogs::Choose(QWidget*, const ChoiceRequest& request) {
   Record(Shown::Kind::kChoice).choice = request;
   return Take(choices_);
+}
+
+std::optional<TextureFormAnswer> ScriptedDialogs::TextureForm(QWidget*, const TextureFormRequest& request) {
+  const std::size_t record = shown_.size();
+  Record(Shown::Kind::kTextureForm).form = request;
+  for (;;) {
+    std::optional<TextureFormAnswer> answer = Take(forms_);
+    if (!answer) return std::nullopt;
+    const QString refusal = request.check ? request.check(*answer) : QString();
+    if (refusal.isEmpty()) return answer;
+    shown_[record].refusals << refusal;
+  }
 }
 
 bool ScriptedDialogs::ShellOpen(const QString& target) {

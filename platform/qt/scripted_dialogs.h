@@ -17,13 +17,15 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kChoice, kShellOpen, kProgress } kind;
+    enum class Kind { kMessage, kOpen, kSave, kFolder, kInput, kChoice, kShellOpen, kProgress, kTextureForm } kind;
     MessageRequest message;
     FileDialogRequest file;
     FolderRequest folder;
     InputRequest input;
     ChoiceRequest choice;
-    QString target;  // for kShellOpen
+    TextureFormRequest form;
+    QStringList refusals;  // for kTextureForm: the refusals of its check, in order
+    QString target;        // for kShellOpen
     ProgressRequest progress;
     std::vector<std::pair<int, QString>> steps;  // for kProgress: each step's done and text
   };
@@ -39,6 +41,10 @@ class ScriptedDialogs : public Dialogs {
   void AnswerFolder(const QString& folder) { folders_.push_back(folder); }
   void AnswerInput(const QString& text) { inputs_.push_back(text); }
   void AnswerChoice(int index) { choices_.push_back(index); }
+  // An answer of a texture's form, as the user pressing OK with these fields. The form's
+  // check runs on it; an answer it refuses is recorded with its refusal and the next
+  // queued answer is taken, as the user correcting the fields (none left: cancelled).
+  void AnswerTextureForm(TextureFormAnswer answer) { forms_.push_back(std::move(answer)); }
   void CancelNext(Shown::Kind kind);  // queue a cancel for the next dialog of this kind
   void SetShellOpenResult(bool ok) { shellResult_ = ok; }
   // The filter index the next file dialog that asks for it reports as chosen (0 when none is queued).
@@ -60,6 +66,7 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> BrowseForFolder(QWidget* owner, const FolderRequest& request) override;
   std::optional<QString> InputQuery(QWidget* owner, const InputRequest& request) override;
   std::optional<int> Choose(QWidget* owner, const ChoiceRequest& request) override;
+  std::optional<TextureFormAnswer> TextureForm(QWidget* owner, const TextureFormRequest& request) override;
   bool ShellOpen(const QString& target) override;
   std::unique_ptr<Progress> ShowProgress(QWidget* owner, const ProgressRequest& request) override;
 
@@ -78,6 +85,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QStringList>> opens_;
   std::deque<std::optional<QString>> saves_, folders_, inputs_;
   std::deque<std::optional<int>> choices_;
+  std::deque<std::optional<TextureFormAnswer>> forms_;
   std::vector<Shown> shown_;
   bool shellResult_ = true;
   std::deque<int> filters_;

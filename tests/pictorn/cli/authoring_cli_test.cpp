@@ -78,6 +78,27 @@ TEST_F(AuthoringCliTest, BuildsADictionaryOfEachGameFromPictures) {
     EXPECT_EQ(d.Textures[0].MipLevels, 4);
     EXPECT_EQ(d.Textures[1].Name, "road");
     EXPECT_EQ(d.Textures[1].Width, 12);
+
+    // The mask: given, emptied, and following the name when not given.
+    struct MaskCase {
+      std::vector<std::string> options;
+      const char* name;
+      const char* mask;
+    };
+    const MaskCase masks[] = {
+        {{"--mask", "road_m"}, "road", "road_m"},
+        {{}, "lane", "lane_m"},
+        {{"--mask", ""}, "lane", ""},
+    };
+    for (const MaskCase& m : masks) {
+      std::vector<std::string> args = {"rename", txd, "#1", m.name};
+      args.insert(args.end(), m.options.begin(), m.options.end());
+      r = Cli(args);
+      ASSERT_EQ(r.code, 0) << r.err;
+      d = Read(txd);
+      EXPECT_EQ(d.Textures[1].Name, m.name);
+      EXPECT_EQ(d.Textures[1].Mask, m.mask);
+    }
   }
 }
 
@@ -98,6 +119,8 @@ TEST_F(AuthoringCliTest, RefusalsLeaveTheFileAsItWas) {
       {{"add", txd, bmp_}, 2},
       {{"rename", txd, "road", "Wall"}, 1},
       {{"rename", txd, "nothere", "x"}, 1},
+      {{"rename", txd, "road", "road", "--mask", std::string(32, 'm')}, 1},
+      {{"rename", txd, "road", "road", "--mask"}, 2},
       {{"delete", txd, "nothere"}, 1},
       {{"convert", txd, "road"}, 2},
       {{"convert", txd, "road", "--layout", "565", "--mipmaps", "--no-mipmaps"}, 2},

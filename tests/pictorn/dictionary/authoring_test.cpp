@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "pictorn/dictionary/authoring.h"
@@ -172,6 +174,24 @@ TEST(Authoring, RefusalsChangeNothing) {
       {"a rename to another texture's name", [](auto& p) { return RenameTexture(p, 1, "Keep"); }},
       {"a rename to an empty name", [](auto& p) { return RenameTexture(p, 0, ""); }},
       {"a rename to 32 bytes", [&](auto& p) { return RenameTexture(p, 0, tooLong); }},
+      {"a mask of 32 bytes", [&](auto& p) { return RenameTexture(p, 0, "keep", tooLong); }},
+      {"a mask with a NUL byte", [](auto& p) { return RenameTexture(p, 0, "keep", std::string("m\0m", 3)); }},
+      {"properties whose name is another's, with a conversion",
+       [](auto& p) {
+         return ChangeTexture(p, 0, {"odd", "m", TLayout::k565, true});
+       }},
+      {"properties whose mask is too long, with a conversion",
+       [&](auto& p) {
+         return ChangeTexture(p, 0, {"keep", tooLong, TLayout::k565, {}});
+       }},
+      {"properties that rename a texture of unknown layout and convert it",
+       [](auto& p) {
+         return ChangeTexture(p, 1, {"renamed", "m", TLayout::k565, {}});
+       }},
+      {"properties that give mipmaps to a texture of unknown layout",
+       [](auto& p) {
+         return ChangeTexture(p, 1, {"odd", {}, {}, true});
+       }},
       {"a resize above 4096", [](auto& p) { return ResizeTexture(p, 0, Picture(4100, 2, false)); }},
       {"a resize of a texture of unknown layout", [](auto& p) { return ResizeTexture(p, 1, Picture(4, 4, false)); }},
       {"a conversion of a texture of unknown layout", [](auto& p) { return ConvertTexture(p, 1, TLayout::k565, {}); }},
@@ -238,6 +258,103 @@ TEST(Authoring, RenameChangesTheNameFieldsOnly) {
   parts.Textures.push_back(TextureChunk(t));
   EXPECT_FALSE(RenameTexture(parts, 0, "ab"));
   EXPECT_EQ(TextureChunkName(parts.Textures[0]), "a");
+}
+
+TEST(Authoring, AGivenMaskNameReplacesTheMaskWhateverTheName) {
+  struct Case {
+    const char* mask;
+    const char* newName;
+    const char* givenMask;
+  };
+  const Case cases[] = {
+      {"treea", "bush", "leaves"},  // not the name's follower any more
+      {"treea", "tree", ""},        // emptied, the name kept
+      {"", "tree", "tree_m"},       // a mask where there was none
+      {"old", "bush", "old"},       // the same mask given
+  };
+  const std::string longest(31, 'm');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " to " + c.givenMask);
+    TxdTexture tree = test::Rgba32("tree", 4, 4);
+    tree.mask = c.mask;
+    TDictionaryParts parts = EmptyDictionary(TGame::kGta3);
+    parts.Textures.push_back(TextureChunk(tree));
+    const Bytes before = parts.Textures[0];
+    ASSERT_TRUE(RenameTexture(parts, 0, c.newName, std::string(c.givenMask)));
+    EXPECT_EQ(TextureChunkName(parts.Textures[0]), c.newName);
+    EXPECT_EQ(TextureChunkMask(parts.Textures[0]), c.givenMask);
+    // The mask field is zero after its text, the record outside the names as it was.
+    const Bytes& now = parts.Textures[0];
+    const std::size_t maskEnd = kChunkMaskField + std::strlen(c.givenMask);
+    EXPECT_TRUE(std::all_of(now.begin() + static_cast<std::ptrdiff_t>(maskEnd),
+                            now.begin() + static_cast<std::ptrdiff_t>(kChunkMaskField + kNameFieldBytes),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(before.begin() + 96, before.end(), now.begin() + 96));
+  }
+  TDictionaryParts parts = EmptyDictionary(TGame::kGta3);
+  parts.Textures.push_back(TextureChunk(test::Rgba32("a", 2, 2)));
+  EXPECT_TRUE(RenameTexture(parts, 0, "a", longest));
+  EXPECT_EQ(TextureChunkMask(parts.Textures[0]), longest);
+}
+
+TEST(Authoring, PropertiesRenameSetTheMaskAndConvertInOneOperation) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    TTextureChanges changes;
+    TRasterKind kind;
+    int levels;
+    bool reencoded;  // the raster's bytes change
+  };
+  // The texture is 8888 with one level, its mask "conv_m".
+  const Case cases[] = {
+      {"nothing changed", {"conv", {}, {}, {}}, TRasterKind::rk32Bit, 1, false},
+      {"the name, the mask following", {"walls", {}, {}, {}}, TRasterKind::rk32Bit, 1, false},
+      {"the mask alone", {"conv", "other", {}, {}}, TRasterKind::rk32Bit, 1, false},
+      {"mipmaps unchanged", {"conv", {}, {}, false}, TRasterKind::rk32Bit, 1, false},
+      {"mipmaps added in its own layout", {"conv", {}, {}, true}, TRasterKind::rk32Bit, 5, true},
+      {"name, mask and layout", {"walls", "", TLayout::kDxt1, {}}, TRasterKind::rkDxt1, 1, true},
+      {"layout and mipmaps", {"conv", {}, TLayout::k565, true}, TRasterKind::rk16Bit, 5, true},
+  };
+  for (const GameCase& g : kGames)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(g.name) + ": " + c.what);
+      TDictionaryParts parts = Seeded(g);
+      ASSERT_TRUE(AddTexture(parts, Picture(16, 8, false), {"conv", TLayout::k8888, false}));
+      std::copy_n("conv_m", 6, parts.Textures[2].begin() + kChunkMaskField);
+      const std::vector<Bytes> kept = parts.Textures;
+      ASSERT_TRUE(ChangeTexture(parts, 2, c.changes));
+      EXPECT_EQ(parts.Textures[0], kept[0]);
+      EXPECT_EQ(parts.Textures[1], kept[1]);
+      const Bytes bytes = JoinDictionary(parts);
+      EXPECT_EQ(ChunkTreeProblems(bytes, 3, g.version, g.device), "");
+      const TDictionary d = ReadBack(dir, bytes);
+      ASSERT_EQ(d.TextureCount, 3);
+      EXPECT_EQ(d.Textures[2].Name, c.changes.Name);
+      const std::string mask = c.changes.Mask.value_or(c.changes.Name == std::string("conv") ? "conv_m" : "walls_m");
+      EXPECT_EQ(d.Textures[2].Mask, mask);
+      EXPECT_EQ(d.Textures[2].Kind, c.kind);
+      EXPECT_EQ(d.Textures[2].MipLevels, c.levels);
+      EXPECT_EQ(
+          std::equal(kept[2].begin() + 96, kept[2].end(), parts.Textures[2].begin() + 96, parts.Textures[2].end()),
+          !c.reencoded);
+    }
+}
+
+TEST(Authoring, TheLayoutOfATextureIsTheOneItWasWrittenIn) {
+  for (const LayoutCase& c : kLayoutCases) {
+    SCOPED_TRACE(LayoutName(c.layout));
+    for (const GameCase& g : kGames) {
+      TDictionaryParts parts = EmptyDictionary(g.game);
+      ASSERT_TRUE(AddTexture(parts, Picture(8, 8, true), {"t", c.layout}));
+      TTexture record;
+      DecodeTextureRecord(parts.Textures[0].data(), record);
+      EXPECT_EQ(LayoutOfTexture(record), c.layout) << g.name;
+    }
+  }
+  TTexture unknown;
+  unknown.Kind = TRasterKind::rkUnknown;
+  EXPECT_EQ(LayoutOfTexture(unknown), std::nullopt);
 }
 
 TEST(Authoring, DeleteKeepsTheOthersByteForByte) {

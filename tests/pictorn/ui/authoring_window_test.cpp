@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QTest>
 
+#include "pictorn/dictionary/authoring.h"
 #include "pictorn/dictionary/bmp.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
+#include "platform/core/file.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/pictorn/archive_kinds.h"
 #include "tests/support/txd_fixture.h"
@@ -50,6 +52,17 @@ class AuthoringWindowTest : public ::testing::Test {
     const int row = window_->SelectedTexture();
     return row < 0 ? std::string() : window_->Dictionary.Textures[static_cast<std::size_t>(row)].Name;
   }
+  // The request of the last texture form shown, null when none was.
+  const platform::TextureFormRequest* LastForm() const {
+    const ScriptedDialogs::Shown* form = LastFormShown();
+    return form ? &form->form : nullptr;
+  }
+  const ScriptedDialogs::Shown* LastFormShown() const {
+    const ScriptedDialogs::Shown* found = nullptr;
+    for (const ScriptedDialogs::Shown& shown : dialogs_.shown())
+      if (shown.kind == ScriptedDialogs::Shown::Kind::kTextureForm) found = &shown;
+    return found;
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const TTexture& t : window_->Dictionary.Textures) names.push_back(t.Name);
@@ -84,12 +97,16 @@ TEST_F(AuthoringWindowTest, TheCommandsMenuNamesTheCommandsWithMnemonics) {
 }
 
 TEST_F(AuthoringWindowTest, AddRenameConvertAndDeleteKeepTheSelectionOnTheTexture) {
-  // Add: the picture, its name, DXT5, mipmaps.
+  // Add: the picture, then one form: its name, DXT5, mipmaps.
   dialogs_.AnswerOpen(QString::fromStdString(bmp_));
-  dialogs_.AnswerInput("grass");
-  dialogs_.AnswerChoice(11);
-  dialogs_.AnswerMessage(MsgResult::kYes);
+  dialogs_.AnswerTextureForm({"grass", "", 11, true});
   Trigger("miAddTexture");
+  const platform::TextureFormRequest* added = LastForm();
+  ASSERT_NE(added, nullptr);
+  EXPECT_FALSE(added->properties);
+  EXPECT_EQ(added->name, "new");  // the picture's name
+  EXPECT_EQ(added->layouts.size(), 12);
+  EXPECT_EQ(added->layouts.at(11), "DXT5");
   EXPECT_EQ(Names(), (std::vector<std::string>{"road", "wall", "grass"}));
   EXPECT_EQ(Selected(), "grass");
   EXPECT_EQ(window_->Dictionary.Textures[2].Kind, TRasterKind::rkDxt5);
@@ -102,15 +119,16 @@ TEST_F(AuthoringWindowTest, AddRenameConvertAndDeleteKeepTheSelectionOnTheTextur
   EXPECT_EQ(Selected(), "moss");
 
   // Properties: the name kept, the layout changed to 565 without mipmaps.
-  dialogs_.AnswerInput("moss");
-  dialogs_.AnswerChoice(5);
-  dialogs_.AnswerMessage(MsgResult::kNo);
+  dialogs_.AnswerTextureForm({"moss", "", 5, false});
   Trigger("miProperties");
-  const ScriptedDialogs::Shown* asked = nullptr;
-  for (const ScriptedDialogs::Shown& shown : dialogs_.shown())
-    if (shown.kind == ScriptedDialogs::Shown::Kind::kInput) asked = &shown;
+  const platform::TextureFormRequest* asked = LastForm();
   ASSERT_NE(asked, nullptr);
-  EXPECT_EQ(asked->input.prompt, "Mask: (none)\nSize: 12 x 8\nLayout: DXT5 (4 mipmap levels)\n\n&Name:");
+  EXPECT_TRUE(asked->properties);
+  EXPECT_EQ(asked->name, "moss");
+  EXPECT_EQ(asked->mask, "");
+  EXPECT_EQ(asked->layouts.at(0), "Keep DXT5 (4 mipmap levels)");
+  EXPECT_TRUE(asked->mipmaps);
+  EXPECT_EQ(asked->size, "12 x 8");
   EXPECT_EQ(Selected(), "moss");
   EXPECT_EQ(window_->Dictionary.Textures[2].Kind, TRasterKind::rk16Bit);
   EXPECT_EQ(window_->Dictionary.Textures[2].MipLevels, 1);
@@ -133,6 +151,146 @@ TEST_F(AuthoringWindowTest, AddRenameConvertAndDeleteKeepTheSelectionOnTheTextur
   EXPECT_EQ(onDisk.TextureCount, 2);
 }
 
+// Each form checks its fields before anything is written, with the refusal the
+// operation itself gives; the form stays open, so a corrected answer goes through.
+TEST_F(AuthoringWindowTest, TheFormsRefuseBadNamesBeforeTheRewriteWithTheLibrarysTexts) {
+  const std::string tooLong(32, 'n');
+  // The library's own refusals, from the dictionary as it is on disk.
+  const auto libraryRefusal = [&](const std::function<platform::Outcome(TDictionaryParts&)>& operation) {
+    const std::vector<std::uint8_t> bytes = picture_test::ReadAll(path_);
+    TDictionaryParts parts = SplitDictionary(bytes.data(), bytes.size());
+    const platform::Outcome outcome = operation(parts);
+    EXPECT_FALSE(outcome);
+    return QString::fromStdString(outcome.refusal);
+  };
+  PictureRgba small;
+  small.Colour = Picture24(4, 4);
+  struct Case {
+    const char* what;
+    const char* command;
+    platform::TextureFormAnswer answer;
+    QString refusal;
+  };
+  const Case cases[] = {
+      {"add: an empty name", "miAddTexture", {"", "", 0, false}, libraryRefusal([&](TDictionaryParts& p) {
+         return AddTexture(p, small, {""});
+       })},
+      {"add: a name of 32 bytes",
+       "miAddTexture",
+       {QString::fromStdString(tooLong), "", 0, false},
+       libraryRefusal([&](TDictionaryParts& p) { return AddTexture(p, small, {tooLong}); })},
+      {"add: another texture's name", "miAddTexture", {"ROAD", "", 0, false}, libraryRefusal([&](TDictionaryParts& p) {
+         return AddTexture(p, small, {"ROAD"});
+       })},
+      {"add: a character Windows-1252 lacks",
+       "miAddTexture",
+       {QString::fromUtf8("gr\u00e4s\u0161\u4e95"), "", 0, false},
+       QString::fromUtf8(
+           "A texture's name cannot hold these characters: \u4e95\n\nTexture names are Windows-1252 text.")},
+      {"properties: an empty name", "miProperties", {"", "m", 0, false}, libraryRefusal([](TDictionaryParts& p) {
+         return RenameTexture(p, 0, "");
+       })},
+      {"properties: another texture's name",
+       "miProperties",
+       {"Wall", "", 0, false},
+       libraryRefusal([](TDictionaryParts& p) { return RenameTexture(p, 0, "Wall"); })},
+      {"properties: a name of 32 bytes",
+       "miProperties",
+       {QString::fromStdString(tooLong), "", 0, false},
+       libraryRefusal([&](TDictionaryParts& p) { return RenameTexture(p, 0, tooLong); })},
+      {"properties: a mask of 32 bytes",
+       "miProperties",
+       {"road", QString::fromStdString(tooLong), 0, false},
+       libraryRefusal([&](TDictionaryParts& p) { return RenameTexture(p, 0, "road", tooLong); })},
+      {"properties: a mask Windows-1252 cannot hold",
+       "miProperties",
+       {"road", QString::fromUtf8("\u4e95"), 0, false},
+       QString::fromUtf8(
+           "A texture's name cannot hold these characters: \u4e95\n\nTexture names are Windows-1252 text.")},
+  };
+  const std::vector<std::uint8_t> before = picture_test::ReadAll(path_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.refusal.isEmpty());
+    window_->lbTextures->setCurrentRow(0);
+    window_->lbTexturesClick();
+    dialogs_.clear();
+    if (std::string(c.command) == "miAddTexture") dialogs_.AnswerOpen(QString::fromStdString(bmp_));
+    dialogs_.AnswerTextureForm(c.answer);  // refused: the form stays open, then is cancelled
+    Trigger(c.command);
+    const ScriptedDialogs::Shown* form = LastFormShown();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->refusals, QStringList{c.refusal});
+    EXPECT_EQ(picture_test::ReadAll(path_), before);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"road", "wall"}));
+  }
+  // A refused answer corrected in the same form is applied.
+  dialogs_.clear();
+  dialogs_.AnswerOpen(QString::fromStdString(bmp_));
+  dialogs_.AnswerTextureForm({"Wall", "", 0, false});
+  dialogs_.AnswerTextureForm({"grass", "", 0, false});
+  Trigger("miAddTexture");
+  ASSERT_NE(LastFormShown(), nullptr);
+  EXPECT_EQ(LastFormShown()->refusals.size(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"road", "wall", "grass"}));
+  EXPECT_EQ(Selected(), "grass");
+}
+
+// Every field of the properties form, alone and together, in one rewrite each.
+TEST_F(AuthoringWindowTest, ThePropertiesFormChangesEachFieldItShows) {
+  struct Case {
+    const char* what;
+    platform::TextureFormAnswer answer;
+    const char* name;
+    const char* mask;
+    TRasterKind kind;
+    int levels;
+  };
+  // The texture starts as "wall", 8888 of 4 x 4, one level, its mask "wall_m"; a form
+  // left as it was does not rewrite the file (it stays the same file).
+  const Case cases[] = {
+      {"nothing", {"wall", "wall_m", 0, false}, "wall", "wall_m", TRasterKind::rk32Bit, 1},
+      {"the name", {"brick", "wall_m", 0, false}, "brick", "wall_m", TRasterKind::rk32Bit, 1},
+      {"the mask", {"wall", "stone", 0, false}, "wall", "stone", TRasterKind::rk32Bit, 1},
+      {"the mask emptied", {"wall", "", 0, false}, "wall", "", TRasterKind::rk32Bit, 1},
+      {"mipmaps in its own layout", {"wall", "wall_m", 0, true}, "wall", "wall_m", TRasterKind::rk32Bit, 3},
+      {"the layout", {"wall", "wall_m", 9, false}, "wall", "wall_m", TRasterKind::rkDxt1, 1},
+      {"all of them", {"brick", "b_m", 5, true}, "brick", "b_m", TRasterKind::rk16Bit, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TxdBuilder txd;
+    TxdTexture wall = test::Rgba32("wall", 4, 4);
+    wall.mask = "wall_m";
+    txd.Add(test::Pal8("road", 8, 4)).Add(wall);
+    const std::string path = dir_.Write("properties.txd", txd);
+    dialogs_.AnswerOpen(QString::fromStdString(path));
+    window_->miOpen->trigger();
+    window_->lbTextures->setCurrentRow(1);
+    window_->lbTexturesClick();
+    platform::FileIdentity before, after;
+    ASSERT_TRUE(platform::IdentityOf(path, before));
+    dialogs_.AnswerTextureForm(c.answer);
+    Trigger("miProperties");
+    ASSERT_TRUE(platform::IdentityOf(path, after));
+    EXPECT_EQ(before == after, std::string(c.what) == "nothing");
+    ASSERT_NE(LastForm(), nullptr);
+    EXPECT_EQ(LastForm()->mask, "wall_m");
+    EXPECT_EQ(LastForm()->size, "4 x 4");
+    EXPECT_TRUE(LastFormShown()->refusals.isEmpty());
+    TDictionary onDisk;
+    SetDictionaryFile(onDisk, path);
+    ReadDictionary(onDisk);
+    ASSERT_EQ(onDisk.TextureCount, 2);
+    EXPECT_EQ(onDisk.Textures[1].Name, c.name);
+    EXPECT_EQ(onDisk.Textures[1].Mask, c.mask);
+    EXPECT_EQ(onDisk.Textures[1].Kind, c.kind);
+    EXPECT_EQ(onDisk.Textures[1].MipLevels, c.levels);
+    EXPECT_EQ(onDisk.Textures[0].Name, "road");
+    EXPECT_EQ(Selected(), c.name);
+  }
+}
+
 TEST_F(AuthoringWindowTest, ANewDictionaryOpensEmptyForItsGame) {
   const std::string path = dir_.File("made.txd");
   dialogs_.AnswerChoice(2);  // San Andreas
@@ -141,9 +299,7 @@ TEST_F(AuthoringWindowTest, ANewDictionaryOpensEmptyForItsGame) {
   EXPECT_EQ(window_->Dictionary.FileName, path);
   EXPECT_EQ(window_->Dictionary.TextureCount, 0);
   dialogs_.AnswerOpen(QString::fromStdString(bmp_));
-  dialogs_.AnswerInput("first");
-  dialogs_.AnswerChoice(0);  // automatic
-  dialogs_.AnswerMessage(MsgResult::kNo);
+  dialogs_.AnswerTextureForm({"first", "", 0, false});  // the layout chosen from the picture
   Trigger("miAddTexture");
   EXPECT_EQ(Names(), (std::vector<std::string>{"first"}));
   EXPECT_EQ(window_->Dictionary.Textures[0].Kind, TRasterKind::rkDxt1);
@@ -174,9 +330,7 @@ TEST_F(AuthoringWindowTest, ADictionaryThatMovesInItsArchiveStaysSelected) {
     Picture24 large(48, 48);
     WriteBmpFile(dir.File("large.bmp"), large);
     dialogs_.AnswerOpen(QString::fromStdString(dir.File("large.bmp")));
-    dialogs_.AnswerInput("large");
-    dialogs_.AnswerChoice(3);  // 8888
-    dialogs_.AnswerMessage(MsgResult::kNo);
+    dialogs_.AnswerTextureForm({"large", "", 3, false});  // 8888
     Trigger("miAddTexture");
     EXPECT_EQ(window_->lbDictionaries->currentRow(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"two", "large"}));

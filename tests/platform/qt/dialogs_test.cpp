@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -93,6 +96,135 @@ TEST(QtChoiceDialog, KeysTakeAChoiceAndReturnOrEscapeEndsTheDialog) {
     EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
     EXPECT_EQ(dialog.Chosen(), c.chosen);
   }
+}
+
+// The texture's form works by the keyboard alone: every field is reached by its label's
+// mnemonic (drawn as one, never as a literal '&') and by Tab in the order of the rows;
+// Return is OK, after the check, and Escape cancels. A refusal of the check is shown
+// and keeps the form open, the focus on the field refused.
+TEST(QtTextureForm, KeysReachEveryFieldAndReturnOrEscapeEndsTheForm) {
+  TextureFormRequest request;
+  request.caption = "Properties";
+  request.properties = true;
+  request.name = "wall";
+  request.mask = "wall_m";
+  request.layouts = {"Keep 8888", "DXT1", "DXT5"};
+  request.size = "4 x 4";
+  request.check = [](const TextureFormAnswer& a) {
+    if (a.name == "bad") return QString("No, not bad.");
+    return a.mask == "bad" ? QString("No mask of that.") : QString();
+  };
+  using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+  struct Case {
+    const char* what;
+    Keys keys;
+    QString typed;  // typed after the keys, into the field with the focus
+    bool accepted;
+    TextureFormAnswer answer;
+  };
+  const Case cases[] = {
+      {"Return at once", {}, {}, true, {"wall", "wall_m", 0, false}},
+      {"the mask by its mnemonic", {{Qt::Key_A, Qt::AltModifier}}, "stone", true, {"wall", "stone", 0, false}},
+      {"the layout by its mnemonic",
+       {{Qt::Key_L, Qt::AltModifier}, {Qt::Key_Down, Qt::NoModifier}},
+       {},
+       true,
+       {"wall", "wall_m", 1, false}},
+      {"the mipmaps by Tab and Space",
+       {{Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Space, Qt::NoModifier}},
+       {},
+       true,
+       {"wall", "wall_m", 0, true}},
+      {"the name typed over", {}, "brick", true, {"brick", "wall_m", 0, false}},
+      {"Escape", {{Qt::Key_A, Qt::AltModifier}}, "gone", false, {"wall", "gone", 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextureFormDialog form(nullptr, request);
+    EXPECT_EQ(form.windowTitle(), "Properties");
+    for (const char* label : {"nameLabel", "maskLabel", "layoutLabel"}) {
+      auto* l = form.findChild<QLabel*>(label);
+      ASSERT_NE(l, nullptr) << label;
+      EXPECT_NE(l->buddy(), nullptr) << label;
+      EXPECT_EQ(l->text().count('&'), 1) << label;
+    }
+    EXPECT_EQ(form.size->text(), "4 x 4");
+    for (int i = 0; i < form.layout->count(); ++i) EXPECT_FALSE(form.layout->itemText(i).contains('&'));
+    EXPECT_TRUE(form.buttons->button(QDialogButtonBox::Ok)->isDefault());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::processEvents();
+    EXPECT_TRUE(form.name->hasFocus());
+    for (auto [key, modifiers] : c.keys) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      QApplication::processEvents();
+    }
+    if (!c.typed.isEmpty()) {
+      auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      ASSERT_NE(edit, nullptr);
+      edit->selectAll();
+      QTest::keyClicks(edit, c.typed);
+    }
+    QTest::keyClick(QApplication::focusWidget(), c.accepted ? Qt::Key_Return : Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+    const TextureFormAnswer a = form.Answer();
+    EXPECT_EQ(a.name, c.answer.name);
+    EXPECT_EQ(a.mask, c.answer.mask);
+    EXPECT_EQ(a.layout, c.answer.layout);
+    EXPECT_EQ(a.mipmaps, c.answer.mipmaps);
+  }
+  // A refused answer: the refusal shown, the form still open on its name.
+  ScriptedDialogs scripted;
+  TextureFormDialog form(nullptr, request);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.name->setText("bad");
+  QTest::keyClick(form.name, Qt::Key_Return);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(scripted.lastMessage(), "No, not bad.");
+  EXPECT_TRUE(form.name->hasFocus());
+  // A refused mask takes the focus itself.
+  form.name->setText("good");
+  form.mask->setText("bad");
+  QTest::keyClick(form.name, Qt::Key_Return);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(scripted.lastMessage(), "No mask of that.");
+  EXPECT_TRUE(form.mask->hasFocus());
+  form.mask->setText("fine");
+  QTest::keyClick(form.mask, Qt::Key_Return);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  // The add form has neither a mask nor a size.
+  request.properties = false;
+  TextureFormDialog add(nullptr, request);
+  EXPECT_EQ(add.mask, nullptr);
+  EXPECT_EQ(add.size, nullptr);
+}
+
+// A form answered by the scripted dialogs runs its check on each answer: a refused one
+// is recorded with its refusal and the next answer taken; none left is a cancel.
+TEST(ScriptedDialogs, TextureFormAnswersPassTheFormsCheck) {
+  ScriptedDialogs d;
+  TextureFormRequest request;
+  request.check = [](const TextureFormAnswer& a) { return a.name.isEmpty() ? QString("Empty.") : QString(); };
+  d.AnswerTextureForm({"", "", 0, false});
+  d.AnswerTextureForm({"ok", "", 2, true});
+  const std::optional<TextureFormAnswer> answer = dialogs().TextureForm(nullptr, request);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->name, "ok");
+  EXPECT_EQ(answer->layout, 2);
+  ASSERT_EQ(d.shown().size(), 1u);
+  EXPECT_EQ(d.shown()[0].refusals, QStringList{"Empty."});
+  d.AnswerTextureForm({"", "", 0, false});
+  EXPECT_FALSE(dialogs().TextureForm(nullptr, request).has_value());
+  d.CancelNext(ScriptedDialogs::Shown::Kind::kTextureForm);
+  d.AnswerTextureForm({"later", "", 0, false});
+  EXPECT_FALSE(dialogs().TextureForm(nullptr, request).has_value());
+  EXPECT_EQ(dialogs().TextureForm(nullptr, request)->name, "later");
 }
 
 // When the desktop takes nothing, the user is told where the file or the site is.
