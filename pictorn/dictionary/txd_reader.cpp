@@ -50,10 +50,10 @@ void ReadDictionary(TDictionary& dictionary) {
   const std::int64_t room = file_size - (base + kFirstRecord);
   const auto fits = [&](std::int32_t n) { return room >= 0 && n <= room / kTextureHeaderSize; };
   const std::uint32_t device = static_cast<std::uint32_t>(count) >> 16;
-  // Beside a device id of Direct3D 8 or 9 the count is the field's lower half, which a
-  // 32-bit count could only mean for a dictionary of 65,536 textures or more: a large
-  // file (a 2048 x 2048 texture of 32 bits) holds room enough for the whole field too.
-  if ((device == 1 || device == 2) && (!fits(count) || fits(count & 0xFFFF))) count &= 0xFFFF;
+  // Beside a device id of Direct3D 8 or 9 the count is the field's lower half. Read
+  // whole, the field would be a count of 65,536 textures or more, which a large file (a
+  // 2048 x 2048 texture of 32 bits) may well have room for.
+  if (device == 1 || device == 2) count &= 0xFFFF;
   if (!fits(count)) throw platform::InOutError(platform::io::kReadBeyondEnd, dictionary.FileName);
   dictionary.TextureCount = count;
   dictionary.Textures.resize(static_cast<std::size_t>(count));
