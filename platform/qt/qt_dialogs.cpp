@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -218,10 +219,22 @@ std::optional<QString> QtDialogs::BrowseForFolder(QWidget* owner, const FolderRe
 }
 
 std::optional<QString> QtDialogs::InputQuery(QWidget* owner, const InputRequest& r) {
-  bool ok = false;
-  QString text = QInputDialog::getText(owner, r.caption, r.prompt, QLineEdit::Normal, r.value, &ok);
-  if (!ok) return std::nullopt;
-  return text;
+  QInputDialog dialog(owner);
+  dialog.setObjectName("inputQuery");
+  dialog.setWindowTitle(r.caption);
+  dialog.setLabelText(r.prompt);
+  dialog.setTextValue(r.value);
+  // Wide enough that the title bar shows the caption whole beside its buttons, and the
+  // value has room to be read.
+  const QFontMetrics metrics(dialog.font());
+  // (The title bar's font is the desktop's, often bolder: a quarter more, and room for
+  // its icon and buttons.)
+  const int captionRoom = metrics.horizontalAdvance(r.caption) * 5 / 4 + 16 * metrics.averageCharWidth();
+  // The dialog's layout keeps it at its contents' size, so the room goes to the field.
+  if (auto* field = dialog.findChild<QLineEdit*>())
+    field->setMinimumWidth(std::max(captionRoom, 40 * metrics.averageCharWidth()));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
 }
 
 ChoiceDialog::ChoiceDialog(QWidget* owner, const ChoiceRequest& r) : QDialog(owner) {
