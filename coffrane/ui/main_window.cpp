@@ -381,7 +381,7 @@ void TfmMain::FormCreate(QObject*) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   LoadSettings();
   if (arguments_.size() > 1) {
-    const std::string path = LocalPath(arguments_.at(1));
+    const std::string path = LocalPath(platform::AbsoluteSystemPath(arguments_.at(1)));
     if (!path.empty() && platform::FileExists(path)) DoOpenArchive(path);
   }
 }

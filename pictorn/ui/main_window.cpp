@@ -393,7 +393,10 @@ void TfmMain::FormCreate() {
   platform::CentreOnScreen(this);
   platform::KeepOnScreen(this);
   SettingsStep();
-  if (arguments_.size() > 1 && platform::FileExists(platform::LocalPath(arguments_[1]))) LoadFile(arguments_[1]);
+  if (arguments_.size() > 1) {
+    const QString path = platform::AbsoluteSystemPath(arguments_[1]);
+    if (platform::FileExists(platform::LocalPath(path))) LoadFile(path);
+  }
 }
 
 void TfmMain::FormResize() {

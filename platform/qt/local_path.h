@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <string>
 
@@ -24,5 +25,12 @@ inline QString FromLocalPath(const std::string& path) { return QFile::decodeName
 // Qt writes "/" on every system, and the programs keep, compare and show the names that
 // Windows users read, with backslashes.
 inline QString SystemPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// A file named on the command line, made absolute against the working folder (in the
+// system's form), so that what is remembered of it (recent files, folders) still names
+// it from anywhere.
+inline QString AbsoluteSystemPath(const QString& path) {
+  return path.isEmpty() ? path : SystemPath(QFileInfo(path).absoluteFilePath());
+}
 
 }  // namespace platform

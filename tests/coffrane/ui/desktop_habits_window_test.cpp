@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -342,6 +343,23 @@ TEST_F(DesktopHabitsTest, RecentFilesAreKeptInTheSettingsAndThoseGoneAreDropped)
   EXPECT_TRUE(dialogs_.lastMessage().contains(Q(imgs[5])));
   EXPECT_EQ(paths(*fm), (std::vector<std::string>{imgs[6], imgs[3], imgs[7], imgs[4], imgs[2], imgs[1]}));
   EXPECT_EQ(fm->Archive.IMGFile, imgs[6]);  // the open archive stays open
+}
+
+// An archive named on the command line relative to the working folder is opened, and
+// remembered, by its whole path, which names it from any folder.
+TEST_F(DesktopHabitsTest, AnArchiveNamedRelativeToTheWorkingFolderIsKeptByItsWholePath) {
+  ArchiveBuilder b;
+  b.Add("x.dff");
+  const std::string img = b.Write("relative.img");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Q(test_support::Utf8Text(test_support::Utf8Path(img).parent_path()))));
+  auto fm = std::make_unique<TfmMain>(QStringList{"coffrane", "relative.img"});
+  fm->show();
+  QDir::setCurrent(before);
+  EXPECT_TRUE(fm->Archive.Loaded);
+  EXPECT_EQ(fm->Archive.IMGFile, img);
+  ASSERT_FALSE(fm->Options.RecentFiles.empty());
+  EXPECT_EQ(fm->Options.RecentFiles.front(), img);
 }
 
 TEST_F(DesktopHabitsTest, DroppedFilesAreAddedOnTheListAndADroppedArchiveIsOpened) {

@@ -218,6 +218,18 @@ std::string Stored(const std::string& key, const std::string& name) {
 
 constexpr const char* kKey = "\\SOFTWARE\\Brindlecot\\Pictorn\\";
 
+// A dictionary named on the command line relative to the working folder is opened, and
+// remembered, by its whole path, which names it from any folder.
+TEST_F(WindowHabitsTest, ADictionaryNamedRelativeToTheWorkingFolderIsKeptByItsWholePath) {
+  const std::filesystem::path file = test_support::Utf8Path(path_);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(test_support::Utf8Text(file.parent_path()))));
+  TfmMain& w = Start({"pictorn", QString::fromStdString(test_support::Utf8Text(file.filename()))});
+  QDir::setCurrent(before);
+  EXPECT_EQ(w.Dictionary.FileName, path_);
+  EXPECT_EQ(Stored(kKey, "Recent1"), path_);
+}
+
 // Each kind of file dialog opens where the last one of its kind was used, kept in the
 // settings key, also for the next start of the program.
 TEST_F(WindowHabitsTest, FileDialogsRememberTheirFolders) {
