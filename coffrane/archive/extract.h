@@ -76,7 +76,10 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
 // failure is raised with its code and a text that names the entry it stopped at and
 // says how many entries were extracted before it and which were not. Refused with
 // kArchiveChangedText, extracting nothing, when the archive changed on disk since it
-// was read.
+// was read. Where the system has files without a name, the data of the entries after
+// the one in turn is written ahead into such files on a few threads; each entry is
+// still checked and given its name in turn, so that a failure ends the extract as it
+// would one entry after another, with nothing of the entries after it left behind.
 CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
                              const Progress& progress = {});
 
