@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -128,35 +127,11 @@ class BehindTheCopy {
   std::thread thread_;  // last: started once the rest is ready
 };
 
-// The memory the entries are gathered in before they are written: aligned for writes
-// around the cache.
-class GatherBuffer {
- public:
-  explicit GatherBuffer(std::size_t size)
-      : data_(static_cast<char*>(::operator new (size, std::align_val_t{platform::File::kDirectAlignment}))),
-        size_(size) {}
-  ~GatherBuffer() { ::operator delete (data_, std::align_val_t{platform::File::kDirectAlignment}); }
-  GatherBuffer(const GatherBuffer&) = delete;
-  GatherBuffer& operator=(const GatherBuffer&) = delete;
-  char* data() { return data_; }
-  std::size_t size() const { return size_; }
-
- private:
-  char* data_;
-  std::size_t size_;
-};
-
 // Copies every entry's data from in, in the order of entries, to out where it stands
-// now, and returns out's length after it. The entries are gathered into pieces of
-// kGatherStep bytes that end on multiples of it in out, and each piece is written at
-// once, around the system's cache where the file system can: the new IMG is flushed at
-// the end anyway, and copying it into the cache first and out of it at the flush cost
-// more than writing it (on ext4 the copy into the cache was three quarters of the
-// rebuild of a small archive). Where it goes through the cache, it goes out to the disk
-// while it is written, so that the flush at the end does not wait for all of it.
+// now, and returns out's length after it. The new IMG goes out to the disk while it is
+// written, so that the flush at the end does not wait for all of it.
 std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform::File& in, platform::File& out,
-                                const Progress& progress) {
-  constexpr std::int64_t kGatherStep = std::int64_t{4} << 20;
+                                CopyBuffer& buffer, const Progress& progress) {
   constexpr std::int64_t kWritebackStep = std::int64_t{32} << 20;
   std::int64_t writtenBack = out.Position();
   const std::int64_t inLength = in.Size();
@@ -169,46 +144,17 @@ std::int64_t CopyEntriesInOrder(const std::vector<TDirEntry>& entries, platform:
     const std::int64_t start = e.DataLength() > 0 ? e.BytePosition() : inLength;
     restStart[static_cast<std::size_t>(i)] = std::min(restStart[static_cast<std::size_t>(i) + 1], start);
   }
-  GatherBuffer buffer(static_cast<std::size_t>(kGatherStep));
   BehindTheCopy behind(in, out);
-  // The piece being gathered: filled bytes of it, and where it ends.
-  std::int64_t filled = 0;
-  std::int64_t pieceLength = kGatherStep - out.Position() % kGatherStep;
-  // Around the cache from the first position that is aligned for it on: the start, or
-  // the end of the first piece (after a San Andreas header of an odd number of sectors).
-  bool aroundAsked = false;
-  const auto writeAroundFromHere = [&] {
-    if (aroundAsked || out.Position() % static_cast<std::int64_t>(platform::File::kDirectAlignment) != 0) return;
-    aroundAsked = true;
-    out.WriteAroundCache();
-  };
-  writeAroundFromHere();
-  const auto writePiece = [&] {
-    out.Write(buffer.data(), static_cast<std::size_t>(filled));
-    filled = 0;
-    pieceLength = kGatherStep;
-    writeAroundFromHere();
+  for (int i = 0; i < n; ++i) {
+    if (progress) progress(i + 1, n);
+    const TDirEntry& old = entries[static_cast<std::size_t>(i)];
+    CopyExactly(in, old.BytePosition(), out, old.DataLength(), buffer);
+    behind.DoneBelow(restStart[static_cast<std::size_t>(i) + 1], false);
     if (out.Position() - writtenBack >= kWritebackStep) {
       behind.Written(writtenBack, out.Position() - writtenBack);
       writtenBack = out.Position();
     }
-  };
-  for (int i = 0; i < n; ++i) {
-    if (progress) progress(i + 1, n);
-    const TDirEntry& old = entries[static_cast<std::size_t>(i)];
-    std::int64_t from = old.BytePosition();
-    for (std::int64_t left = old.DataLength(); left > 0;) {
-      const std::int64_t part = std::min(left, pieceLength - filled);
-      in.Seek(from);
-      in.Read(buffer.data() + filled, static_cast<std::size_t>(part));
-      filled += part;
-      from += part;
-      left -= part;
-      if (filled == pieceLength) writePiece();
-    }
-    behind.DoneBelow(restStart[static_cast<std::size_t>(i) + 1], false);
   }
-  if (filled > 0) writePiece();
   behind.DoneBelow(inLength, true);
   return out.Position();
 }
@@ -233,7 +179,7 @@ CommandResult RebuildVer2(TGTA3Archive& archive, const TWriteGuard& guard, const
     const std::vector<unsigned char> header = EncodeVer2Header(rebuilt);
     out.Write(header.data(), header.size());
     WriteZeros(out, room * kSectorSize - static_cast<std::int64_t>(header.size()), buffer);
-    rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, progress);
+    rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, buffer, progress);
     out.Flush();
     out.Close();
     in.Close();
@@ -308,7 +254,8 @@ CommandResult DoRebuildArchive(TGTA3Archive& archive, int tempNumber, const Prog
       platform::File out(img, platform::OpenMode::kCreate);
       platform::CopyPermissions(out, tempPath);
       platform::File in(tempPath, platform::OpenMode::kRead);
-      rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, progress);
+      CopyBuffer buffer;
+      rebuiltLength = CopyEntriesInOrder(archive.Entries, in, out, buffer, progress);
       out.Flush();
       out.Close();
       in.Close();

@@ -77,15 +77,6 @@ class File {
   // DropCachedPages it is no operation the fault hook sees, and it may run on another
   // thread than the file's writes (never beside its Close).
   void StartWriteback(std::int64_t offset, std::int64_t length);
-  // Sends the writes from here on to the disk past the system's cache (O_DIRECT): for a
-  // large file written once and flushed at once, that spares copying it into the cache
-  // and writing it out from there. Such writes start and end on multiples of
-  // kDirectAlignment, from memory aligned so; a write that does not, or that the file
-  // system refuses, goes through the cache, as every write after it does. Nothing about
-  // what is written or when it is durable changes (Flush is still needed). False, with
-  // the file as it was, where the system or the file system cannot.
-  bool WriteAroundCache();
-  static constexpr std::size_t kDirectAlignment = 4096;
   // Whether DropCachedPages does anything on this system.
   static bool DropsCachedPages();
   // Tells the system that the byte range will not be read again, so that its cached
@@ -113,7 +104,6 @@ class File {
   void* handle_ = nullptr;  // the system's HANDLE, opened with sharing that allows rename and delete
 #else
   int fd_ = -1;
-  bool direct_ = false;  // writes go around the cache (WriteAroundCache)
 #endif
   std::int64_t position_ = 0;
   std::string path_;

@@ -33,16 +33,12 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      direct_(std::exchange(other.direct_, false)),
-      position_(other.position_),
-      path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), position_(other.position_), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
-    direct_ = std::exchange(other.direct_, false);
     position_ = other.position_;
     path_ = std::move(other.path_);
   }
@@ -155,13 +151,6 @@ void File::Write(const void* buffer, std::size_t size) {
     ssize_t n = ::pwrite(fd_, in + done, chunk, position_ + static_cast<std::int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      // A write around the cache that is not aligned as the file system needs (the end
-      // of a file, a short write before) goes through the cache, as all after it.
-      if (errno == EINVAL && direct_) {
-        direct_ = false;
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_DIRECT);
-        continue;
-      }
       Fail(errno, path_);
     }
     if (n == 0) throw InOutError(io::kDiskFull, path_);
@@ -182,18 +171,6 @@ void File::StartWriteback(std::int64_t offset, std::int64_t length) {
   if (fd_ < 0 || length <= 0) return;
 #ifdef SYNC_FILE_RANGE_WRITE
   ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-bool File::WriteAroundCache() {
-#ifdef O_DIRECT
-  if (fd_ < 0) return false;
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) != 0) return false;
-  direct_ = true;
-  return true;
-#else
-  return false;
 #endif
 }
 
@@ -239,7 +216,6 @@ File File::Duplicate() const {
   File copy;
   copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (copy.fd_ < 0) Fail(errno, path_);
-  copy.direct_ = direct_;  // a flag of the open file, which both handles share
   copy.position_ = position_;
   copy.path_ = path_;
   return copy;

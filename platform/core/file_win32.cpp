@@ -221,12 +221,6 @@ File File::Duplicate() const {
   return copy;
 }
 
-bool File::WriteAroundCache() {
-  // A handle writes past the cache only when opened so (FILE_FLAG_NO_BUFFERING): the
-  // writes of an open file go through the cache.
-  return false;
-}
-
 void File::StartWriteback(std::int64_t, std::int64_t) {
   // Windows has no call that starts the write-out without waiting for it.
 }

@@ -265,13 +265,6 @@ TEST(Rebuild, PacksEntriesInDirectoryOrder) {
        12,
        2},
       {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3, 1},
-      // The copy writes the new IMG in pieces of some MiB: an entry larger than a piece,
-      // entries across their ends, a San Andreas header of an odd number of sectors
-      // before the first, and an odd number of sectors in all.
-      {"entries larger than the copy's pieces",
-       {{"big", 10, 2500}, {"small", 2600, 3}, {"mid", 3000, 1800}, {"end", 5000, 8}},
-       5010,
-       11},
   };
   for (const TArchiveKind kind : kBothKinds)
     for (const auto& c : cases) {

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <new>
 #include <vector>
 
 #include "platform/archive/archive_lock.h"
@@ -146,42 +144,6 @@ TEST_F(FileTest, ShortReadIsReadBeyondEnd) {
   f.Seek(4);
   EXPECT_EQ(CodeOf([&] { f.Read(buf, 3); }), 100);
   EXPECT_EQ(f.ReadSome(buf, 8), 0u);
-}
-
-// Writes around the cache give the bytes a write through it gives: aligned ones, and
-// those the file system cannot take so (from memory that is not aligned, of a length or
-// at a position that is not), which go through the cache from there on. Where the system
-// or the file system has no such writes, the file is written as always.
-TEST_F(FileTest, WritesAroundTheCacheGiveTheSameBytes) {
-  constexpr std::size_t kBlock = File::kDirectAlignment;
-  const struct {
-    const char* what;
-    std::size_t memoryOffset;  // from aligned memory
-    std::size_t length;
-  } cases[] = {
-      {"aligned", 0, 2 * kBlock},
-      {"from memory that is not aligned", 1, 2 * kBlock},
-      {"of a length that is not aligned", 0, kBlock + 1000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto* memory = static_cast<char*>(::operator new (4 * kBlock, std::align_val_t{kBlock}));
-    for (std::size_t i = 0; i < 4 * kBlock; ++i) memory[i] = static_cast<char>('a' + i % 23);
-    const std::string first(memory + c.memoryOffset, c.length);
-    const std::string second(memory, kBlock);
-    {
-      File f(Path("around"), OpenMode::kCreate);
-      f.WriteAroundCache();
-      f.Write(memory + c.memoryOffset, c.length);
-      f.Write(memory, kBlock);  // after the first: at a position that may not be aligned
-      f.Flush();
-      f.Close();
-    }
-    ::operator delete (memory, std::align_val_t{kBlock});
-    std::ifstream in(Path("around"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, first + second);
-  }
 }
 
 // Giving up cached pages changes nothing a reader sees, also for bytes not flushed yet
