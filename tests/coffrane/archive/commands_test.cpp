@@ -265,6 +265,12 @@ TEST(Rebuild, PacksEntriesInDirectoryOrder) {
        12,
        2},
       {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3, 1},
+      // Entries larger than the copy's buffer, a San Andreas header of an odd number of
+      // sectors, and an odd number of sectors in all.
+      {"entries larger than the copy's buffer",
+       {{"big", 10, 2500}, {"small", 2600, 3}, {"mid", 3000, 1800}, {"end", 5000, 8}},
+       5010,
+       11},
   };
   for (const TArchiveKind kind : kBothKinds)
     for (const auto& c : cases) {
