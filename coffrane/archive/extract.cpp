@@ -241,8 +241,8 @@ class TWritersAhead {
     CopyBuffer buffer;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || (next_ < ahead_.size() && next_ <= turn_ + kWindow); });
-      if (stop_) return;
+      wake_.wait(lock, [this] { return stop_ || refused_ || (next_ < ahead_.size() && next_ <= turn_ + kWindow); });
+      if (stop_ || refused_) return;
       // The next entry no thread took, skipping those the caller's thread took.
       while (next_ < ahead_.size() && ahead_[next_].state != TAhead::State::kWaiting) ++next_;
       if (next_ >= ahead_.size()) continue;
@@ -252,8 +252,12 @@ class TWritersAhead {
       lock.unlock();
       platform::File file;
       std::exception_ptr failure;
-      const bool written = WriteAhead(index, img, buffer, file, failure);
+      bool refused = false;
+      const bool written = WriteAhead(index, img, buffer, file, failure, refused);
       lock.lock();
+      // A folder without files without a name has none for the entries after it either:
+      // they are all written in their turn.
+      if (refused) refused_ = true;
       ahead.file = std::move(file);
       ahead.failure = failure;
       ahead.state = written ? TAhead::State::kWritten : TAhead::State::kNotWritten;
@@ -263,13 +267,17 @@ class TWritersAhead {
 
   // Writes entry index's data to a new file without a name in the output's folder;
   // false, with nothing open, when that is not done ahead: its data lies past the IMG's
-  // end (its check in turn says so), or the folder has no files without a name.
-  bool WriteAhead(int index, platform::File& img, CopyBuffer& buffer, platform::File& out,
-                  std::exception_ptr& failure) {
+  // end (its check in turn says so), or the folder has no files without a name
+  // (refused then).
+  bool WriteAhead(int index, platform::File& img, CopyBuffer& buffer, platform::File& out, std::exception_ptr& failure,
+                  bool& refused) {
     try {
       const TDirEntry& entry = archive_.Entries.at(static_cast<std::size_t>(index));
       if (entry.DataLength() > 0 && entry.BytePosition() + entry.DataLength() > imgLength_) return false;
-      if (!out.OpenUnnamed(folder_ + ExtractedFileName(entry))) return false;
+      if (!out.OpenUnnamed(folder_ + ExtractedFileName(entry))) {
+        refused = true;
+        return false;
+      }
       CopyExactly(img, entry.BytePosition(), out, entry.DataLength(), buffer);
     } catch (...) {
       out = platform::File();
@@ -288,6 +296,7 @@ class TWritersAhead {
   std::size_t next_ = 0;  // the first entry no thread may have taken
   std::size_t turn_ = 0;  // the entry in turn
   bool stop_ = false;
+  bool refused_ = false;              // the folder has no files without a name
   std::vector<std::thread> threads_;  // last: started once the rest is ready
 };
 
