@@ -113,7 +113,9 @@ TExtractRun::TExtractRun(const TGTA3Archive& archive)
 namespace {
 
 // How many threads an extract of many entries writes on at most, beside the caller's.
-constexpr int kExtractThreads = 3;
+// Side by side on ext4, one took 0.7-0.8x the time of cp -r, two and three 0.4-0.5x, four
+// 0.6-0.8x and six 0.8-0.9x: more threads wait for each other in the file system.
+constexpr int kExtractThreads = 2;
 
 // Where an entry's data is written ahead of its turn: a file without a name that holds
 // it, or the failure of writing it (raised in the entry's turn, after its checks), or
