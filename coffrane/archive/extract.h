@@ -39,6 +39,8 @@ class ArchiveFilesGuard {
   // Whether writing path would write the IMG or the DIR: the same path, or a path that
   // reaches one of them (through a link). One look-up of path.
   bool Reaches(const std::string& path) const;
+  // The same for a path already looked at.
+  bool Reaches(const std::string& path, const platform::PathStatus& status) const;
 
  private:
   std::string imgPath_, dirPath_;
@@ -46,11 +48,13 @@ class ArchiveFilesGuard {
   bool dirFound_ = false;
 };
 
-// What an extract holds for all its entries: the archive's IMG open for reading, the
-// guard of the archive's own files and the one copy buffer.
+// What an extract holds for all its entries: the archive's IMG open for reading and its
+// length (looked at once: the archive lock keeps the IMG as it is), the guard of the
+// archive's own files and the one copy buffer.
 struct TExtractRun {
   explicit TExtractRun(const TGTA3Archive& archive);
   platform::File img;
+  std::int64_t imgLength;
   ArchiveFilesGuard guard;
   CopyBuffer buffer;
 };
@@ -72,7 +76,10 @@ void DoExtractFile(const TGTA3Archive& archive, int index, const std::string& fo
 // failure is raised with its code and a text that names the entry it stopped at and
 // says how many entries were extracted before it and which were not. Refused with
 // kArchiveChangedText, extracting nothing, when the archive changed on disk since it
-// was read.
+// was read. Where the system has files without a name, the data of the entries after
+// the one in turn is written ahead into such files on a few threads; each entry is
+// still checked and given its name in turn, so that a failure ends the extract as it
+// would one entry after another, with nothing of the entries after it left behind.
 CommandResult ExtractEntries(const TGTA3Archive& archive, const std::vector<int>& indexes, const std::string& folder,
                              const Progress& progress = {});
 

@@ -23,6 +23,8 @@ void CheckFileFault(FileOp op, const std::string& path) {
 
 void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
 
+bool HasFileFaultHook() { return static_cast<bool>(FaultHook()); }
+
 void File::Read(void* buffer, std::size_t size) {
   if (ReadSome(buffer, size) != size) throw InOutError(io::kReadBeyondEnd, path_);
 }

@@ -87,6 +87,10 @@ class File {
   void DropCachedPages(std::int64_t offset, std::int64_t length) const;
   // Closes the file; a failing close is reported, unlike the destructor's.
   void Close();
+  // Another handle of the same open file, with a position of its own, for reading it on
+  // another thread: the reads of both give the same bytes, and neither moves the other's
+  // position.
+  File Duplicate() const;
 
   friend FileIdentity IdentityOf(const File& file);
   friend void CopyPermissions(File& file, const std::string& modelPath);
@@ -118,6 +122,17 @@ struct FileIdentity {
 };
 // Nothing when the path reaches no file.
 bool IdentityOf(const std::string& path, FileIdentity& out);
+// What a path reaches (after symlinks), looked at once where the system can: found
+// (IdentityOf), and then a folder (DirectoryExists), a regular file (IsRegularFile)
+// read-only or not (IsReadOnlyFile), or another file (a device, a FIFO).
+struct PathStatus {
+  enum class Kind { kNone, kFolder, kRegularFile, kOtherFile };
+  Kind kind = Kind::kNone;
+  bool readOnly = false;  // a regular file whose permission bits (attribute) allow no write
+  bool found = false;     // identity is the file's
+  FileIdentity identity;
+};
+PathStatus StatusOf(const std::string& path);
 FileIdentity IdentityOf(const File& file);
 // What tells a later look whether a file was written since it was read: which file the
 // path reaches, its size and its last write time (in the system's units).
@@ -189,6 +204,9 @@ std::string ProgramDocument(const std::string& name, const std::string& installe
 enum class FileOp { kOpen, kRead, kWrite, kSeek, kTruncate, kFlush, kClose, kRename, kDelete };
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
+// Whether a fault hook is set: work that would otherwise run on several threads keeps to
+// one then, so that the hook sees the operations in one order.
+bool HasFileFaultHook();
 
 // For the system's implementation (file_posix.cpp): runs the fault hook before each
 // operation, and tells the running program's file as the system knows it.

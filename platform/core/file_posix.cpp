@@ -212,6 +212,15 @@ void File::Close() {
   if (::close(fd) != 0 && errno != EINTR) Fail(errno, path_);
 }
 
+File File::Duplicate() const {
+  File copy;
+  copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy.fd_ < 0) Fail(errno, path_);
+  copy.position_ = position_;
+  copy.path_ = path_;
+  return copy;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -236,6 +245,23 @@ bool StampOf(const std::string& path, FileStamp& out) {
   out.size = static_cast<std::int64_t>(st.st_size);
   out.writeTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
+}
+
+PathStatus StatusOf(const std::string& path) {
+  PathStatus status;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return status;
+  status.found = true;
+  status.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (S_ISDIR(st.st_mode)) {
+    status.kind = PathStatus::Kind::kFolder;
+  } else if (S_ISREG(st.st_mode)) {
+    status.kind = PathStatus::Kind::kRegularFile;
+    status.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  } else {
+    status.kind = PathStatus::Kind::kOtherFile;
+  }
+  return status;
 }
 
 FileIdentity IdentityOf(const File& file) {

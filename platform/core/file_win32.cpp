@@ -209,6 +209,18 @@ void File::CopyFrom(File& source, std::int64_t sourcePos, std::int64_t length, v
   CopyThroughBuffer(source, sourcePos, length, buffer, bufferSize);
 }
 
+File File::Duplicate() const {
+  File copy;
+  HANDLE process = ::GetCurrentProcess();
+  HANDLE h = nullptr;
+  if (!::DuplicateHandle(process, Native(handle_), process, &h, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    Fail(::GetLastError(), path_);
+  copy.handle_ = h;
+  copy.position_ = position_;
+  copy.path_ = path_;
+  return copy;
+}
+
 void File::StartWriteback(std::int64_t, std::int64_t) {
   // Windows has no call that starts the write-out without waiting for it.
 }
@@ -280,6 +292,20 @@ bool StampOf(const std::string& path, FileStamp& out) {
   out.writeTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                             info.ftLastWriteTime.dwLowDateTime);
   return true;
+}
+
+// The same answers as the single look-ups, asked one by one: Windows has no one call
+// that gives them all for a path through its links.
+PathStatus StatusOf(const std::string& path) {
+  PathStatus status;
+  status.found = IdentityOf(path, status.identity);
+  if (FileExists(path)) {
+    status.kind = IsRegularFile(path) ? PathStatus::Kind::kRegularFile : PathStatus::Kind::kOtherFile;
+    status.readOnly = status.kind == PathStatus::Kind::kRegularFile && IsReadOnlyFile(path);
+  } else if (DirectoryExists(path)) {
+    status.kind = PathStatus::Kind::kFolder;
+  }
+  return status;
 }
 
 FileIdentity IdentityOf(const File& file) {

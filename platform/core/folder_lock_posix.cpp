@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -131,7 +133,24 @@ bool FileLock::TryLock(const std::string& path, Mode mode) {
 
 void FileLock::Unlock() {
   held_ = false;
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  // A file that lost its last name meanwhile (the old IMG of a rebuild) is freed by the
+  // system when its last descriptor closes, often this one: its blocks given back and its
+  // cached pages dropped, tens of milliseconds for an archive of a GiB. That close goes to
+  // a thread of its own, off the caller's wait: nobody can open the file any more, so the
+  // lock it still holds until then stands in nobody's way. A file with a name is let go
+  // at once, as the lock must be.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_nlink == 0) {
+    try {
+      std::thread([fd] { ::close(fd); }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // Without a thread the file is freed here.
+    }
+  }
+  ::close(fd);
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // the DIR, its refusals and its progress calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
@@ -263,6 +265,12 @@ TEST(Rebuild, PacksEntriesInDirectoryOrder) {
        12,
        2},
       {"already packed", {{"a", 0, 1}, {"b", 1, 2}}, 3, 1},
+      // Entries larger than the copy's buffer, a San Andreas header of an odd number of
+      // sectors, and an odd number of sectors in all.
+      {"entries larger than the copy's buffer",
+       {{"big", 10, 2500}, {"small", 2600, 3}, {"mid", 3000, 1800}, {"end", 5000, 8}},
+       5010,
+       11},
   };
   for (const TArchiveKind kind : kBothKinds)
     for (const auto& c : cases) {
@@ -491,6 +499,122 @@ TEST(Extract, AFailureNamesTheEntryAndWhatWasExtracted) {
       text = e.what();
     }
     EXPECT_EQ(text, c.text);
+  }
+}
+
+// An extract of many entries writes several of them at once: a failure at one entry
+// still ends it as if they went one by one, in the order asked. The entries before it
+// are whole, none after it is there, nothing else is left in the folder, and the text
+// counts them by that order.
+TEST(Extract, ManyEntriesStopAtTheFirstFailureInTheirOrder) {
+  constexpr int kEntries = 40;
+  enum class Obstacle { kFolder, kReadOnlyFile, kPastTheImgEnd };
+  const struct {
+    const char* what;
+    Obstacle obstacle;
+    int failing;    // the entry that fails
+    bool reversed;  // extracted from the last entry to the first
+    int code;
+  } cases[] = {
+      {"a folder at a name", Obstacle::kFolder, 23, false, platform::io::kAccessDenied},
+      {"a folder at the first name", Obstacle::kFolder, 0, false, platform::io::kAccessDenied},
+      {"a read-only file at a name", Obstacle::kReadOnlyFile, 31, false, platform::io::kAccessDenied},
+      {"data past the IMG's end", Obstacle::kPastTheImgEnd, 17, false, platform::io::kReadBeyondEnd},
+      {"data past the IMG's end, the last entry", Obstacle::kPastTheImgEnd, kEntries - 1, false,
+       platform::io::kReadBeyondEnd},
+      {"a folder at a name, backwards", Obstacle::kFolder, 12, true, platform::io::kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::vector<EntrySpec> specs;
+    for (int i = 0; i < kEntries; ++i) specs.push_back({"e" + std::to_string(i) + ".dat", i, 1});
+    if (c.obstacle == Obstacle::kPastTheImgEnd) specs[static_cast<std::size_t>(c.failing)].offset = kEntries + 5;
+    const TGTA3Archive archive = BuildArchive(folder, specs, kEntries);
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    const std::string failingName = specs[static_cast<std::size_t>(c.failing)].name;
+    if (c.obstacle == Obstacle::kFolder) fs::create_directory(out / failingName);
+    if (c.obstacle == Obstacle::kReadOnlyFile) {
+      WriteBytes(out / failingName, "the user's");
+      fs::permissions(out / failingName, fs::perms::owner_read, fs::perm_options::replace);
+    }
+    std::vector<int> order(kEntries);
+    for (int i = 0; i < kEntries; ++i) order[static_cast<std::size_t>(i)] = c.reversed ? kEntries - 1 - i : i;
+    const int position = c.reversed ? kEntries - 1 - c.failing : c.failing;
+
+    std::string text;
+    int code = 0;
+    try {
+      ExtractEntries(archive, order, out.string() + "/");
+    } catch (const platform::InOutError& e) {
+      text = e.what();
+      code = e.code();
+    }
+
+    EXPECT_EQ(code, c.code);
+    const std::string counted = " while extracting entry #" + std::to_string(c.failing) + " '" + failingName + "'. " +
+                                std::to_string(position) + (position == 1 ? " entry was" : " entries were") +
+                                " extracted before it; it";
+    EXPECT_NE(text.find(counted), std::string::npos) << text;
+    if (position + 1 < kEntries) {
+      EXPECT_NE(text.find("and the " + std::to_string(kEntries - position - 1) + " after it were not"),
+                std::string::npos)
+          << text;
+    }
+    std::vector<std::string> expected;
+    for (int p = 0; p < position; ++p) {
+      const int i = order[static_cast<std::size_t>(p)];
+      const std::string name = specs[static_cast<std::size_t>(i)].name;
+      EXPECT_EQ(ReadBytes(out / name), SectorBytes(i)) << name;
+      expected.push_back(name);
+    }
+    if (c.obstacle != Obstacle::kPastTheImgEnd) expected.push_back(failingName);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected) << "nothing after the failing entry, and nothing hidden";
+    if (c.obstacle == Obstacle::kReadOnlyFile) {
+      EXPECT_EQ(ReadBytes(out / failingName), "the user's");
+      fs::permissions(out / failingName, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+}
+
+// Entries of one name, among many written at once, replace each other in the order
+// asked: the file holds the last one's data, with the permission bits of the user's
+// file it replaced.
+TEST(Extract, ManyEntriesOfOneNameLeaveTheLastOneAsked) {
+  constexpr int kEntries = 30;
+  const int same[] = {3, 17, 29};
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "backwards" : "forwards");
+    TempFolder folder;
+    std::vector<EntrySpec> specs;
+    for (int i = 0; i < kEntries; ++i) specs.push_back({"e" + std::to_string(i) + ".dat", i, 1});
+    for (const int i : same) specs[static_cast<std::size_t>(i)].name = "same.dat";
+    const TGTA3Archive archive = BuildArchive(folder, specs, kEntries);
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    WriteBytes(out / "same.dat", "the user's");
+#ifndef _WIN32
+    test_support::posix::SetPermissionBits((out / "same.dat").string(), 0640);
+#endif
+    std::vector<int> order(kEntries);
+    for (int i = 0; i < kEntries; ++i) order[static_cast<std::size_t>(i)] = reversed ? kEntries - 1 - i : i;
+
+    ExtractEntries(archive, order, out.string() + "/");
+
+    EXPECT_EQ(ReadBytes(out / "same.dat"), SectorBytes(reversed ? same[0] : same[2]));
+#ifndef _WIN32
+    EXPECT_EQ(test_support::posix::PermissionBits((out / "same.dat").string()), 0640u);
+#endif
+    for (int i = 0; i < kEntries; ++i)
+      if (specs[static_cast<std::size_t>(i)].name != "same.dat") {
+        EXPECT_EQ(ReadBytes(out / specs[static_cast<std::size_t>(i)].name), SectorBytes(i));
+      }
+    EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(out), fs::directory_iterator())), kEntries - 2);
   }
 }
 

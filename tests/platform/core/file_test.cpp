@@ -146,6 +146,26 @@ TEST_F(FileTest, ShortReadIsReadBeyondEnd) {
   EXPECT_EQ(f.ReadSome(buf, 8), 0u);
 }
 
+// A duplicate reads the file's bytes with a position of its own, also once the file it
+// came from is closed.
+TEST_F(FileTest, ADuplicateReadsWithAPositionOfItsOwn) {
+  Write("data", "abcdefgh");
+  File f(Path("data"), OpenMode::kRead);
+  f.Seek(2);
+  File copy = f.Duplicate();
+  EXPECT_EQ(copy.path(), f.path());
+  char buf[4];
+  copy.Seek(5);
+  copy.Read(buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "fgh");
+  f.Read(buf, 2);
+  EXPECT_EQ(std::string(buf, 2), "cd");
+  f.Close();
+  copy.Seek(0);
+  copy.Read(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+}
+
 // Giving up cached pages changes nothing a reader sees, also for bytes not flushed yet
 // and for ranges past the end or of no length; and it is no file operation the fault
 // hook sees, since a rebuild calls it from a thread of its own, where a failure would
