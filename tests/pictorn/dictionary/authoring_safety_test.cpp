@@ -45,6 +45,21 @@ Bytes ArchiveState(const std::string& file) {
   return state;
 }
 
+// Writes the dictionary into folder: as test.txd, or into a test archive of the kind
+// (an entry a.dff of one sector, then road.txd of two sectors that holds it); returns the
+// file's path.
+std::string WriteTarget(const TempFolder& folder, std::optional<TArchiveKind> archive, const Bytes& dictionary) {
+  if (!archive) {
+    WriteAll(folder.Path("test.txd"), dictionary);
+    return folder.Path("test.txd");
+  }
+  Bytes data(4 * 2048, 0x55);
+  std::copy(dictionary.begin(), dictionary.end(), data.begin() + 2048);
+  std::fill(data.begin() + 2048 + static_cast<std::ptrdiff_t>(dictionary.size()), data.begin() + 3 * 2048, 0);
+  return WriteArchiveOfKind(*archive, folder.Path("test.img"), folder.Path("test.dir"), data,
+                            {NamedRecord(0, 1, "a.dff"), NamedRecord(1, 2, "road.txd")});
+}
+
 TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
   struct Target {
     const char* what;
@@ -68,17 +83,7 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
     txd.Add(pictorn::test::Pal8("road", 8, 8)).Add(pictorn::test::Rgba32("wall", 4, 4));
     const Bytes dictionary = txd.Build();
     const std::int64_t at = target.archive ? (HeaderSectors(*target.archive, 2) + 1) * 2048 : 0;
-    auto build = [&](const TempFolder& folder) {
-      if (!target.archive) {
-        WriteAll(folder.Path("test.txd"), dictionary);
-        return folder.Path("test.txd");
-      }
-      Bytes data(4 * 2048, 0x55);
-      std::copy(dictionary.begin(), dictionary.end(), data.begin() + 2048);
-      std::fill(data.begin() + 2048 + static_cast<std::ptrdiff_t>(dictionary.size()), data.begin() + 3 * 2048, 0);
-      return WriteArchiveOfKind(*target.archive, folder.Path("test.img"), folder.Path("test.dir"), data,
-                                {NamedRecord(0, 1, "a.dff"), NamedRecord(1, 2, "road.txd")});
-    };
+    auto build = [&](const TempFolder& folder) { return WriteTarget(folder, target.archive, dictionary); };
     const int side = target.moves ? 48 : 8;
     const pictorn::PictureRgba picture{NoisePicture(side, side, 2), {}};
     auto run = [&](const std::string& file) {
@@ -196,17 +201,7 @@ TEST(AuthoringSafety, ARewriteKilledAnywhereLeavesTheOldFileOrTheNewOneAndNothin
   const Bytes dictionary = txd.Build();
   for (const Target& target : targets) {
     SCOPED_TRACE(target.what);
-    const auto build = [&](const TempFolder& folder) {
-      if (!target.archive) {
-        WriteAll(folder.Path("test.txd"), dictionary);
-        return folder.Path("test.txd");
-      }
-      Bytes data(4 * 2048, 0x55);
-      std::copy(dictionary.begin(), dictionary.end(), data.begin() + 2048);
-      std::fill(data.begin() + 2048 + static_cast<std::ptrdiff_t>(dictionary.size()), data.begin() + 3 * 2048, 0);
-      return WriteArchiveOfKind(*target.archive, folder.Path("test.img"), folder.Path("test.dir"), data,
-                                {NamedRecord(0, 1, "a.dff"), NamedRecord(1, 2, "road.txd")});
-    };
+    const auto build = [&](const TempFolder& folder) { return WriteTarget(folder, target.archive, dictionary); };
     const std::string index = target.archive ? "1" : "-1";
     const auto files = [&](const TempFolder& folder) {
       std::vector<std::string> names = Names(folder.Path(""));

@@ -10,6 +10,7 @@
 #include "pictorn/dictionary/authoring.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "platform/core/file.h"
+#include "tests/pictorn/archive_kinds.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -23,16 +24,8 @@ int main(int argc, char** argv) {
   dictionary.FileName = file;
   pictorn::TArchivePlace place;
   if (index >= 0) {
-    const pictorn::TArchiveLookup found = pictorn::FindArchive(file);
-    if (!found) return 3;
-    pictorn::TArcInfo info;
-    info.Kind = found.Kind;
-    info.IMGFile = found.Paths.IMG();
-    info.DIRFile = found.Paths.DIR();
-    info.Paths = found.Paths;
-    info.Entries = pictorn::ReadArchiveEntries(found);
-    info.EntryCount = static_cast<std::int32_t>(info.Entries.size());
-    platform::IdentityOf(file, info.IMGIdentity);
+    if (!pictorn::FindArchive(file)) return 3;
+    const pictorn::TArcInfo info = picture_test::ReadArchiveAsPictorn(file);
     if (index >= info.EntryCount) return 3;
     place = pictorn::PlaceOf(info, index);
     const pictorn::TArcFileInfo& entry = info.Entries[static_cast<std::size_t>(index)];
