@@ -268,14 +268,18 @@ class TWritersAhead {
   }
 
   // Writes entry index's data to a new file without a name in the output's folder;
-  // false, with nothing open, when that is not done ahead: its data lies past the IMG's
-  // end (its check in turn says so), or the folder has no files without a name
-  // (refused then).
+  // false, with nothing open, when that is not done ahead: its data lies outside the
+  // IMG (its check in turn says so), or the folder has no files without a name (refused
+  // then).
   bool WriteAhead(int index, platform::File& img, CopyBuffer& buffer, platform::File& out, std::exception_ptr& failure,
                   bool& refused) {
     try {
       const TDirEntry& entry = archive_.Entries.at(static_cast<std::size_t>(index));
-      if (entry.DataLength() > 0 && entry.BytePosition() + entry.DataLength() > imgLength_) return false;
+      try {
+        CheckEntryData(entry, imgLength_, archive_.IMGFile);
+      } catch (const platform::InOutError&) {
+        return false;
+      }
       if (!out.OpenUnnamed(folder_ + ExtractedFileName(entry))) {
         refused = true;
         return false;

@@ -554,10 +554,12 @@ void TfmMain::SelectOnly(int row) {
   lbDisplay->scrollTo(index);
 }
 
-QString TfmMain::SelectionText() const {
-  if (FilterText().isEmpty()) return QString("%1 files (%2)").arg(Archive.EntryCount).arg(SelectedCount());
-  return QString("%1/%2 files (%3)").arg(RowCount()).arg(Archive.EntryCount).arg(SelectedCount());
+QString TfmMain::FilesText() const {
+  if (FilterText().isEmpty()) return QString("%1 files").arg(Archive.EntryCount);
+  return QString("%1/%2 files").arg(RowCount()).arg(Archive.EntryCount);
 }
+
+QString TfmMain::SelectionText() const { return QString("%1 (%2)").arg(FilesText()).arg(SelectedCount()); }
 
 QString TfmMain::RowToolTip(int row) const {
   if (row < 0 || row >= RowCount()) return {};
@@ -727,10 +729,7 @@ void TfmMain::UpdateDisplay() {
   const int position = std::max(CurrentRow(), 0);
   quietSelection_ = true;
   model_->SetRows(VisibleRows());
-  if (FilterText().isEmpty())
-    sbStatusBar->SetPanelText(1, QString("%1 files").arg(Archive.EntryCount));
-  else
-    sbStatusBar->SetPanelText(1, QString("%1/%2 files").arg(RowCount()).arg(Archive.EntryCount));
+  sbStatusBar->SetPanelText(1, FilesText());
   SelectOnly(position);
   quietSelection_ = false;
   client->update();
@@ -810,10 +809,8 @@ void TfmMain::UpdateRecentMenu() {
   const QFontMetrics metrics(miFile->font());
   for (std::size_t i = 0; i < Options.RecentFiles.size(); ++i) {
     const QString path = FromLocalPath(Options.RecentFiles[i]);
-    // The folder is cut in the middle so that the menu stays narrow; the status tip
-    // and the tool tip name the file in full.
-    const QString shown = metrics.elidedText(path, Qt::ElideMiddle, 400).replace('&', "&&");
-    auto* item = new QAction(QString("&%1 %2").arg(i + 1).arg(shown), miFile);
+    // The status tip and the tool tip name the file in full.
+    auto* item = new QAction(platform::RecentItemText(i + 1, path, &metrics, 400), miFile);
     item->setObjectName(QString("miRecent%1").arg(i + 1));
     item->setProperty("Tag", 0);
     item->setProperty("Path", path);

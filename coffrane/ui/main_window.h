@@ -175,8 +175,9 @@ class TfmMain : public QMainWindow {
   void SelectOnly(int row);
   // The name of entry index, empty for an index outside the archive.
   QString EntryName(std::int32_t index) const;
-  // Panel 1's selection text: "120 files (3)", or "14/120 files (3)" while the filter
-  // hides some.
+  // Panel 1's count of entries: "120 files", or "14/120 files" while the filter hides
+  // some; and its selection text, the count and "(3)".
+  QString FilesText() const;
   QString SelectionText() const;
   // The name of a row in full when the list cuts it with an ellipsis (its tool tip),
   // empty when the row shows it whole.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <algorithm>
 
@@ -58,6 +59,13 @@ void SaveRecentFiles(const std::string& key, const std::vector<std::string>& lis
   reg.CloseKey();
 }
 
+QString RecentItemText(std::size_t number, const QString& path, const QFontMetrics* metrics, int width) {
+  QString shown = QDir::toNativeSeparators(path);
+  if (metrics) shown = metrics->elidedText(shown, Qt::ElideMiddle, width);
+  // A path's own "&" shows as itself, not as a mnemonic.
+  return QString("&%1 %2").arg(number).arg(shown.replace('&', "&&"));
+}
+
 QStringList RecentFiles::Files() const {
   QStringList files;
   try {
@@ -82,10 +90,7 @@ void RecentFiles::Fill(QMenu* menu, const std::function<void(const QString&)>& o
     return;
   }
   for (int i = 0; i < files.size(); ++i) {
-    // A path's own "&" shows as itself, not as a mnemonic.
-    QString shown = QDir::toNativeSeparators(files[i]);
-    shown.replace("&", "&&");
-    QAction* action = menu->addAction(QString("&%1 %2").arg(i + 1).arg(shown));
+    QAction* action = menu->addAction(RecentItemText(static_cast<std::size_t>(i) + 1, files[i]));
     QObject::connect(action, &QAction::triggered, menu, [open, path = files[i]] { open(path); });
   }
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QMenu;
+class QString;
 
 namespace platform {
 
@@ -30,6 +32,11 @@ std::vector<std::string> LoadRecentFiles(const std::string& key);
 
 // Stores list under key, replacing what was stored; values past the list are deleted.
 void SaveRecentFiles(const std::string& key, const std::vector<std::string>& list);
+
+// The text of the menu item of the recent file number (from 1): "&1 " and the path in
+// the system's form, its own "&" showing as itself; with metrics, the path is cut in the
+// middle to width pixels, so that the menu stays narrow (the file's name stays).
+QString RecentItemText(std::size_t number, const QString& path, const QFontMetrics* metrics = nullptr, int width = 0);
 
 // The recent files of one program, stored under its settings key, for a window: a store
 // that cannot be read or written gives and keeps none, as the list is a convenience and
