@@ -167,48 +167,6 @@ Outcome RefuseUnknown(const std::string& name) {
                           " is of a layout that Pictorn cannot decode: it cannot be changed.");
 }
 
-// The appended copy of a dictionary that moves to the end of its archive, covered by the
-// move's journal from before its first byte until the directory points at it: a failure
-// before then cuts the IMG back and drops the journal, and a crash leaves the journal for
-// the next recovery, which cuts the copy off while the directory is the old one and drops
-// the journal once it is the new one.
-class TAppendedCopy {
- public:
-  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img, std::int64_t keptFrom,
-                std::uint64_t movedDirectory)
-      : paths_(paths), img_(img), oldLength_(img.Size()) {
-    platform::BeginMoveJournal(paths, img, keptFrom, movedDirectory);
-  }
-  ~TAppendedCopy() {
-    if (committed_) return;
-    try {
-      img_.Truncate(oldLength_);
-      img_.Flush();
-      platform::DropAddJournal(paths_);
-    } catch (...) {
-      // The journal stays: the next recovery cuts what was appended.
-    }
-  }
-  TAppendedCopy(const TAppendedCopy&) = delete;
-  TAppendedCopy& operator=(const TAppendedCopy&) = delete;
-  std::int64_t oldLength() const { return oldLength_; }
-  // The directory points at the copy: the journal goes. One that cannot be removed is
-  // harmless, as the recovery finds the directory the move left and only drops it.
-  void Commit() {
-    committed_ = true;
-    platform::DropAddJournal(paths_);
-  }
-  // Leaves the copy and the journal for the next recovery, which finishes the undo of the
-  // record first: cut now, the IMG would no longer be the one the undo file is bound to.
-  void KeepForRecovery() { committed_ = true; }
-
- private:
-  const platform::ArchivePaths& paths_;
-  platform::File& img_;
-  const std::int64_t oldLength_;
-  bool committed_ = false;
-};
-
 // Writes the grown dictionary after the archive's last sector and points the entry's
 // record at it: a GTA3/VC archive gets its DIR replaced atomically, a San Andreas one
 // its header record written in place through the undo file. The old sectors are left
@@ -256,8 +214,8 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
 
   // The header's bytes are the ones the move writes over: the journal binds the IMG's
   // tail after them.
-  TAppendedCopy copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
-                     platform::ChecksumOf(directory.data(), directory.size()));
+  platform::AppendedData copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
+                              platform::ChecksumOf(directory.data(), directory.size()));
   std::vector<std::uint8_t> data(static_cast<std::size_t>(start - oldLength), 0);
   data.insert(data.end(), joined.begin(), joined.end());
   data.resize(data.size() + static_cast<std::size_t>(sectors * kArchiveSectorSize) - joined.size(), 0);
