@@ -19,54 +19,12 @@
 namespace coffrane {
 namespace {
 
-// What an add appends to the IMG, covered by the add's journal from before the first
-// byte: unless the add commits (its records are durable in the DIR), the IMG is cut
-// back to its length before the add and the journal goes, on every way out. Where even
-// the cut fails, the journal stays and the next recovery cuts.
-class TAppendedData {
- public:
-  // keptFrom: for a San Andreas archive, the bytes before it are the header's room,
-  // which the add may write its new header over.
-  TAppendedData(const platform::ArchivePaths& files, platform::File& img, std::int64_t keptFrom = 0)
-      : files_(files), img_(img), oldLength_(img.Size()) {
-    platform::BeginAddJournal(files, img, keptFrom);
-  }
-  ~TAppendedData() {
-    if (state_ != State::kPending) return;
-    try {
-      img_.Truncate(oldLength_);
-      img_.Flush();
-      platform::DropAddJournal(files_);
-    } catch (...) {
-      // What lies past the last record is unreferenced space in any case.
-    }
-  }
-  TAppendedData(const TAppendedData&) = delete;
-  TAppendedData& operator=(const TAppendedData&) = delete;
-
-  std::int64_t OldLength() const { return oldLength_; }
-  // The records are durable: the data is the archive's now.
-  void Commit() {
-    state_ = State::kDone;
-    platform::DropAddJournal(files_);
-  }
-  // The records may be in the DIR although the add failed: nothing that they point at
-  // may go. The journal stays; the next recovery finds the records and cuts nothing.
-  void KeepForRecovery() { state_ = State::kDone; }
-
- private:
-  enum class State { kPending, kDone };
-  const platform::ArchivePaths& files_;
-  platform::File& img_;
-  const std::int64_t oldLength_;
-  State state_ = State::kPending;
-};
-
 // Appends the records at the end of the DIR and makes them durable; returns the DIR's
 // new length. Bytes after the last whole record belong to no record: the new records go
 // where the next whole record starts, over them. On failure the DIR is put back as it
 // was; when even that fails the appended data is kept for the recovery.
-std::int64_t AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& added, TAppendedData& data) {
+std::int64_t AppendRecords(const std::string& dirPath, const std::vector<TDirEntry>& added,
+                           platform::AppendedData& data) {
   platform::File dir(dirPath, platform::OpenMode::kReadWrite);
   const std::int64_t dirLength = dir.Size();
   const std::int64_t recordPos = dirLength / static_cast<std::int64_t>(kDirRecordSize) * kDirRecordSize;
@@ -233,7 +191,7 @@ CommandResult AddToGta3(TGTA3Archive& archive, const TWriteGuard& guard, const s
   platform::CheckWritable(files.RealIMG());
   platform::CheckWritable(files.RealDIR());
   CopyBuffer buffer;
-  TAppendedData appended(files, img);
+  platform::AppendedData appended(files, img);
 
   std::vector<TDirEntry> added;
   std::exception_ptr failure;
@@ -295,7 +253,7 @@ CommandResult AddToVer2(TGTA3Archive& archive, const TWriteGuard& guard, const s
   std::stable_sort(moving.begin(), moving.end(),
                    [&](std::size_t a, std::size_t b) { return archive.Entries[a].Offset < archive.Entries[b].Offset; });
   CopyBuffer buffer;
-  TAppendedData appended(files, img, room * kSectorSize);
+  platform::AppendedData appended(files, img, room * kSectorSize);
   const std::int64_t oldLength = appended.OldLength();
 
   // The data starts at a sector boundary, never inside the header's room.

@@ -1,27 +1,18 @@
 // Coffrane: the IMG/DIR archive editor.
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
-#include <cstring>
 
 #include "coffrane/ui/main_window.h"
 #include "platform/core/version.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf(
+  if (platform::AnswerInfoArguments(
+          argc, argv, "coffrane",
           "usage: coffrane [ARCHIVE.img]\nOpens the archive when given: a GTA3/VC IMG (with the DIR file beside it) or "
           "a\nSan Andreas one.\n"
-          "--help shows this text, --version the version.\n");
-      return 0;
-    }
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("coffrane %s\n", platform::kProgramVersion);
-      return 0;
-    }
+          "--help shows this text, --version the version.\n"))
+    return 0;
   QApplication app(argc, argv);
   InitCoffraneResources();
   QIcon icon;

@@ -14,8 +14,7 @@
 namespace pictorn {
 namespace {
 
-constexpr std::size_t kRecordSize = 32;
-constexpr std::size_t kNameSize = kRecordSize - 8;
+constexpr std::size_t kNameSize = kArchiveRecordSize - 8;
 
 // A name field without its NULs, wherever they stand: what StrRep of a NUL by nothing
 // gives, in one pass (a directory may hold 100,000 names).
@@ -91,7 +90,7 @@ std::vector<TArcFileInfo> ReadArchiveEntries(const TArchiveLookup& archive) {
 }
 
 TArcFileInfo DecodeArcEntry(const unsigned char* record) {
-  platform::ByteReader in(record, kRecordSize);
+  platform::ByteReader in(record, kArchiveRecordSize);
   TArcFileInfo entry;
   entry.Offset = in.U32();
   entry.Size = in.U32();
@@ -102,14 +101,14 @@ TArcFileInfo DecodeArcEntry(const unsigned char* record) {
 std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
   platform::File file(dirPath, platform::OpenMode::kRead);
   const std::int64_t size = file.Size();
-  const std::size_t count = static_cast<std::size_t>(size / static_cast<std::int64_t>(kRecordSize));
+  const std::size_t count = static_cast<std::size_t>(size / static_cast<std::int64_t>(kArchiveRecordSize));
   std::vector<TArcFileInfo> entries;
   entries.reserve(count);
-  std::vector<unsigned char> block(kBlockRecords * kRecordSize);
+  std::vector<unsigned char> block(kBlockRecords * kArchiveRecordSize);
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(kBlockRecords, count - done);
-    file.Read(block.data(), n * kRecordSize);
-    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeArcEntry(block.data() + i * kRecordSize));
+    file.Read(block.data(), n * kArchiveRecordSize);
+    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeArcEntry(block.data() + i * kArchiveRecordSize));
     done += n;
   }
   file.Close();
@@ -117,7 +116,7 @@ std::vector<TArcFileInfo> ReadArcEntries(const std::string& dirPath) {
 }
 
 TArcFileInfo DecodeVer2Entry(const unsigned char* record, std::uint32_t count) {
-  platform::ByteReader in(record, kRecordSize);
+  platform::ByteReader in(record, kArchiveRecordSize);
   TArcFileInfo entry;
   entry.Offset = in.U32();
   // Widened before they count sectors; a size in archive of 0 means the streaming size.
@@ -145,7 +144,7 @@ TVer2Count ReadVer2Count(platform::File& file) {
   file.Read(field, sizeof field);
   TVer2Count c;
   c.count = platform::ByteReader(field, sizeof field).U32();
-  c.room = std::max<std::int64_t>(0, (file.Size() - Ver2HeaderSize(0)) / static_cast<std::int64_t>(kRecordSize));
+  c.room = std::max<std::int64_t>(0, (file.Size() - Ver2HeaderSize(0)) / static_cast<std::int64_t>(kArchiveRecordSize));
   return c;
 }
 
@@ -163,11 +162,12 @@ std::vector<TArcFileInfo> ReadVer2Entries(const std::string& imgPath) {
   const std::uint32_t count = header.count;
   std::vector<TArcFileInfo> entries;
   entries.reserve(count);
-  std::vector<unsigned char> block(kBlockRecords * kRecordSize);
+  std::vector<unsigned char> block(kBlockRecords * kArchiveRecordSize);
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min<std::size_t>(kBlockRecords, count - done);
-    file.Read(block.data(), n * kRecordSize);
-    for (std::size_t i = 0; i < n; ++i) entries.push_back(DecodeVer2Entry(block.data() + i * kRecordSize, count));
+    file.Read(block.data(), n * kArchiveRecordSize);
+    for (std::size_t i = 0; i < n; ++i)
+      entries.push_back(DecodeVer2Entry(block.data() + i * kArchiveRecordSize, count));
     done += n;
   }
   file.Close();
@@ -184,7 +184,7 @@ std::optional<TArcFileInfo> ReadVer2Record(const std::string& imgPath, std::int3
   const TVer2Count header = ReadVer2Count(file);
   if (!header.held() || static_cast<std::uint32_t>(index) >= header.count) return std::nullopt;
   const std::uint32_t count = header.count;
-  unsigned char record[kRecordSize];
+  unsigned char record[kArchiveRecordSize];
   file.Seek(Ver2HeaderSize(static_cast<std::uint32_t>(index)));
   file.Read(record, sizeof record);
   file.Close();

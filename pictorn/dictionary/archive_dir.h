@@ -5,6 +5,7 @@
 // has no DIR file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ enum class TArchiveKind : std::uint8_t {
 // The kind's name as the user sees it: "GTA3/VC" or "San Andreas".
 std::string ArchiveKindText(TArchiveKind kind);
 
+// The unit of every position and length in an archive, and the bytes of one record of
+// its directory (a DIR file's, or a San Andreas header's after its first 8 bytes).
+inline constexpr std::int64_t kArchiveSectorSize = 2048;
+inline constexpr std::size_t kArchiveRecordSize = 32;
+
 // The first four bytes of a San Andreas archive.
 inline constexpr char kVer2Mark[] = "VER2";
 
@@ -40,9 +46,9 @@ struct TArcFileInfo {
   bool InHeader = false;
 
   // Byte position of the entry in the IMG file.
-  std::int64_t BytePosition() const { return std::int64_t{Offset} * 2048; }
+  std::int64_t BytePosition() const { return std::int64_t{Offset} * kArchiveSectorSize; }
   // First byte after the entry's sectors.
-  std::int64_t EndPosition() const { return (std::int64_t{Offset} + Size) * 2048; }
+  std::int64_t EndPosition() const { return (std::int64_t{Offset} + Size) * kArchiveSectorSize; }
 };
 
 struct TArcInfo {

@@ -26,7 +26,7 @@ namespace {
 
 using platform::Outcome;
 
-constexpr std::size_t kHeader = 12;
+constexpr auto kHeader = static_cast<std::size_t>(kChunkHeaderSize);
 constexpr std::size_t kWidthAt = 104, kHeightAt = 106, kLevelsAt = 109, kFilterAt = 28;
 
 struct LayoutRow {
@@ -167,51 +167,6 @@ Outcome RefuseUnknown(const std::string& name) {
                           " is of a layout that Pictorn cannot decode: it cannot be changed.");
 }
 
-constexpr std::int64_t kSector = 2048;
-constexpr std::size_t kRecordBytes = 32;
-
-// The appended copy of a dictionary that moves to the end of its archive, covered by the
-// move's journal from before its first byte until the directory points at it: a failure
-// before then cuts the IMG back and drops the journal, and a crash leaves the journal for
-// the next recovery, which cuts the copy off while the directory is the old one and drops
-// the journal once it is the new one.
-class TAppendedCopy {
- public:
-  TAppendedCopy(const platform::ArchivePaths& paths, platform::File& img, std::int64_t keptFrom,
-                std::uint64_t movedDirectory)
-      : paths_(paths), img_(img), oldLength_(img.Size()) {
-    platform::BeginMoveJournal(paths, img, keptFrom, movedDirectory);
-  }
-  ~TAppendedCopy() {
-    if (committed_) return;
-    try {
-      img_.Truncate(oldLength_);
-      img_.Flush();
-      platform::DropAddJournal(paths_);
-    } catch (...) {
-      // The journal stays: the next recovery cuts what was appended.
-    }
-  }
-  TAppendedCopy(const TAppendedCopy&) = delete;
-  TAppendedCopy& operator=(const TAppendedCopy&) = delete;
-  std::int64_t oldLength() const { return oldLength_; }
-  // The directory points at the copy: the journal goes. One that cannot be removed is
-  // harmless, as the recovery finds the directory the move left and only drops it.
-  void Commit() {
-    committed_ = true;
-    platform::DropAddJournal(paths_);
-  }
-  // Leaves the copy and the journal for the next recovery, which finishes the undo of the
-  // record first: cut now, the IMG would no longer be the one the undo file is bound to.
-  void KeepForRecovery() { committed_ = true; }
-
- private:
-  const platform::ArchivePaths& paths_;
-  platform::File& img_;
-  const std::int64_t oldLength_;
-  bool committed_ = false;
-};
-
 // Writes the grown dictionary after the archive's last sector and points the entry's
 // record at it: a GTA3/VC archive gets its DIR replaced atomically, a San Andreas one
 // its header record written in place through the undo file. The old sectors are left
@@ -219,23 +174,24 @@ class TAppendedCopy {
 // be is made first, so that the move's journal can name it.
 void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const TArchivePlace& place,
                std::vector<std::uint8_t> joined) {
-  const std::int64_t sectors = (static_cast<std::int64_t>(joined.size()) + kSector - 1) / kSector;
+  const std::int64_t sectors = (static_cast<std::int64_t>(joined.size()) + kArchiveSectorSize - 1) / kArchiveSectorSize;
   const bool ver2 = place.Kind == TArchiveKind::akVER2;
   // A San Andreas record holds its size in 16 bits.
   if (ver2 && sectors > 0xFFFF) throw platform::AppError(kGrowsPastEntryText);
   const std::int64_t oldLength = img.Size();
-  const std::int64_t start = (oldLength + kSector - 1) / kSector * kSector;
-  if (start / kSector > 0xFFFFFFFFll) throw platform::AppError(kGrowsPastEntryText);
+  const std::int64_t start = (oldLength + kArchiveSectorSize - 1) / kArchiveSectorSize * kArchiveSectorSize;
+  if (start / kArchiveSectorSize > 0xFFFFFFFFll) throw platform::AppError(kGrowsPastEntryText);
 
   // The directory as the move leaves it: the DIR, or the IMG's header.
   const std::string recordFile = ver2 ? paths.RealIMG() : paths.RealDIR();
-  const std::int64_t recordAt = (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kRecordBytes);
+  const std::int64_t recordAt =
+      (ver2 ? 8 : 0) + std::int64_t{place.Index} * static_cast<std::int64_t>(kArchiveRecordSize);
   std::vector<std::uint8_t> directory;
   if (ver2) {
     std::uint8_t fixed[8];
     img.Seek(0);
     img.Read(fixed, sizeof fixed);
-    directory.resize(8 + std::size_t{platform::ByteReader(fixed + 4, 4).U32()} * kRecordBytes);
+    directory.resize(8 + std::size_t{platform::ByteReader(fixed + 4, 4).U32()} * kArchiveRecordSize);
     if (static_cast<std::int64_t>(directory.size()) > oldLength)
       throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
     img.Seek(0);
@@ -245,10 +201,10 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
     directory.resize(static_cast<std::size_t>(dir.Size()));
     dir.Read(directory.data(), directory.size());
   }
-  if (static_cast<std::size_t>(recordAt) + kRecordBytes > directory.size())
+  if (static_cast<std::size_t>(recordAt) + kArchiveRecordSize > directory.size())
     throw platform::InOutError(platform::io::kReadBeyondEnd, recordFile);
   platform::ByteWriter out(directory.data() + recordAt, 8);
-  out.U32(static_cast<std::uint32_t>(start / kSector));
+  out.U32(static_cast<std::uint32_t>(start / kArchiveSectorSize));
   if (ver2) {
     out.U16(static_cast<std::uint16_t>(sectors));
     out.U16(0);  // the size in archive: 0, "the streaming size"
@@ -258,11 +214,11 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
 
   // The header's bytes are the ones the move writes over: the journal binds the IMG's
   // tail after them.
-  TAppendedCopy copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
-                     platform::ChecksumOf(directory.data(), directory.size()));
+  platform::AppendedData copy(paths, img, ver2 ? static_cast<std::int64_t>(directory.size()) : 0,
+                              platform::ChecksumOf(directory.data(), directory.size()));
   std::vector<std::uint8_t> data(static_cast<std::size_t>(start - oldLength), 0);
   data.insert(data.end(), joined.begin(), joined.end());
-  data.resize(data.size() + static_cast<std::size_t>(sectors * kSector) - joined.size(), 0);
+  data.resize(data.size() + static_cast<std::size_t>(sectors * kArchiveSectorSize) - joined.size(), 0);
   img.Seek(oldLength);
   img.Write(data.data(), data.size());
   img.Flush();
@@ -270,11 +226,11 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
   if (ver2) {
     const std::uint8_t* record = directory.data() + recordAt;
     platform::InPlaceChecksums sums(recordAt);
-    sums.Add(record, kRecordBytes);
+    sums.Add(record, kArchiveRecordSize);
     platform::SaveInPlaceUndo(img, paths.RealIMG(), sums);
     try {
       img.Seek(recordAt);
-      img.Write(record, kRecordBytes);
+      img.Write(record, kArchiveRecordSize);
       img.Flush();
       platform::DiscardInPlaceUndo(paths.RealIMG());
     } catch (...) {
@@ -293,6 +249,12 @@ void MoveToEnd(platform::File& img, const platform::ArchivePaths& paths, const T
   // DIR is replaced leaves the old DIR or the new one, which the recovery tells apart.
   platform::ReplaceFileAtomically(recordFile, platform::DirReplacementPath(paths), directory.data(), directory.size());
   copy.Commit();
+}
+
+// A dictionary file of its own replaced by bytes as a whole, through its side file.
+void ReplaceDictionaryFile(const platform::ArchivePaths& paths, const std::vector<std::uint8_t>& bytes) {
+  const std::string real = paths.RealIMG();
+  platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -535,8 +497,7 @@ void CreateDictionary(const std::string& path, TGame game) {
   const platform::ArchivePaths paths(path, {});
   // Under the lock the rewrites hold, so that the side file is written only by its holder.
   const platform::ArchiveLock lock = platform::LockArchive(paths);
-  const std::string real = paths.RealIMG();
-  platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
+  ReplaceDictionaryFile(paths, bytes);
 }
 
 Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* place,
@@ -563,9 +524,7 @@ Outcome RewriteDictionary(const TDictionary& dictionary, const TArchivePlace* pl
   if (Outcome o = operation(parts); !o) return o;
   if (!inArchive) {
     file.Close();
-    bytes = JoinDictionary(parts, true);
-    const std::string real = paths.RealIMG();
-    platform::ReplaceFileAtomically(real, platform::DictionaryRewritePath(real), bytes.data(), bytes.size());
+    ReplaceDictionaryFile(paths, JoinDictionary(parts, true));
     return Outcome::Done();
   }
   std::vector<std::uint8_t> joined = JoinDictionary(parts, false);

@@ -233,13 +233,29 @@ Picture24 DecodeBmp(const std::uint8_t* data, std::size_t size) {
   return DecodePixels(layout, data + layout.pixelOffset);
 }
 
-Picture24 ReadBmpFile(const std::string& path) {
-  platform::File file;
+void OpenPictureFile(platform::File& file, const std::string& path) {
   try {
     file.Open(path, platform::OpenMode::kRead);
   } catch (const platform::InOutError&) {
     throw platform::PictureError("Cannot open file " + path);
   }
+}
+
+std::vector<std::uint8_t> ReadPictureBytes(const std::string& path, std::int64_t limit, BeyondLimit beyond,
+                                           const char* notValid) {
+  platform::File file;
+  OpenPictureFile(file, path);
+  const std::int64_t size = file.Size();
+  if (size > limit && beyond == BeyondLimit::kRefuse) throw platform::PictureError(notValid);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, limit)));
+  // The file may have shrunk since its size was taken: a short read is a damaged file.
+  if (file.ReadSome(bytes.data(), bytes.size()) != bytes.size()) throw platform::PictureError(notValid);
+  return bytes;
+}
+
+Picture24 ReadBmpFile(const std::string& path) {
+  platform::File file;
+  OpenPictureFile(file, path);
   const std::int64_t fileSize = file.Size();
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kMaxHeadLength)));
   file.Read(head.data(), head.size());

@@ -14,6 +14,10 @@
 
 #include "pictorn/dictionary/picture.h"
 
+namespace platform {
+class File;
+}
+
 namespace pictorn {
 
 inline constexpr char kBitmapNotValid[] = "Bitmap image is not valid";
@@ -30,6 +34,23 @@ Picture24 DecodeBmp(const std::uint8_t* data, std::size_t size);
 // Reads a BMP file. A file that cannot be opened gives "Cannot open file PATH"; one that
 // is not a valid BMP "Bitmap image is not valid" (both platform::PictureError).
 Picture24 ReadBmpFile(const std::string& path);
+
+// Opens a picture file for reading, as every picture reader does: a file that cannot be
+// opened gives "Cannot open file PATH" (platform::PictureError).
+void OpenPictureFile(platform::File& file, const std::string& path);
+
+// What a picture reader does with the bytes of a file beyond the most it could need.
+enum class BeyondLimit {
+  kIgnore,  // never read: the reader stops short of them
+  kRefuse,  // such a file is not valid and is refused before anything is read
+};
+
+// The bytes of a picture file opened as above, up to `limit` of them. A file larger than
+// that is cut there or refused, as `beyond` says; one shorter when read than its size
+// said (it shrank meanwhile) is damaged. Both refusals are platform::PictureError with
+// the reader's own `notValid` message.
+std::vector<std::uint8_t> ReadPictureBytes(const std::string& path, std::int64_t limit, BeyondLimit beyond,
+                                           const char* notValid);
 
 // The bytes of a standard uncompressed 24-bit BMP file of the picture (bottom-up rows,
 // each padded to a multiple of 4 bytes, 40-byte header).

@@ -134,22 +134,11 @@ DdsImage DecodeDds(const std::uint8_t* data, std::size_t size) {
 }
 
 DdsImage ReadDdsFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  {
-    platform::File file;
-    try {
-      file.Open(path, platform::OpenMode::kRead);
-    } catch (const platform::InOutError&) {
-      throw platform::PictureError("Cannot open file " + path);
-    }
-    // Nothing the reader accepts needs more than its header and the levels of its
-    // largest picture in 32-bit pixels (less than 4/3 of the first level): bytes after
-    // that are never read.
-    constexpr std::int64_t kMaxDdsBytes = static_cast<std::int64_t>(kDdsHeaderBytes) + kMaxBmpPixels * 4 / 3 * 4 + 64;
-    bytes.resize(static_cast<std::size_t>(std::min(file.Size(), kMaxDdsBytes)));
-    // The file may have shrunk since its size was taken: a short read is a damaged file.
-    if (file.ReadSome(bytes.data(), bytes.size()) != bytes.size()) Invalid();
-  }
+  // Nothing the reader accepts needs more than its header and the levels of its
+  // largest picture in 32-bit pixels (less than 4/3 of the first level): bytes after
+  // that are never read.
+  constexpr std::int64_t kMaxDdsBytes = static_cast<std::int64_t>(kDdsHeaderBytes) + kMaxBmpPixels * 4 / 3 * 4 + 64;
+  const std::vector<std::uint8_t> bytes = ReadPictureBytes(path, kMaxDdsBytes, BeyondLimit::kIgnore, kDdsNotValid);
   return DecodeDds(bytes.data(), bytes.size());
 }
 

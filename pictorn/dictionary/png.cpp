@@ -165,22 +165,9 @@ PictureRgba DecodePng(const std::uint8_t* data, std::size_t size) {
 }
 
 PictureRgba ReadPngFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  {
-    platform::File file;
-    try {
-      file.Open(path, platform::OpenMode::kRead);
-    } catch (const platform::InOutError&) {
-      throw platform::PictureError("Cannot open file " + path);
-    }
-    // A file larger than any picture the reader takes could come from is refused
-    // before it is read: even at the best compression zlib reaches about 1000 to 1.
-    const std::int64_t size = file.Size();
-    if (size > kMaxBmpPixels * 4) throw platform::PictureError(kPngNotValid);
-    bytes.resize(static_cast<std::size_t>(size));
-    // The file may have shrunk since its size was taken: a short read is a damaged file.
-    if (file.ReadSome(bytes.data(), bytes.size()) != bytes.size()) throw platform::PictureError(kPngNotValid);
-  }
+  // A file larger than any picture the reader takes could come from is refused
+  // before it is read: even at the best compression zlib reaches about 1000 to 1.
+  const std::vector<std::uint8_t> bytes = ReadPictureBytes(path, kMaxBmpPixels * 4, BeyondLimit::kRefuse, kPngNotValid);
   return DecodePng(bytes.data(), bytes.size());
 }
 

@@ -98,6 +98,18 @@ TransferResult ReadStoredBlock(platform::File& file, const TTexture& texture, st
   return TransferResult::kDone;
 }
 
+// The checks and the read every import starts with: the raster inside the file and the
+// dictionary's region (regionEnd, as CheckRasterInFile takes it), the record in front of
+// it as indexed (CheckRecord), and the stored block with its levels (ReadStoredBlock).
+TransferResult ReadBlockForImport(platform::File& file, const TTexture& texture, std::int64_t regionEnd,
+                                  std::vector<std::uint8_t>& block, std::vector<TStoredLevel>& levels) {
+  CheckRasterInFile(file, texture, regionEnd);
+  std::int64_t structEnd = 0;
+  if (const TransferResult record = CheckRecord(file, texture, structEnd); record != TransferResult::kDone)
+    return record;
+  return ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, regionEnd), block, levels);
+}
+
 // What an import into the kind needs before anything is read: a kind it encodes, and
 // for an alpha import a layout that holds alpha.
 TransferResult KindRefusal(const TTexture& texture, bool alpha) {
@@ -512,17 +524,12 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
   if (picture.Width != texture.Width || picture.Height != texture.Height ||
       (alphaPicture && (alphaPicture->Width != texture.Width || alphaPicture->Height != texture.Height)))
     throw platform::PictureError(kBitmapNotValid);  // callers scale first
-  CheckRasterInFile(file, texture, regionEnd);
-  std::int64_t structEnd = 0;
-  if (const TransferResult record = CheckRecord(file, texture, structEnd); record != TransferResult::kDone)
-    return record;
   // The whole block (palette, size fields, levels) is read once and, with the new
   // palette and pixels in place of the old, written back in one piece: a failing write
   // can never leave a new palette over old indices, or new levels beside old ones.
   std::vector<std::uint8_t> block;
   std::vector<TStoredLevel> levels;
-  if (const TransferResult stored =
-          ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, regionEnd), block, levels);
+  if (const TransferResult stored = ReadBlockForImport(file, texture, regionEnd, block, levels);
       stored != TransferResult::kDone)
     return stored;
 
@@ -551,14 +558,9 @@ TransferResult ImportPicture(platform::File& file, const TTexture& texture, Pict
 
 TransferResult ImportLevels(platform::File& file, const TTexture& texture,
                             const std::vector<std::vector<std::uint8_t>>& levels, const TPictureImport& how) {
-  CheckRasterInFile(file, texture, how.RegionEnd);
-  std::int64_t structEnd = 0;
-  if (const TransferResult record = CheckRecord(file, texture, structEnd); record != TransferResult::kDone)
-    return record;
   std::vector<std::uint8_t> block;
   std::vector<TStoredLevel> stored;
-  if (const TransferResult read =
-          ReadStoredBlock(file, texture, structEnd, RegionEndInFile(file, how.RegionEnd), block, stored);
+  if (const TransferResult read = ReadBlockForImport(file, texture, how.RegionEnd, block, stored);
       read != TransferResult::kDone)
     return read;
   if (levels.size() < stored.size()) return TransferResult::kInconsistentTexture;

@@ -1,7 +1,5 @@
 // Pictorn: views the textures of GTA3 texture dictionaries.
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
 
 #include "pictorn/ui/app_icon.h"
 #include "pictorn/ui/main_window.h"
@@ -9,19 +7,11 @@
 #include "platform/core/version.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf(
-          "usage: pictorn [FILE.txd | ARCHIVE.img]\n"
-          "Opens the texture dictionary, or the archive's dictionaries, when given.\n"
-          "--help shows this text, --version the version.\n");
-      return 0;
-    }
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("pictorn %s\n", platform::kProgramVersion);
-      return 0;
-    }
+  if (platform::AnswerInfoArguments(argc, argv, "pictorn",
+                                    "usage: pictorn [FILE.txd | ARCHIVE.img]\n"
+                                    "Opens the texture dictionary, or the archive's dictionaries, when given.\n"
+                                    "--help shows this text, --version the version.\n"))
+    return 0;
   QApplication app(argc, argv);
   app.setWindowIcon(pictorn::PictornIcon());
   int result = 0;

@@ -22,12 +22,6 @@
 namespace pictorn {
 namespace {
 
-QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption) {
-  QAction* action = menu->addAction(caption);
-  action->setObjectName(name);
-  return action;
-}
-
 const QString kAuthoringPictureFilter = "Pictures (*.bmp;*.png;*.dds)|*.bmp;*.png;*.dds";
 
 // Asks for the picture a texture is made from (BMP, PNG or DDS) and reads it; false when
@@ -99,13 +93,13 @@ QString CheckForm(const TDictionary& dictionary, const platform::TextureFormAnsw
 }  // namespace
 
 void TfmMain::BuildAuthoringMenu() {
-  miCommands->addSeparator()->setObjectName("miN4");
-  QAction* miNewDictionary = AddCommand(miCommands, "miNewDictionary", "Ne&w dictionary...");
-  QAction* miAddTexture = AddCommand(miCommands, "miAddTexture", "Add te&xture...");
-  QAction* miDeleteTexture = AddCommand(miCommands, "miDeleteTexture", "Delete textu&re");
-  QAction* miRenameTexture = AddCommand(miCommands, "miRenameTexture", "Rena&me texture...");
-  QAction* miImportResized = AddCommand(miCommands, "miImportResized", "Import re&sized...");
-  QAction* miProperties = AddCommand(miCommands, "miProperties", "&Properties...");
+  MakeSeparator(miCommands, "miN4");
+  QAction* miNewDictionary = MakeAction(miCommands, "miNewDictionary", "Ne&w dictionary...");
+  QAction* miAddTexture = MakeAction(miCommands, "miAddTexture", "Add te&xture...");
+  QAction* miDeleteTexture = MakeAction(miCommands, "miDeleteTexture", "Delete textu&re");
+  QAction* miRenameTexture = MakeAction(miCommands, "miRenameTexture", "Rena&me texture...");
+  QAction* miImportResized = MakeAction(miCommands, "miImportResized", "Import re&sized...");
+  QAction* miProperties = MakeAction(miCommands, "miProperties", "&Properties...");
   Handle(miNewDictionary, &TfmMain::miNewDictionaryClick);
   Handle(miAddTexture, &TfmMain::miAddTextureClick);
   Handle(miDeleteTexture, &TfmMain::miDeleteTextureClick);
@@ -193,10 +187,12 @@ void TfmMain::miDeleteTextureClick() {
       platform::MsgResult::kYes)
     return;
   // The selection goes to the texture after it, or the one before when it was the last.
-  const std::size_t next = static_cast<std::size_t>(index) + 1 < Dictionary.Textures.size()
-                               ? static_cast<std::size_t>(index) + 1
-                               : static_cast<std::size_t>(std::max(0, index - 1));
-  const std::string select = next != static_cast<std::size_t>(index) ? Dictionary.Textures[next].Name : std::string();
+  const auto at = static_cast<std::size_t>(index);
+  std::string select;
+  if (at + 1 < Dictionary.Textures.size())
+    select = Dictionary.Textures[at + 1].Name;
+  else if (at > 0)
+    select = Dictionary.Textures[at - 1].Name;
   Author([&](TDictionaryParts& parts) { return DeleteTexture(parts, FindTextureChunk(parts, name)); }, select);
 }
 

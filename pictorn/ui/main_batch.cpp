@@ -62,6 +62,11 @@ int TextureCount(const std::vector<Batch>& batches, const TextureChoice& chosen)
   return total;
 }
 
+// A texture a command left out, as a line of its summary.
+QString SkippedLine(const TSkipped& skipped) {
+  return platform::FromLocalPath(skipped.Name) + ": " + platform::FromLocalPath(skipped.Reason);
+}
+
 // The lines of a summary, at most a screenful, with a count of those left out.
 QString Lines(const QStringList& lines) {
   constexpr int kMost = 20;
@@ -78,6 +83,13 @@ TextureChoice TfmMain::FilterChoice() const {
   return [filter](const TTexture& texture) { return FilterShows(filter, platform::AnsiToQString(texture.Name)); };
 }
 
+std::optional<QString> TfmMain::ChooseBatchFolder(platform::FolderRequest& request, const char* kind) {
+  request.initialDir = RememberedFolder(kind);
+  const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
+  if (chosen) RememberFolder(kind, *chosen);
+  return chosen;
+}
+
 void TfmMain::ExportAll(PictureFormat Format) {
   if (lbDictionaries->count() == 0) return;
   if (!DictionaryUnchanged()) return;
@@ -92,10 +104,8 @@ void TfmMain::ExportAll(PictureFormat Format) {
     request.prompt = "Choose the folder for the pictures of the textures that the filter '" + filter + "' shows.";
   else if (shown)
     request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are exported.";
-  request.initialDir = RememberedFolder("LastExportAllDir");
-  const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
+  const std::optional<QString> chosen = ChooseBatchFolder(request, "LastExportAllDir");
   if (!chosen) return;
-  RememberFolder("LastExportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList skipped;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, skipped);
@@ -119,8 +129,7 @@ void TfmMain::ExportAll(PictureFormat Format) {
         b.dictionary, b.folder, Format, false, true,
         [&](int done, int) { return progress->Step(before + done, "Exporting " + b.title + "..."); }, shown);
     written += static_cast<int>(report.Written.size());
-    for (const TSkipped& s : report.Skipped)
-      skipped << platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
+    for (const TSkipped& s : report.Skipped) skipped << SkippedLine(s);
     before += ChosenCount(b.dictionary, shown);
     if ((cancelled = report.Cancelled)) break;
   }
@@ -146,10 +155,8 @@ void TfmMain::ImportAll() {
   const QString filter = edFilter->text().trimmed();
   const TextureChoice shown = FilterChoice();
   if (shown) request.prompt += "\nOnly the textures that the filter '" + filter + "' shows are imported.";
-  request.initialDir = RememberedFolder("LastImportAllDir");
-  const std::optional<QString> chosen = platform::dialogs().BrowseForFolder(this, request);
+  const std::optional<QString> chosen = ChooseBatchFolder(request, "LastImportAllDir");
   if (!chosen) return;
-  RememberFolder("LastImportAllDir", *chosen);
   const std::string folder = platform::LocalPath(*chosen);
   QStringList imported, lines;
   std::vector<Batch> batches = Batches(Dictionary, DictionaryPlace, ArcInfo, folder, lines);
@@ -168,8 +175,7 @@ void TfmMain::ImportAll() {
         [&](int done, int) { return progress->Step(before + done, "Importing " + b.title + "..."); }, shown);
     const QString prefix = batches.size() > 1 ? b.title + ": " : QString();
     for (const std::string& name : report.Imported) imported << prefix + platform::AnsiToQString(name);
-    for (const TSkipped& s : report.Skipped)
-      lines << prefix + platform::FromLocalPath(s.Name) + ": " + platform::FromLocalPath(s.Reason);
+    for (const TSkipped& s : report.Skipped) lines << prefix + SkippedLine(s);
     for (const std::string& notice : report.Notices) lines << prefix + platform::FromLocalPath(notice);
     before += ChosenCount(b.dictionary, shown);
     if (report.Cancelled) stopped = "Cancelled.";

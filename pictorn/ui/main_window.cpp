@@ -102,6 +102,13 @@ QListWidget* MakeList(const QString& name, QWidget* parent) {
   return list;
 }
 
+// The rule of both menus: Draw, Export, Import and Info need a selected texture.
+void EnableTextureCommands(bool selected, std::initializer_list<QAction*> commands) {
+  for (QAction* command : commands) command->setEnabled(selected);
+}
+
+}  // namespace
+
 QAction* MakeAction(QMenu* menu, const QString& name, const QString& caption) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(name);
@@ -120,13 +127,6 @@ QAction* MakeSeparator(QMenu* menu, const QString& name) {
   action->setObjectName(name);
   return action;
 }
-
-// The rule of both menus: Draw, Export, Import and Info need a selected texture.
-void EnableTextureCommands(bool selected, std::initializer_list<QAction*> commands) {
-  for (QAction* command : commands) command->setEnabled(selected);
-}
-
-}  // namespace
 
 TfmMain::TfmMain(const QStringList& arguments) : arguments_(arguments) {
   BuildDesign();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QListWidget>
@@ -38,9 +39,19 @@ class QLineEdit;
 class QMenu;
 class QPainter;
 
+namespace platform {
+struct FolderRequest;
+}
+
 namespace pictorn {
 
 class TImage;
+
+// The menus' items, each named (the name is the item's object name): a command, a
+// sub-menu and a separator (main_window.cpp).
+QAction* MakeAction(QMenu* menu, const QString& name, const QString& caption);
+QMenu* MakeMenu(QWidget* parent, const QString& name, const QString& caption);
+QAction* MakeSeparator(QMenu* menu, const QString& name);
 
 // The settings record (the settings step of start-up loads it, the options dialog
 // changes it): what the auto-view panel draws (0 the texture, 1 its alpha channel, 2 the
@@ -109,6 +120,10 @@ class TfmMain : public QMainWindow {
   // (main_batch.cpp): to picture files in a folder the user chooses, and back.
   void ExportAll(PictureFormat Format);
   void ImportAll();
+  // The folder both of them ask for, starting in the one the last command of the kind
+  // chose ("LastExportAllDir", "LastImportAllDir"), which is then remembered; nothing
+  // when the user cancels.
+  std::optional<QString> ChooseBatchFolder(platform::FolderRequest& request, const char* kind);
   // Settings (main_settings.cpp): the settings step FormCreate runs, and MakeAssoc.
   void SettingsStep();
   void MakeAssoc();

@@ -220,4 +220,30 @@ bool RecoverAdd(const ArchivePaths& paths, std::vector<std::string>& kept) {
   return true;
 }
 
+AppendedData::AppendedData(const ArchivePaths& paths, File& img, std::int64_t keptFrom)
+    : paths_(paths), img_(img), oldLength_(img.Size()) {
+  BeginAddJournal(paths, img, keptFrom);
+}
+
+AppendedData::AppendedData(const ArchivePaths& paths, File& img, std::int64_t keptFrom, std::uint64_t movedDirectory)
+    : paths_(paths), img_(img), oldLength_(img.Size()) {
+  BeginMoveJournal(paths, img, keptFrom, movedDirectory);
+}
+
+AppendedData::~AppendedData() {
+  if (done_) return;
+  try {
+    img_.Truncate(oldLength_);
+    img_.Flush();
+    DropAddJournal(paths_);
+  } catch (...) {
+    // The journal stays: the next recovery cuts what was appended.
+  }
+}
+
+void AppendedData::Commit() {
+  done_ = true;
+  DropAddJournal(paths_);
+}
+
 }  // namespace platform

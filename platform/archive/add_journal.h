@@ -37,6 +37,36 @@ void BeginMoveJournal(const ArchivePaths& paths, File& img, std::int64_t keptFro
 // to cut.
 void DropAddJournal(const ArchivePaths& paths);
 
+// What an add or a move appends to the IMG, covered by its journal from before the first
+// byte: unless it commits (its directory is durable), the IMG is cut back to its length
+// before and the journal goes, on every way out. Where even the cut fails, the journal
+// stays and the next recovery cuts.
+class AppendedData {
+ public:
+  // An add's (BeginAddJournal).
+  AppendedData(const ArchivePaths& paths, File& img, std::int64_t keptFrom = 0);
+  // A move's (BeginMoveJournal).
+  AppendedData(const ArchivePaths& paths, File& img, std::int64_t keptFrom, std::uint64_t movedDirectory);
+  ~AppendedData();
+  AppendedData(const AppendedData&) = delete;
+  AppendedData& operator=(const AppendedData&) = delete;
+
+  // The IMG's length before anything was appended.
+  std::int64_t OldLength() const { return oldLength_; }
+  // The directory is durable: the data is the archive's now, and the journal goes.
+  void Commit();
+  // The directory may hold the new records although the change failed, or an undo of it
+  // is bound to the IMG as it is: nothing may be cut now. The journal stays for the next
+  // recovery.
+  void KeepForRecovery() { done_ = true; }
+
+ private:
+  const ArchivePaths& paths_;
+  File& img_;
+  const std::int64_t oldLength_;
+  bool done_ = false;
+};
+
 // Undoes an add that stopped before its records reached the DIR (or the header): while
 // the DIR (or the header) holds
 // its bytes from before the add and the IMG its bytes before its old length, the data
