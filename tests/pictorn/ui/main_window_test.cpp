@@ -27,6 +27,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -49,12 +50,7 @@ class MainWindowTest : public ::testing::Test {
     TfmViewer::DestroyAll();
   }
 
-  TfmMain& Start(QStringList args = {"pictorn"}) {
-    window_ = std::make_unique<TfmMain>(args);
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    return *window_;
-  }
+  TfmMain& Start(QStringList args = {"pictorn"}) { return test::ShowMainWindow(window_, args); }
 
   // File > Open with the scripted dialog answering path.
   void OpenThroughMenu(const QString& path) {
@@ -63,10 +59,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Runs a menu's enabling rule the way the user does: by opening it.
-  void OpenAndClose(QMenu* menu) {
-    menu->popup(window_->mapToGlobal(QPoint(20, 20)));
-    menu->hide();
-  }
+  void OpenAndClose(QMenu* menu) { test::OpenAndCloseMenu(*window_, menu); }
 
   void ClickRow(QListWidget* list, int row) {
     const QRect rect = list->visualItemRect(list->item(row));
@@ -86,13 +79,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // The hint of the selected texture: its description, then the details of its layout.
-  QString Hint(const QString& description) const {
-    const int index = window_->SelectedTexture();
-    if (index < 0) return description;
-    return description + "\n" +
-           QString::fromStdString(
-               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
-  }
+  QString Hint(const QString& description) const { return test::SelectedTextureHint(*window_, description); }
 
   ScriptedDialogs dialogs_;
   test::TempDir dir_;

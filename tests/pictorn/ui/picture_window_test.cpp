@@ -24,6 +24,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/pictorn/archive_kinds.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -60,20 +61,12 @@ class PictureWindowTest : public testing::Test {
   }
 
   TfmMain& Start() {
-    window_ = std::make_unique<TfmMain>(QStringList{"pictorn"});
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    pictorn::test::ShowMainWindow(window_, {"pictorn"});
     dialogs_.clear();
     return *window_;
   }
   // The hint of the selected texture: its description, then the details of its layout.
-  QString Hint(const QString& description) const {
-    const int index = window_->SelectedTexture();
-    if (index < 0) return description;
-    return description + "\n" +
-           QString::fromStdString(
-               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
-  }
+  QString Hint(const QString& description) const { return pictorn::test::SelectedTextureHint(*window_, description); }
   void Open(const std::string& path) {
     dialogs_.AnswerOpen(QString::fromStdString(path));
     window_->miOpen->trigger();
