@@ -65,6 +65,14 @@ class FaultLayer {
   bool crashed_ = false;
 };
 
+// The writes a command makes, counted as kDiskFull counts them (from a write it never
+// reaches, so that none fails).
+inline int CountWrites(const std::function<void()>& run) {
+  FaultLayer counter(FaultMode::kDiskFull, 1 << 30);
+  run();
+  return counter.counted();
+}
+
 // The fault mode as a trace names it.
 inline const char* FaultModeName(FaultMode mode) {
   switch (mode) {

@@ -121,9 +121,7 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
     {
       TempFolder folder;
       const std::string file = build(folder);
-      FaultLayer counter(Mode::kDiskFull, 1 << 30);
-      run(file);
-      writes = counter.counted();
+      writes = test_support::CountWrites([&] { run(file); });
     }
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;

@@ -339,9 +339,7 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
     {
       TempFolder folder;
       const std::string file = build(folder);
-      FaultLayer counter(Mode::kDiskFull, 1 << 30);
-      run(file, folder);
-      writes = counter.counted();
+      writes = test_support::CountWrites([&] { run(file, folder); });
     }
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;
