@@ -1,9 +1,10 @@
 // What the window tests do with Pictorn's main window: show it, run a menu's enabling
-// rule, read the hint of the selected texture.
+// rule, read a list's rows and the hint of the selected texture.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QMenu>
 #include <QPoint>
 #include <QString>
@@ -30,6 +31,13 @@ inline TfmMain& ShowMainWindow(std::unique_ptr<TfmMain>& window, const QStringLi
 inline void OpenAndCloseMenu(const TfmMain& window, QMenu* menu) {
   menu->popup(window.mapToGlobal(QPoint(20, 20)));
   menu->hide();
+}
+
+// The texts of a list's rows, from the top.
+inline QStringList Rows(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
 }
 
 // The hint of the selected texture: its description, then the details of its layout.

@@ -35,6 +35,7 @@ namespace {
 
 using platform::MsgType;
 using platform::ScriptedDialogs;
+using test::Rows;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -64,12 +65,6 @@ class MainWindowTest : public ::testing::Test {
   void ClickRow(QListWidget* list, int row) {
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-  }
-
-  QStringList Rows(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
   }
 
   Picture24 Decoded(std::size_t index, bool alpha) {
@@ -152,7 +147,9 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   EXPECT_EQ(w.miOpen->shortcut(), QKeySequence(QKeySequence::Open));
   for (QMenu* menu : w.findChildren<QMenu*>())
     for (const QAction* a : menu->actions())
-      if (a != w.miOpen) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+      if (a != w.miOpen) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+      }
 }
 
 // Everything by keyboard: Alt+letter and F10 open the menus (running their rules),

@@ -34,6 +34,7 @@ namespace {
 using pictorn::Picture24;
 using pictorn::TfmMain;
 using pictorn::TxdBuilder;
+using pictorn::test::Rows;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
@@ -108,11 +109,6 @@ class PictureWindowTest : public testing::Test {
     return (HeaderSectors(kind, 5) + sector) * 2048;
   }
   void Select(int row) { window_->lbTextures->setCurrentRow(row); }
-  QStringList Rows(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-  }
   Picture24 Decoded(int index, bool alpha) {
     Picture24 p;
     pictorn::DecodeTexture(window_->Dictionary.FileName,

@@ -390,8 +390,9 @@ TEST_F(WindowHabitsTest, TheHintNamesLayoutAlphaLevelsFilterAndMask) {
     const QString name = w.lbTextures->item(row)->text();
     w.lbTextures->setCurrentRow(row);
     const QString hint = w.lbTextures->toolTip();
-    if (name == "masked")
+    if (name == "masked") {
       EXPECT_TRUE(hint.endsWith("\nFilter: linear mip linear\nMask: maskedA")) << hint.toStdString();
+    }
     const auto it = expected.find(name);
     if (it == expected.end()) continue;
     ++seen;
