@@ -1,5 +1,5 @@
 // What the window tests do with Pictorn's main window: show it, run a menu's enabling
-// rule, read a list's rows and the hint of the selected texture.
+// rule, read a list's rows, a texture's pixels and the hint of the selected texture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 
@@ -38,6 +39,14 @@ inline QStringList Rows(const QListWidget* list) {
   QStringList out;
   for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
   return out;
+}
+
+// Texture index of the open dictionary, decoded as the viewer draws it (its alpha
+// channel when alpha).
+inline Picture24 DecodedTexture(const TfmMain& window, std::size_t index, bool alpha) {
+  Picture24 p;
+  DecodeTexture(window.Dictionary.FileName, window.Dictionary.Textures.at(index), alpha, p);
+  return p;
 }
 
 // The hint of the selected texture: its description, then the details of its layout.

@@ -67,11 +67,7 @@ class MainWindowTest : public ::testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
 
-  Picture24 Decoded(std::size_t index, bool alpha) {
-    Picture24 p;
-    DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(index), alpha, p);
-    return p;
-  }
+  Picture24 Decoded(std::size_t index, bool alpha) { return test::DecodedTexture(*window_, index, alpha); }
 
   // The hint of the selected texture: its description, then the details of its layout.
   QString Hint(const QString& description) const { return test::SelectedTextureHint(*window_, description); }

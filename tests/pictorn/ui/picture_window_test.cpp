@@ -110,10 +110,7 @@ class PictureWindowTest : public testing::Test {
   }
   void Select(int row) { window_->lbTextures->setCurrentRow(row); }
   Picture24 Decoded(int index, bool alpha) {
-    Picture24 p;
-    pictorn::DecodeTexture(window_->Dictionary.FileName,
-                           window_->Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
-    return p;
+    return pictorn::test::DecodedTexture(*window_, static_cast<std::size_t>(index), alpha);
   }
   std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
 
