@@ -65,6 +65,48 @@ class FaultLayer {
   bool crashed_ = false;
 };
 
+// The writes a command makes, counted as kDiskFull counts them (from a write it never
+// reaches, so that none fails).
+inline int CountWrites(const std::function<void()>& run) {
+  FaultLayer counter(FaultMode::kDiskFull, 1 << 30);
+  run();
+  return counter.counted();
+}
+
+// The fault mode as a trace names it.
+inline const char* FaultModeName(FaultMode mode) {
+  switch (mode) {
+    case FaultMode::kCount: return "count";
+    case FaultMode::kFail: return "fail";
+    case FaultMode::kCrash: return "crash";
+    case FaultMode::kDiskFull: return "disk full";
+  }
+  return "?";
+}
+
+// What a command did under one fault: whether it failed (it said so, raised an error or
+// was stopped) and whether the fault was reached at all.
+struct FaultOutcome {
+  bool failed = false;
+  bool hit = false;
+};
+
+// Runs the command (true for success) with the fault at its target-th operation; the
+// hook is gone again on return.
+inline FaultOutcome RunUnderFault(FaultMode mode, int target, const std::function<bool()>& run) {
+  FaultOutcome outcome;
+  FaultLayer fault(mode, target);
+  try {
+    outcome.failed = !run();
+  } catch (const platform::AppError&) {
+    outcome.failed = true;
+  } catch (const Crash&) {
+    outcome.failed = true;
+  }
+  outcome.hit = fault.hit();
+  return outcome;
+}
+
 // Stops the process at the first file operation that `when` picks.
 class StopAt {
  public:

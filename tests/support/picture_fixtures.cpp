@@ -3,8 +3,10 @@
 #include <random>
 #include <set>
 
+#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/raster_layout.h"
 #include "pictorn/dictionary/txd_builder.h"
+#include "pictorn/dictionary/txd_reader.h"
 
 namespace picture_test {
 namespace {
@@ -14,6 +16,23 @@ void Put32(Bytes& out, std::uint32_t v) {
 }
 
 }  // namespace
+
+pictorn::TDictionary OpenDictionary(const std::string& path) {
+  pictorn::TDictionary d;
+  pictorn::SetDictionaryFile(d, path);
+  pictorn::ReadDictionary(d);
+  return d;
+}
+
+pictorn::Picture24 DecodedAt(const std::string& file, std::int64_t base, int index, bool alpha) {
+  pictorn::TDictionary d;
+  d.FileName = file;
+  d.BaseOffset = base;
+  pictorn::ReadDictionary(d);
+  pictorn::Picture24 p;
+  pictorn::DecodeTexture(file, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
+  return p;
+}
 
 Bytes ReadAll(const std::string& path) {
   const std::string bytes = test_support::ReadFileBytes(path);

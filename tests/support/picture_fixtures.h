@@ -48,6 +48,12 @@ struct BuiltDictionary {
 };
 BuiltDictionary BuildDictionary(const std::vector<TextureSpec>& textures, std::int64_t base = 0);
 
+// The dictionary file at path, indexed as the window opens a file of its own.
+pictorn::TDictionary OpenDictionary(const std::string& path);
+// Texture index of the dictionary that starts at byte base of file, decoded as the viewer
+// draws it (its alpha channel when alpha).
+pictorn::Picture24 DecodedAt(const std::string& file, std::int64_t base, int index, bool alpha);
+
 // A 24-bit picture from a list of R, G, B triples, rows from the top.
 pictorn::Picture24 MakePicture(int width, int height, const std::vector<std::uint32_t>& rgb);
 inline std::uint32_t Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

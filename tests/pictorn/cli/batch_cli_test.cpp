@@ -6,9 +6,7 @@
 #include <sstream>
 
 #include "pictorn/cli/cli.h"
-#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/png.h"
-#include "pictorn/dictionary/txd_reader.h"
 #include "platform/core/file.h"
 #include "tests/pictorn/archive_kinds.h"
 #include "tests/pictorn/cli/cli_run.h"
@@ -47,15 +45,7 @@ class BatchCliTest : public testing::Test {
     record(3, 2, "Second.TXD");
     dir_.Write("gta3.dir", dir);
   }
-  Picture24 Decoded(std::int64_t base, int index, bool alpha) {
-    pictorn::TDictionary d;
-    d.FileName = img_;
-    d.BaseOffset = base;
-    pictorn::ReadDictionary(d);
-    Picture24 p;
-    pictorn::DecodeTexture(img_, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
-    return p;
-  }
+  Picture24 Decoded(std::int64_t base, int index, bool alpha) { return DecodedAt(img_, base, index, alpha); }
 
   fx::TempDir dir_;
   std::string img_;

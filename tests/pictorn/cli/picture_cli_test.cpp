@@ -5,7 +5,6 @@
 
 #include "pictorn/cli/cli.h"
 #include "pictorn/dictionary/bmp.h"
-#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/import_guard.h"
 #include "pictorn/dictionary/scale.h"
 #include "pictorn/dictionary/texture_io.h"
@@ -51,15 +50,6 @@ class PictureCliTest : public testing::Test {
   // The byte position of a data sector of either archive.
   static std::int64_t DataAt(TArchiveKind kind, std::int64_t sector) {
     return (HeaderSectors(kind, 3) + sector) * 2048;
-  }
-  Picture24 Decoded(const std::string& file, std::int64_t base, int index, bool alpha) {
-    pictorn::TDictionary d;
-    d.FileName = file;
-    d.BaseOffset = base;
-    pictorn::ReadDictionary(d);
-    Picture24 p;
-    pictorn::DecodeTexture(file, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
-    return p;
   }
 
   pictorn::test::TempDir dir_;
@@ -151,7 +141,7 @@ TEST_F(PictureCliTest, ExportByNameOrIndexWritesTheDecodedPicture) {
     std::filesystem::remove(out);
     CliRun r = Cli(c.args);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(txd_, 0, c.index, c.alpha))) << c.args[2];
+    EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(DecodedAt(txd_, 0, c.index, c.alpha))) << c.args[2];
   }
 }
 
@@ -164,7 +154,7 @@ TEST_F(PictureCliTest, ExportReplacesAFileOnlyWithForce) {
   EXPECT_EQ(ReadAll(out), Bytes{1});
   r = Cli({"export", txd_, "road", out, "--force"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(Decoded(txd_, 0, 0, false)));
+  EXPECT_EQ(ReadAll(out), pictorn::EncodeBmp24(DecodedAt(txd_, 0, 0, false)));
 }
 
 TEST_F(PictureCliTest, RefusalsAndUnknownNamesExitWithOneAndWriteNothing) {
@@ -202,13 +192,13 @@ TEST_F(PictureCliTest, ImportAnnouncesTheScalingAndGoesOn) {
   CliRun r = Cli({"import", txd_, "Wall", dir_.File("in.bmp")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, std::string(pictorn::kSizeMismatchText) + "\n");
-  EXPECT_EQ(Decoded(txd_, 0, 2, false), pictorn::ScalePicture(picture, 6, 3));
+  EXPECT_EQ(DecodedAt(txd_, 0, 2, false), pictorn::ScalePicture(picture, 6, 3));
   // The alpha import takes the grey levels of a picture of the texture's size.
   pictorn::WriteBmpFile(dir_.File("grey.bmp"), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(30, 60, 90))));
   r = Cli({"import", "--alpha", txd_, "#2", dir_.File("grey.bmp")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.err.empty());
-  EXPECT_EQ(Decoded(txd_, 0, 2, true), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(60, 60, 60))));
+  EXPECT_EQ(DecodedAt(txd_, 0, 2, true), MakePicture(6, 3, std::vector<std::uint32_t>(18, Rgb(60, 60, 60))));
   EXPECT_TRUE(r.out.empty());
   // Into a 16-bit texture: the rounding is said on stdout.
   pictorn::WriteBmpFile(dir_.File("grass.bmp"), NoisePicture(4, 4, 3));
@@ -226,7 +216,7 @@ TEST_F(PictureCliTest, EntryChoosesTheDictionaryInsideAnArchive) {
     pictorn::WriteBmpFile(dir_.File("two.bmp"), picture);
     CliRun r = Cli({"import", img, "two", dir_.File("two.bmp"), "--entry", "second.txd"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Decoded(img, DataAt(kind, 3), 0, false), picture);
+    EXPECT_EQ(DecodedAt(img, DataAt(kind, 3), 0, false), picture);
     // Only the raster's pixels changed: a San Andreas archive's header is as it was.
     const Bytes after = ReadAll(img);
     ASSERT_EQ(after.size(), before.size());
@@ -244,7 +234,7 @@ TEST_F(PictureCliTest, EntryChoosesTheDictionaryInsideAnArchive) {
     std::filesystem::remove(dir_.File("one.bmp"));
     r = Cli({"export", img, "one", dir_.File("one.bmp")});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadAll(dir_.File("one.bmp")), pictorn::EncodeBmp24(Decoded(img, DataAt(kind, 1), 0, false)));
+    EXPECT_EQ(ReadAll(dir_.File("one.bmp")), pictorn::EncodeBmp24(DecodedAt(img, DataAt(kind, 1), 0, false)));
   }
 }
 

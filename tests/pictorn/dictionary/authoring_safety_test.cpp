@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Mode = test_support::FaultMode;
-using test_support::Crash;
 using test_support::FaultLayer;
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -122,31 +121,15 @@ TEST(AuthoringSafety, FaultSweepLeavesTheDictionaryAllOldOrAllNew) {
     {
       TempFolder folder;
       const std::string file = build(folder);
-      FaultLayer counter(Mode::kDiskFull, 1 << 30);
-      run(file);
-      writes = counter.counted();
+      writes = test_support::CountWrites([&] { run(file); });
     }
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;
       for (int n = 1; n <= last; ++n) {
-        SCOPED_TRACE((mode == Mode::kFail    ? "fail"
-                      : mode == Mode::kCrash ? "crash"
-                                             : "disk full") +
-                     std::string(" at operation ") + std::to_string(n));
+        SCOPED_TRACE(test_support::FaultModeName(mode) + std::string(" at operation ") + std::to_string(n));
         TempFolder folder;
         const std::string file = build(folder);
-        bool failed = false, hit = false;
-        {
-          FaultLayer fault(mode, n);
-          try {
-            failed = !run(file);
-          } catch (const platform::AppError&) {
-            failed = true;
-          } catch (const Crash&) {
-            failed = true;
-          }
-          hit = fault.hit();
-        }
+        const auto [failed, hit] = test_support::RunUnderFault(mode, n, [&] { return static_cast<bool>(run(file)); });
         EXPECT_EQ(hit, n < last);
         // A failure that could not even put the old record back leaves the copy and its
         // journal for the recovery.

@@ -74,10 +74,7 @@ class ExportAllTest : public testing::Test {
   void TearDown() override { platform::SetFileFaultHook(nullptr); }
   TDictionary Open(const TxdBuilder& txd) {
     WriteAll(path_, txd.Build());
-    TDictionary d;
-    pictorn::SetDictionaryFile(d, path_);
-    pictorn::ReadDictionary(d);
-    return d;
+    return OpenDictionary(path_);
   }
   pictorn::Picture24 Decoded(const TDictionary& d, std::size_t i, bool alpha) {
     pictorn::Picture24 p;

@@ -277,7 +277,6 @@ TEST_F(ImportSafety, TheEntrysLengthInTheDirectoryBoundsTheImport) {
 // ---- the fault sweep ----
 
 using Mode = test_support::FaultMode;
-using test_support::Crash;
 using test_support::FaultLayer;
 
 TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
@@ -340,31 +339,16 @@ TEST_F(ImportSafety, FaultSweepLeavesTheTextureAllOldOrAllNew) {
     {
       TempFolder folder;
       const std::string file = build(folder);
-      FaultLayer counter(Mode::kDiskFull, 1 << 30);
-      run(file, folder);
-      writes = counter.counted();
+      writes = test_support::CountWrites([&] { run(file, folder); });
     }
     for (Mode mode : {Mode::kFail, Mode::kCrash, Mode::kDiskFull}) {
       const int last = mode == Mode::kDiskFull ? writes + 1 : total + 1;
       for (int n = 1; n <= last; ++n) {
-        SCOPED_TRACE((mode == Mode::kFail    ? "fail"
-                      : mode == Mode::kCrash ? "crash"
-                                             : "disk full") +
-                     std::string(" at operation ") + std::to_string(n));
+        SCOPED_TRACE(test_support::FaultModeName(mode) + std::string(" at operation ") + std::to_string(n));
         TempFolder folder;
         const std::string file = build(folder);
-        bool failed = false, hit = false;
-        {
-          FaultLayer fault(mode, n);
-          try {
-            failed = run(file, folder) != TransferResult::kDone;
-          } catch (const platform::AppError&) {
-            failed = true;
-          } catch (const Crash&) {
-            failed = true;
-          }
-          hit = fault.hit();
-        }
+        const auto [failed, hit] =
+            test_support::RunUnderFault(mode, n, [&] { return run(file, folder) == TransferResult::kDone; });
         EXPECT_EQ(hit, n < last);
         // A failure the import survived has already put the old bytes back.
         if (mode != Mode::kCrash) {

@@ -35,10 +35,7 @@ class LayoutsIo : public testing::Test {
   // Writes the dictionary's bytes and indexes them as the window does.
   TDictionary Open(const Bytes& bytes) {
     WriteAll(path_, bytes);
-    TDictionary d;
-    pictorn::SetDictionaryFile(d, path_);
-    pictorn::ReadDictionary(d);
-    return d;
+    return OpenDictionary(path_);
   }
   TDictionary Open(const TxdBuilder& txd) { return Open(txd.Build()); }
   TransferResult Import(const pictorn::TTexture& texture, bool alpha) {

@@ -37,10 +37,7 @@ class PictureFiles : public testing::Test {
  protected:
   TDictionary Open(const TxdBuilder& txd) {
     WriteAll(path_, txd.Build());
-    TDictionary d;
-    pictorn::SetDictionaryFile(d, path_);
-    pictorn::ReadDictionary(d);
-    return d;
+    return OpenDictionary(path_);
   }
   const TTexture& Named(const TDictionary& d, const std::string& name) {
     for (const TTexture& t : d.Textures)

@@ -10,13 +10,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pictorn/dictionary/decode.h"
 #include "pictorn/dictionary/png.h"
-#include "pictorn/dictionary/txd_reader.h"
 #include "pictorn/ui/main_window.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/core/file.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -39,9 +38,7 @@ class BatchWindowTest : public testing::Test {
     pictorn::TfmViewer::DestroyAll();
   }
   TfmMain& Start() {
-    window_ = std::make_unique<TfmMain>(QStringList{"pictorn"});
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    fx::ShowMainWindow(window_, {"pictorn"});
     dialogs_.clear();
     return *window_;
   }
@@ -73,13 +70,7 @@ class BatchWindowTest : public testing::Test {
     return dir_.File("gta3.img");
   }
   Picture24 Decoded(std::int64_t base, int index, bool alpha) {
-    pictorn::TDictionary d;
-    d.FileName = dir_.File("gta3.img");
-    d.BaseOffset = base;
-    pictorn::ReadDictionary(d);
-    Picture24 p;
-    pictorn::DecodeTexture(d.FileName, d.Textures.at(static_cast<std::size_t>(index)), alpha, p);
-    return p;
+    return DecodedAt(dir_.File("gta3.img"), base, index, alpha);
   }
   const ScriptedDialogs::Shown* Last(Kind kind) const {
     for (auto it = dialogs_.shown().rbegin(); it != dialogs_.shown().rend(); ++it)
@@ -224,14 +215,7 @@ TEST_F(BatchWindowTest, ExportAllAndImportAllWorkOnTheTexturesTheFilterShows) {
            pictorn::EncodePng(MakePicture(4, 2, std::vector<std::uint32_t>(8, Rgb(255, 0, 0)))));
   WriteAll(pictures + "/wall.png",
            pictorn::EncodePng(MakePicture(2, 2, std::vector<std::uint32_t>(4, Rgb(255, 0, 0)))));
-  auto decoded = [&](int index) {
-    pictorn::TDictionary d;
-    d.FileName = lone;
-    pictorn::ReadDictionary(d);
-    Picture24 p;
-    pictorn::DecodeTexture(d.FileName, d.Textures.at(static_cast<std::size_t>(index)), false, p);
-    return p;
-  };
+  auto decoded = [&](int index) { return DecodedAt(lone, 0, index, false); };
   std::vector<Picture24> before;
   for (int i = 0; i < 4; ++i) before.push_back(decoded(i));
   const Picture24 red = MakePicture(4, 4, std::vector<std::uint32_t>(16, Rgb(255, 0, 0)));

@@ -27,6 +27,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -34,6 +35,7 @@ namespace {
 
 using platform::MsgType;
 using platform::ScriptedDialogs;
+using test::Rows;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -49,12 +51,7 @@ class MainWindowTest : public ::testing::Test {
     TfmViewer::DestroyAll();
   }
 
-  TfmMain& Start(QStringList args = {"pictorn"}) {
-    window_ = std::make_unique<TfmMain>(args);
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    return *window_;
-  }
+  TfmMain& Start(QStringList args = {"pictorn"}) { return test::ShowMainWindow(window_, args); }
 
   // File > Open with the scripted dialog answering path.
   void OpenThroughMenu(const QString& path) {
@@ -63,36 +60,17 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Runs a menu's enabling rule the way the user does: by opening it.
-  void OpenAndClose(QMenu* menu) {
-    menu->popup(window_->mapToGlobal(QPoint(20, 20)));
-    menu->hide();
-  }
+  void OpenAndClose(QMenu* menu) { test::OpenAndCloseMenu(*window_, menu); }
 
   void ClickRow(QListWidget* list, int row) {
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
 
-  QStringList Rows(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-  }
-
-  Picture24 Decoded(std::size_t index, bool alpha) {
-    Picture24 p;
-    DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(index), alpha, p);
-    return p;
-  }
+  Picture24 Decoded(std::size_t index, bool alpha) { return test::DecodedTexture(*window_, index, alpha); }
 
   // The hint of the selected texture: its description, then the details of its layout.
-  QString Hint(const QString& description) const {
-    const int index = window_->SelectedTexture();
-    if (index < 0) return description;
-    return description + "\n" +
-           QString::fromStdString(
-               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
-  }
+  QString Hint(const QString& description) const { return test::SelectedTextureHint(*window_, description); }
 
   ScriptedDialogs dialogs_;
   test::TempDir dir_;
@@ -165,7 +143,9 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
   EXPECT_EQ(w.miOpen->shortcut(), QKeySequence(QKeySequence::Open));
   for (QMenu* menu : w.findChildren<QMenu*>())
     for (const QAction* a : menu->actions())
-      if (a != w.miOpen) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+      if (a != w.miOpen) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+      }
 }
 
 // Everything by keyboard: Alt+letter and F10 open the menus (running their rules),

@@ -24,6 +24,7 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/scripted_dialogs.h"
 #include "tests/pictorn/archive_kinds.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/txd_fixture.h"
 
@@ -33,6 +34,7 @@ namespace {
 using pictorn::Picture24;
 using pictorn::TfmMain;
 using pictorn::TxdBuilder;
+using pictorn::test::Rows;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
@@ -60,20 +62,12 @@ class PictureWindowTest : public testing::Test {
   }
 
   TfmMain& Start() {
-    window_ = std::make_unique<TfmMain>(QStringList{"pictorn"});
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    pictorn::test::ShowMainWindow(window_, {"pictorn"});
     dialogs_.clear();
     return *window_;
   }
   // The hint of the selected texture: its description, then the details of its layout.
-  QString Hint(const QString& description) const {
-    const int index = window_->SelectedTexture();
-    if (index < 0) return description;
-    return description + "\n" +
-           QString::fromStdString(
-               pictorn::TextureDetails(window_->Dictionary.Textures[static_cast<std::size_t>(index)]));
-  }
+  QString Hint(const QString& description) const { return pictorn::test::SelectedTextureHint(*window_, description); }
   void Open(const std::string& path) {
     dialogs_.AnswerOpen(QString::fromStdString(path));
     window_->miOpen->trigger();
@@ -115,16 +109,8 @@ class PictureWindowTest : public testing::Test {
     return (HeaderSectors(kind, 5) + sector) * 2048;
   }
   void Select(int row) { window_->lbTextures->setCurrentRow(row); }
-  QStringList Rows(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-  }
   Picture24 Decoded(int index, bool alpha) {
-    Picture24 p;
-    pictorn::DecodeTexture(window_->Dictionary.FileName,
-                           window_->Dictionary.Textures.at(static_cast<std::size_t>(index)), alpha, p);
-    return p;
+    return pictorn::test::DecodedTexture(*window_, static_cast<std::size_t>(index), alpha);
   }
   std::vector<platform::MessageRequest> Messages() const { return dialogs_.messages(); }
 

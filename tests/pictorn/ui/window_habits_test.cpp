@@ -23,6 +23,7 @@
 #include "pictorn/ui/viewer.h"
 #include "platform/core/registry.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -43,9 +44,7 @@ class WindowHabitsTest : public ::testing::Test {
   }
 
   TfmMain& Start(QStringList args = {"pictorn"}) {
-    window_ = std::make_unique<TfmMain>(args);
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    test::ShowMainWindow(window_, args);
     window_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     return *window_;
@@ -54,10 +53,7 @@ class WindowHabitsTest : public ::testing::Test {
     dialogs_.AnswerOpen(QString::fromStdString(path));
     window_->miOpen->trigger();
   }
-  void OpenAndClose(QMenu* menu) {
-    menu->popup(window_->mapToGlobal(QPoint(20, 20)));
-    menu->hide();
-  }
+  void OpenAndClose(QMenu* menu) { test::OpenAndCloseMenu(*window_, menu); }
 
   ScriptedDialogs dialogs_;
   test::TempDir dir_;
@@ -394,8 +390,9 @@ TEST_F(WindowHabitsTest, TheHintNamesLayoutAlphaLevelsFilterAndMask) {
     const QString name = w.lbTextures->item(row)->text();
     w.lbTextures->setCurrentRow(row);
     const QString hint = w.lbTextures->toolTip();
-    if (name == "masked")
+    if (name == "masked") {
       EXPECT_TRUE(hint.endsWith("\nFilter: linear mip linear\nMask: maskedA")) << hint.toStdString();
+    }
     const auto it = expected.find(name);
     if (it == expected.end()) continue;
     ++seen;
