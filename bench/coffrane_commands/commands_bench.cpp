@@ -40,6 +40,7 @@ using bench_support::OpenedAt;
 using bench_support::Quote;
 using bench_support::Run;
 using bench_support::Seconds;
+using bench_support::SideBySide;
 using bench_support::TempFolder;
 using bench_support::WriteDir;
 using bench_support::WriteFilled;
@@ -95,11 +96,8 @@ World& world() {
 struct Figures {
   double ours = 0, cp = 0, second = 0;
   void Report(benchmark::State& state, std::int64_t bytes, const char* secondMs, const char* secondRatio) {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1000;
-    state.counters["cp_ms"] = cp / n * 1000;
-    state.counters["ratio"] = ours / cp;
-    state.counters[secondMs] = second / n * 1000;
+    SideBySide(state, "ours", ours, "cp", cp);
+    state.counters[secondMs] = second / static_cast<double>(state.iterations()) * 1000;
     state.counters[secondRatio] = ours / second;
     state.SetBytesProcessed(bytes * state.iterations());
   }
@@ -261,10 +259,7 @@ void BM_ExtractGuard10k(benchmark::State& state) {
     before += Seconds(start);
     if (hits != 0) std::abort();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["before_ms"] = before / n * 1000;
-  state.counters["ratio"] = ours / before;
+  SideBySide(state, "ours", ours, "before", before);
   fs::remove_all(dir);
 }
 
@@ -379,10 +374,7 @@ void BM_List100kBothKinds(benchmark::State& state) {
       if (ver2) state.SetIterationTime(t);
     }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["gta3_ms"] = g / n * 1000;
-  state.counters["sa_ms"] = v / n * 1000;
-  state.counters["ratio"] = v / g;
+  SideBySide(state, "sa", v, "gta3", g);
   fs::remove_all(dir);
 }
 
@@ -456,10 +448,7 @@ void BM_AddVer2GrowingAgainstFitting(benchmark::State& state) {
       out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
     }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["growing_ms"] = grow / n * 1000;
-  state.counters["fitting_ms"] = fit / n * 1000;
-  state.counters["ratio"] = grow / fit;
+  SideBySide(state, "growing", grow, "fitting", fit);
   fs::remove_all(dir);
 }
 

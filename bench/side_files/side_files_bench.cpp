@@ -28,6 +28,8 @@ using bench_support::Clock;
 
 namespace {
 
+using bench_support::Quote;
+using bench_support::Run;
 using bench_support::Seconds;
 using bench_support::WriteDir;
 using bench_support::WriteFilled;
@@ -72,19 +74,12 @@ void BM_Replace64MiB(benchmark::State& state) {
   if (LoadArchive(img, a) != TOpenResult::kOpened) std::abort();
   double ours = 0, cp = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
     if (!ReplaceEntry(a, 1, source)) std::abort();
     ours += Seconds(start);
-    start = Clock::now();
-    const std::string command =
-        "cp '" + source + "' '" + (dir / "copy.bin").string() + "' && sync '" + (dir / "copy.bin").string() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    cp += Seconds(start);
+    cp += Run("cp " + Quote(source) + " " + Quote(dir / "copy.bin") + " && sync " + Quote(dir / "copy.bin"));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["cp_sync_ms"] = cp / n * 1000;
-  state.counters["ratio"] = ours / cp;
+  bench_support::SideBySide(state, "ours", ours, "cp_sync", cp);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Replace64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
