@@ -20,23 +20,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/support/archive_files.h"
 #include "bench/support/shell_timing.h"
 #include "coffrane/archive/extract.h"
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/rebuild.h"
-#include "platform/core/file.h"
-#include "platform/core/process.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
 using bench_support::Clock;
+using bench_support::OpenedAt;
 
 namespace {
 
@@ -46,8 +46,7 @@ using bench_support::Seconds;
 
 fs::path Root() {
   static const fs::path root = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path p = fs::path(tmp && *tmp ? tmp : "/tmp") / ("archive-copy-bench-" + std::to_string(platform::ProcessId()));
+    fs::path p = bench_support::TempFolder("archive-copy-bench-");
     fs::create_directories(p);
     return p;
   }();
@@ -65,54 +64,15 @@ const Archive& ArchiveOf(int mib) {
   static std::map<int, Archive> made;
   Archive& a = made[mib];
   if (!a.img.empty()) return a;
-  const std::int64_t totalSectors = std::int64_t{mib} * 1024 * 1024 / kSectorSize;
-  const int count = std::max(100, 10000 * mib / 1024);
   std::mt19937 rng(42);
-  const std::int64_t referenced = totalSectors * 9 / 10;
-  std::vector<std::int64_t> sizes(count), gaps(count);
-  std::int64_t sum = 0, gapSum = 0;
-  for (auto& s : sizes) sum += (s = 1 + rng() % 1000);
-  for (auto& g : gaps) gapSum += (g = rng() % 1000);
-  std::int64_t at = 0;
-  for (int i = 0; i < count; ++i) {
-    at += gaps[i] * (totalSectors - referenced) / std::max<std::int64_t>(gapSum, 1);
-    TDirEntry e;
-    e.Offset = static_cast<std::int32_t>(at);
-    e.Size = static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[i] * referenced / sum));
-    e.SetName("entry" + std::to_string(i) + ".dat");
-    a.entries.push_back(e);
-    at += e.Size;
-    a.referencedBytes += e.ByteLength();
-  }
+  const bench_support::SpreadEntries spread =
+      bench_support::SpreadOver(std::int64_t{mib} * 1024 * 1024 / kSectorSize, std::max(100, 10000 * mib / 1024), rng);
+  a.entries = spread.entries;
+  a.referencedBytes = spread.referencedBytes;
   a.img = (Root() / ("master" + std::to_string(mib) + ".img")).string();
   a.dir = DirPathFor(a.img);
-  {
-    std::ofstream out(a.img, std::ios::binary | std::ios::trunc);
-    std::vector<char> block(1 << 20);
-    for (char& c : block) c = static_cast<char>(rng());
-    for (std::int64_t left = at * kSectorSize; left > 0;) {
-      const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, std::int64_t(block.size())));
-      out.write(block.data(), n);
-      left -= n;
-      block[static_cast<std::size_t>(left) % block.size()] ^= 0x5A;
-    }
-  }
-  const auto dirBytes = EncodeDir(a.entries);
-  std::ofstream(a.dir, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(dirBytes.data()), static_cast<std::streamsize>(dirBytes.size()));
-  return a;
-}
-
-TGTA3Archive Opened(const std::string& img, const std::vector<TDirEntry>& entries) {
-  TGTA3Archive a;
-  a.IMGFile = img;
-  a.DIRFile = DirPathFor(img);
-  a.Paths = platform::ArchivePaths(a.IMGFile, a.DIRFile);
-  a.Entries = entries;
-  a.EntryCount = static_cast<std::int32_t>(entries.size());
-  a.Loaded = true;
-  a.DIRLength = platform::FileSizeOf(a.DIRFile);
-  a.IMGLength = platform::FileSizeOf(a.IMGFile);
+  bench_support::WriteFilled(a.img, spread.endSector * kSectorSize, rng);
+  bench_support::WriteDir(a.dir, a.entries);
   return a;
 }
 
@@ -201,7 +161,7 @@ void Rebuild(benchmark::State& state) {
     RebuildCopyAsBefore(img, master.entries);
     const double before = Seconds(start);
     FreshCopy(master, img);
-    TGTA3Archive archive = Opened(img, master.entries);
+    TGTA3Archive archive = OpenedAt(img, master.entries);
     start = Clock::now();
     if (!DoRebuildArchive(archive, 1)) std::abort();
     const double ours = Seconds(start);
@@ -214,7 +174,7 @@ void Rebuild(benchmark::State& state) {
 
 void ExtractAll(benchmark::State& state) {
   const Archive& master = ArchiveOf(static_cast<int>(state.range(0)));
-  const TGTA3Archive archive = Opened(master.img, master.entries);
+  const TGTA3Archive archive = OpenedAt(master.img, master.entries);
   std::vector<int> all(master.entries.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   const fs::path out = Root() / "extract", copy = Root() / "extract-copy", before = Root() / "extract-before";
@@ -269,18 +229,10 @@ int main(int argc, char** argv) {
   for (std::string mib; std::getline(list, mib, ',');) {
     const int m = std::atoi(mib.c_str());
     if (m <= 0) continue;
-    benchmark::RegisterBenchmark("Rebuild", Rebuild)
-        ->Arg(m)
-        ->ArgName("mib")
-        ->UseManualTime()
-        ->Iterations(runs)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ExtractAll", ExtractAll)
-        ->Arg(m)
-        ->ArgName("mib")
-        ->UseManualTime()
-        ->Iterations(runs)
-        ->Unit(benchmark::kMillisecond);
+    using Function = void (*)(benchmark::State&);
+    for (const auto& [name, run] : {std::pair<const char*, Function>{"Rebuild", Rebuild}, {"ExtractAll", ExtractAll}})
+      benchmark::RegisterBenchmark(name, run)->Arg(m)->ArgName("mib")->UseManualTime()->Iterations(runs)->Unit(
+          benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

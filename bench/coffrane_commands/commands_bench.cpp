@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/archive_files.h"
 #include "bench/support/shell_timing.h"
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/delete.h"
@@ -28,7 +29,6 @@
 #include "coffrane/archive/row_text.h"
 #include "coffrane/archive/write_guard.h"
 #include "platform/core/file.h"
-#include "platform/core/process.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -36,28 +36,14 @@ using bench_support::Clock;
 
 namespace {
 
+using bench_support::OpenedAt;
 using bench_support::Quote;
 using bench_support::Run;
 using bench_support::Seconds;
-
-void WriteDir(const std::string& path, const std::vector<TDirEntry>& entries) {
-  const auto bytes = EncodeDir(entries);
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteFilled(const fs::path& path, std::int64_t size, unsigned seed) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<char> block(1 << 20);
-  std::mt19937 rng(seed);
-  for (char& c : block) c = static_cast<char>(rng());
-  while (size > 0) {
-    const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(size, static_cast<std::int64_t>(block.size())));
-    out.write(block.data(), n);
-    size -= n;
-    block[static_cast<std::size_t>(size) % block.size()] ^= 0x5A;
-  }
-}
+using bench_support::SideBySide;
+using bench_support::TempFolder;
+using bench_support::WriteDir;
+using bench_support::WriteFilled;
 
 // The shared files, made once.
 struct World {
@@ -70,35 +56,17 @@ struct World {
   std::int64_t addBytes = 0;
 
   World() {
-    const char* tmp = std::getenv("TMPDIR");
-    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-" + std::to_string(platform::ProcessId()));
+    root = TempFolder("coffrane-bench-");
     fs::create_directories(root);
     const char* mib = std::getenv("COFFRANE_BENCH_MIB");
     const std::int64_t totalSectors = (mib && *mib ? std::atoll(mib) : 1024) * 1024 * 1024 / kSectorSize;
-    const int count = 10000;
-    // Entry sizes vary; the gaps between entries add up to a tenth of the sectors.
     std::mt19937 rng(42);
-    const std::int64_t referenced = totalSectors * 9 / 10;
-    const std::int64_t gaps = totalSectors - referenced;
-    std::vector<std::int64_t> sizes(count), gapSizes(count);
-    std::int64_t sum = 0, gapSum = 0;
-    for (auto& s : sizes) sum += (s = 1 + rng() % 1000);
-    for (auto& g : gapSizes) gapSum += (g = rng() % 1000);
-    std::int64_t at = 0;
-    for (int i = 0; i < count; ++i) {
-      at += gapSizes[static_cast<std::size_t>(i)] * gaps / std::max<std::int64_t>(gapSum, 1);
-      TDirEntry e;
-      e.Offset = static_cast<std::int32_t>(at);
-      e.Size =
-          static_cast<std::int32_t>(std::max<std::int64_t>(1, sizes[static_cast<std::size_t>(i)] * referenced / sum));
-      e.SetName("entry" + std::to_string(i) + ".dat");
-      entries.push_back(e);
-      at += e.Size;
-      referencedBytes += e.ByteLength();
-    }
+    const bench_support::SpreadEntries spread = bench_support::SpreadOver(totalSectors, 10000, rng);
+    entries = spread.entries;
+    referencedBytes = spread.referencedBytes;
     masterImg = (root / "master.img").string();
     masterDir = (root / "master.dir").string();
-    WriteFilled(masterImg, at * kSectorSize, 1);
+    WriteFilled(masterImg, spread.endSector * kSectorSize, 1);
     WriteDir(masterDir, entries);
 
     addSources = root / "add-sources";
@@ -123,30 +91,35 @@ World& world() {
   return w;
 }
 
-TGTA3Archive ArchiveAt(const std::string& img, const std::vector<TDirEntry>& entries) {
-  TGTA3Archive a;
-  a.IMGFile = img;
-  a.DIRFile = DirPathFor(img);
-  a.Paths = platform::ArchivePaths(a.IMGFile, a.DIRFile);
-  a.Entries = entries;
-  a.EntryCount = static_cast<std::int32_t>(entries.size());
-  a.Loaded = true;
-  // As an open would have read it: the files are written before.
-  a.DIRLength = platform::FileSizeOf(a.DIRFile);
-  a.IMGLength = platform::FileSizeOf(a.IMGFile);
-  return a;
-}
-
-struct Pair {
-  double ours = 0, cp = 0;
-  void Report(benchmark::State& state, std::int64_t bytes) {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1000;
-    state.counters["cp_ms"] = cp / n * 1000;
-    state.counters["ratio"] = ours / cp;
+// The seconds of our command and of two shell commands doing the same work, summed
+// over the iterations: cp, and a second one (cp + sync, or cp -r of the same files).
+struct Figures {
+  double ours = 0, cp = 0, second = 0;
+  void Report(benchmark::State& state, std::int64_t bytes, const char* secondMs, const char* secondRatio) {
+    SideBySide(state, "ours", ours, "cp", cp);
+    state.counters[secondMs] = second / static_cast<double>(state.iterations()) * 1000;
+    state.counters[secondRatio] = ours / second;
     state.SetBytesProcessed(bytes * state.iterations());
   }
 };
+
+// One rebuild of archive, whose IMG is img, timed as the iteration's time, then cp and
+// cp + sync of the rebuilt IMG into dir; each starts after a sync.
+void RebuildAgainstCp(benchmark::State& state, TGTA3Archive& archive, const std::string& img, const fs::path& dir,
+                      Figures& figures) {
+  ::sync();
+  const auto start = Clock::now();
+  if (!DoRebuildArchive(archive, 1)) std::abort();
+  const double ours = Seconds(start);
+  state.SetIterationTime(ours);
+  figures.ours += ours;
+  ::sync();
+  figures.cp += Run("cp " + Quote(img) + " " + Quote(dir / "copy"));
+  fs::remove(dir / "copy");
+  ::sync();
+  figures.second += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
+  fs::remove(dir / "copy");
+}
 
 // Rebuild against cp of the same bytes; the rebuild makes its IMG and DIR durable, so
 // cp followed by a sync of the copy is shown too.
@@ -155,29 +128,15 @@ void BM_Rebuild(benchmark::State& state) {
   const fs::path dir = w.root / "rebuild";
   fs::create_directories(dir);
   const std::string img = (dir / "gta3.img").string();
-  Pair pair;
-  double cpSync = 0;
+  Figures figures;
   for (auto _ : state) {
     fs::remove(img);
     fs::create_hard_link(w.masterImg, img);  // the rebuild moves it aside and deletes it
     fs::copy_file(w.masterDir, DirPathFor(img), fs::copy_options::overwrite_existing);
-    TGTA3Archive archive = ArchiveAt(img, w.entries);
-    ::sync();
-    const auto start = Clock::now();
-    if (!DoRebuildArchive(archive, 1)) std::abort();
-    const double ours = Seconds(start);
-    state.SetIterationTime(ours);
-    pair.ours += ours;
-    ::sync();
-    pair.cp += Run("cp " + Quote(img) + " " + Quote(dir / "copy"));
-    fs::remove(dir / "copy");
-    ::sync();
-    cpSync += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
-    fs::remove(dir / "copy");
+    TGTA3Archive archive = OpenedAt(img, w.entries);
+    RebuildAgainstCp(state, archive, img, dir, figures);
   }
-  pair.Report(state, w.referencedBytes);
-  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
-  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  figures.Report(state, w.referencedBytes, "cp_sync_ms", "ratio_to_cp_sync");
   fs::remove_all(dir);
 }
 
@@ -185,14 +144,13 @@ void BM_Rebuild(benchmark::State& state) {
 // the same files.
 void BM_ExtractAll(benchmark::State& state) {
   World& w = world();
-  const TGTA3Archive archive = ArchiveAt(w.masterImg, w.entries);
+  const TGTA3Archive archive = OpenedAt(w.masterImg, w.entries);
   std::vector<int> all(w.entries.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   const fs::path out = w.root / "extract";
   const fs::path same = w.root / "same-bytes";
   WriteFilled(same, w.referencedBytes, 3);
-  Pair pair;
-  double cpFiles = 0;
+  Figures figures;
   for (auto _ : state) {
     fs::remove_all(out);
     fs::create_directories(out);
@@ -201,17 +159,15 @@ void BM_ExtractAll(benchmark::State& state) {
     ExtractEntries(archive, all, out.string() + "/");
     const double ours = Seconds(start);
     state.SetIterationTime(ours);
-    pair.ours += ours;
+    figures.ours += ours;
     ::sync();
-    pair.cp += Run("cp " + Quote(same) + " " + Quote(w.root / "same-copy"));
+    figures.cp += Run("cp " + Quote(same) + " " + Quote(w.root / "same-copy"));
     fs::remove(w.root / "same-copy");
     ::sync();
-    cpFiles += Run("cp -r " + Quote(out) + " " + Quote(w.root / "extract-copy"));
+    figures.second += Run("cp -r " + Quote(out) + " " + Quote(w.root / "extract-copy"));
     fs::remove_all(w.root / "extract-copy");
   }
-  pair.Report(state, w.referencedBytes);
-  state.counters["cp_r_files_ms"] = cpFiles / static_cast<double>(state.iterations()) * 1000;
-  state.counters["ratio_to_cp_r"] = pair.ours / cpFiles;
+  figures.Report(state, w.referencedBytes, "cp_r_files_ms", "ratio_to_cp_r");
   fs::remove_all(out);
   fs::remove(same);
 }
@@ -225,28 +181,25 @@ void BM_Add1000(benchmark::State& state) {
   const std::string img = (dir / "gta3.img").string();
   fs::copy_file(w.masterImg, img, fs::copy_options::overwrite_existing);
   const std::int64_t length = static_cast<std::int64_t>(fs::file_size(img));
-  Pair pair;
-  double cpSync = 0;
+  Figures figures;
   for (auto _ : state) {
     fs::resize_file(img, static_cast<std::uintmax_t>(length));
     fs::copy_file(w.masterDir, DirPathFor(img), fs::copy_options::overwrite_existing);
-    TGTA3Archive archive = ArchiveAt(img, w.entries);
+    TGTA3Archive archive = OpenedAt(img, w.entries);
     ::sync();
     const auto start = Clock::now();
     AddFiles(archive, w.addPaths);
     const double ours = Seconds(start);
     state.SetIterationTime(ours);
-    pair.ours += ours;
+    figures.ours += ours;
     ::sync();
-    pair.cp += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy"));
+    figures.cp += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy"));
     fs::remove_all(dir / "copy");
     ::sync();
-    cpSync += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy") + " && sync");
+    figures.second += Run("cp -r " + Quote(w.addSources) + " " + Quote(dir / "copy") + " && sync");
     fs::remove_all(dir / "copy");
   }
-  pair.Report(state, w.addBytes);
-  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
-  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  figures.Report(state, w.addBytes, "cp_sync_ms", "ratio_to_cp_sync");
   fs::remove_all(dir);
 }
 
@@ -279,14 +232,13 @@ void BM_Find100k(benchmark::State& state) {
 // iteration with the check as extract made it before, two SameFile calls per output
 // (ratio: ours / before).
 void BM_ExtractGuard10k(benchmark::State& state) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-guard-" + std::to_string(::getpid()));
+  const fs::path dir = TempFolder("coffrane-bench-guard-");
   fs::create_directories(dir / "out");
   const std::string img = (dir / "gta3.img").string();
   std::ofstream(img).put('\0');
   const std::vector<TDirEntry> entries = ManyEntries(10000);
   WriteDir(DirPathFor(img), entries);
-  const TGTA3Archive archive = ArchiveAt(img, entries);
+  const TGTA3Archive archive = OpenedAt(img, entries);
   std::vector<std::string> outputs;
   for (const auto& e : entries) outputs.push_back((dir / "out").string() + "/" + e.Name());
   double ours = 0, before = 0;
@@ -307,10 +259,7 @@ void BM_ExtractGuard10k(benchmark::State& state) {
     before += Seconds(start);
     if (hits != 0) std::abort();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["before_ms"] = before / n * 1000;
-  state.counters["ratio"] = ours / before;
+  SideBySide(state, "ours", ours, "before", before);
   fs::remove_all(dir);
 }
 
@@ -328,7 +277,7 @@ void BM_Delete1000Of100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     WriteDir(DirPathFor(img), entries);
-    TGTA3Archive archive = ArchiveAt(img, entries);
+    TGTA3Archive archive = OpenedAt(img, entries);
     state.ResumeTiming();
     if (!DeleteEntries(archive, chosen)) std::abort();
   }
@@ -341,9 +290,7 @@ void BM_Delete1000Of100k(benchmark::State& state) {
 // made durable) and a delete of one entry (delete_ms, the DIR replaced and made
 // durable). ratio_rename and ratio_delete are the guard's share of each.
 void BM_WriteGuard100k(benchmark::State& state) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path dir =
-      fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-write-guard-" + std::to_string(::getpid()));
+  const fs::path dir = TempFolder("coffrane-bench-write-guard-");
   fs::create_directories(dir);
   const std::string img = (dir / "many.img").string();
   std::ofstream(img).put('\0');
@@ -383,11 +330,6 @@ void BM_WriteGuard100k(benchmark::State& state) {
 
 // --- San Andreas ---------------------------------------------------------------------
 
-void WriteBytesTo(const std::string& path, const void* data, std::size_t size, bool append = false) {
-  std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc))
-      .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 // A VER2 IMG at path of the entries (their offsets moved up by the header's room, which
 // is returned) over the data of dataImg, or over one sector of zeros for each entry's
 // first sector when dataImg is empty.
@@ -396,7 +338,8 @@ std::int64_t WriteVer2(const std::string& path, std::vector<TDirEntry> entries, 
   for (TDirEntry& e : entries) e.Offset += static_cast<std::int32_t>(room);
   std::vector<unsigned char> header = EncodeVer2Header(entries);
   header.resize(static_cast<std::size_t>(room * kSectorSize), 0);
-  WriteBytesTo(path, header.data(), header.size());
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
   if (!dataImg.empty()) {
     if (std::system(("cat " + Quote(dataImg) + " >> " + Quote(path)).c_str()) != 0) std::abort();
   } else {
@@ -409,8 +352,7 @@ std::int64_t WriteVer2(const std::string& path, std::vector<TDirEntry> entries, 
 // whole) and the rows in directory order, for GTA3/VC and San Andreas side by side in
 // each iteration (ratio: San Andreas / GTA3/VC).
 void BM_List100kBothKinds(benchmark::State& state) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-list-" + std::to_string(::getpid()));
+  const fs::path dir = TempFolder("coffrane-bench-list-");
   fs::create_directories(dir);
   const std::vector<TDirEntry> entries = ManyEntries(100000);
   const std::string gta3 = (dir / "gta3.img").string(), sa = (dir / "sa.img").string();
@@ -432,10 +374,7 @@ void BM_List100kBothKinds(benchmark::State& state) {
       if (ver2) state.SetIterationTime(t);
     }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["gta3_ms"] = g / n * 1000;
-  state.counters["sa_ms"] = v / n * 1000;
-  state.counters["ratio"] = v / g;
+  SideBySide(state, "sa", v, "gta3", g);
   fs::remove_all(dir);
 }
 
@@ -447,29 +386,15 @@ void BM_RebuildVer2(benchmark::State& state) {
   fs::create_directories(dir);
   const std::string master = (dir / "master-sa.img").string(), img = (dir / "sa.img").string();
   WriteVer2(master, w.entries, w.masterImg);
-  Pair pair;
-  double cpSync = 0;
+  Figures figures;
   for (auto _ : state) {
     fs::remove(img);
     fs::create_hard_link(master, img);  // the rebuild renames its new file over the name
     TGTA3Archive archive;
     if (LoadArchive(img, archive) != TOpenResult::kOpened) std::abort();
-    ::sync();
-    const auto start = Clock::now();
-    if (!DoRebuildArchive(archive, 1)) std::abort();
-    const double ours = Seconds(start);
-    state.SetIterationTime(ours);
-    pair.ours += ours;
-    ::sync();
-    pair.cp += Run("cp " + Quote(img) + " " + Quote(dir / "copy"));
-    fs::remove(dir / "copy");
-    ::sync();
-    cpSync += Run("cp " + Quote(img) + " " + Quote(dir / "copy") + " && sync " + Quote(dir / "copy"));
-    fs::remove(dir / "copy");
+    RebuildAgainstCp(state, archive, img, dir, figures);
   }
-  pair.Report(state, w.referencedBytes);
-  state.counters["cp_sync_ms"] = cpSync / static_cast<double>(state.iterations()) * 1000;
-  state.counters["ratio_to_cp_sync"] = pair.ours / cpSync;
+  figures.Report(state, w.referencedBytes, "cp_sync_ms", "ratio_to_cp_sync");
   fs::remove_all(dir);
 }
 
@@ -479,8 +404,7 @@ void BM_RebuildVer2(benchmark::State& state) {
 // the same iteration (ratio: growing / fitting). Each archive is put back between
 // iterations.
 void BM_AddVer2GrowingAgainstFitting(benchmark::State& state) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("coffrane-bench-grow-" + std::to_string(::getpid()));
+  const fs::path dir = TempFolder("coffrane-bench-grow-");
   fs::create_directories(dir);
   const auto entriesOf = [](int count) {
     std::vector<TDirEntry> entries(static_cast<std::size_t>(count));
@@ -524,10 +448,7 @@ void BM_AddVer2GrowingAgainstFitting(benchmark::State& state) {
       out.write(s.head.data(), static_cast<std::streamsize>(s.head.size()));
     }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["growing_ms"] = grow / n * 1000;
-  state.counters["fitting_ms"] = fit / n * 1000;
-  state.counters["ratio"] = grow / fit;
+  SideBySide(state, "growing", grow, "fitting", fit);
   fs::remove_all(dir);
 }
 

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/archive_files.h"
 #include "bench/support/shell_timing.h"
 #include "coffrane/archive/add.h"
 #include "coffrane/archive/img_format.h"
@@ -193,17 +194,7 @@ const AuthoringArchive& ArchiveForAdds() {
     }
     a.img = Folder() + "/adds.img";
     a.dir = coffrane::DirPathFor(a.img);
-    {
-      std::ofstream out(a.img, std::ios::binary | std::ios::trunc);
-      std::vector<char> block(1 << 20);
-      for (char& c : block) c = static_cast<char>(rng());
-      for (std::int64_t left = at * kSector; left > 0;) {
-        const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, std::int64_t(block.size())));
-        out.write(block.data(), n);
-        left -= n;
-        block[static_cast<std::size_t>(left) % block.size()] ^= 0x5A;
-      }
-    }
+    bench_support::WriteFilled(a.img, at * kSector, rng);
     a.imgLength = at * kSector;
     // The dictionaries in their entries, the rest of their sectors zero.
     platform::File img(a.img, platform::OpenMode::kReadWrite);

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/archive_files.h"
 #include "bench/support/shell_timing.h"
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/open_archive.h"
@@ -21,7 +21,6 @@
 #include "platform/archive/archive_paths.h"
 #include "platform/archive/checksum.h"
 #include "platform/archive/rebuild_journal.h"
-#include "platform/core/process.h"
 
 namespace fs = std::filesystem;
 using namespace coffrane;
@@ -29,34 +28,19 @@ using bench_support::Clock;
 
 namespace {
 
+using bench_support::Quote;
+using bench_support::Run;
 using bench_support::Seconds;
+using bench_support::WriteDir;
+using bench_support::WriteFilled;
 
 fs::path Root() {
   static const fs::path root = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path r = fs::path(tmp && *tmp ? tmp : "/tmp") / ("side-files-bench-" + std::to_string(platform::ProcessId()));
+    fs::path r = bench_support::TempFolder("side-files-bench-");
     fs::create_directories(r);
     return r;
   }();
   return root;
-}
-
-void WriteFilled(const fs::path& path, std::int64_t size, unsigned seed) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<char> block(1 << 20);
-  std::mt19937 rng(seed);
-  for (char& c : block) c = static_cast<char>(rng());
-  while (size > 0) {
-    const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(size, static_cast<std::int64_t>(block.size())));
-    out.write(block.data(), n);
-    size -= n;
-  }
-}
-
-void WriteDir(const std::string& path, const std::vector<TDirEntry>& entries) {
-  const auto bytes = EncodeDir(entries);
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void BM_Checksum(benchmark::State& state) {
@@ -90,19 +74,12 @@ void BM_Replace64MiB(benchmark::State& state) {
   if (LoadArchive(img, a) != TOpenResult::kOpened) std::abort();
   double ours = 0, cp = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
     if (!ReplaceEntry(a, 1, source)) std::abort();
     ours += Seconds(start);
-    start = Clock::now();
-    const std::string command =
-        "cp '" + source + "' '" + (dir / "copy.bin").string() + "' && sync '" + (dir / "copy.bin").string() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    cp += Seconds(start);
+    cp += Run("cp " + Quote(source) + " " + Quote(dir / "copy.bin") + " && sync " + Quote(dir / "copy.bin"));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["cp_sync_ms"] = cp / n * 1000;
-  state.counters["ratio"] = ours / cp;
+  bench_support::SideBySide(state, "ours", ours, "cp_sync", cp);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Replace64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,7 +1,9 @@
 // The timing of the benchmarks that hold a command of the programs against a shell
-// command doing the same work (cp, sync): wall-clock seconds, and a shell command run
-// and timed.
+// command doing the same work (cp, sync): wall-clock seconds, a shell command run and
+// timed, and two timings reported side by side.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,5 +26,16 @@ inline double Run(const std::string& command) {
 
 // A path quoted for the shell (the benchmarks' own folders hold no quote).
 inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The counters of two timings summed over the iterations, measured side by side in each:
+// the milliseconds per iteration of each under its name (name_ms) and their ratio,
+// first / second.
+inline void SideBySide(benchmark::State& state, const std::string& first, double firstSeconds,
+                       const std::string& second, double secondSeconds) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters[first + "_ms"] = firstSeconds / n * 1000;
+  state.counters[second + "_ms"] = secondSeconds / n * 1000;
+  state.counters["ratio"] = firstSeconds / secondSeconds;
+}
 
 }  // namespace bench_support

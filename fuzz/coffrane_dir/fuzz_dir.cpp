@@ -2,26 +2,15 @@
 // row whose fields cut back out to the record, and both list orders hold every entry
 // exactly once.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/row_text.h"
-
-namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+#include "fuzz/support/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace coffrane;
+  using fuzz_support::Check;
   const std::vector<TDirEntry> entries = DecodeDir(data, size);
   Check(entries.size() == size / kDirRecordSize, "record count");
   const std::vector<unsigned char> again = EncodeDir(entries);

@@ -3,28 +3,17 @@
 // (both sizes as stored), each of at most 65,535 sectors with a name inside its field;
 // records given another length store it as their streaming size.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "coffrane/archive/img_format.h"
 #include "coffrane/archive/ver2_header.h"
-
-namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+#include "fuzz/support/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace coffrane;
+  using fuzz_support::Check;
   std::vector<TDirEntry> entries;
   std::string why;
   const bool ok = DecodeVer2Header(data, size, static_cast<std::int64_t>(size), entries, why);
