@@ -8,18 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/support/check.h"
 #include "platform/core/errors.h"
 #include "platform/core/registry_detail.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
+using fuzz_support::Check;
 using platform::registry_detail::StoreText;
 
 // The text a save of the parsed text writes; aborts on anything but a RegistryError

@@ -18,6 +18,7 @@
 #include "pictorn/ui/picture_view.h"
 #include "pictorn/ui/viewer.h"
 #include "platform/qt/scripted_dialogs.h"
+#include "tests/pictorn/main_window_fixture.h"
 #include "tests/support/txd_fixture.h"
 
 namespace pictorn {
@@ -57,12 +58,6 @@ class ViewerTest : public ::testing::Test {
     action->trigger();
     EXPECT_EQ(TfmViewer::Viewers().size(), before + 1);
     return TfmViewer::Viewers().isEmpty() ? nullptr : TfmViewer::Viewers().back();
-  }
-
-  Picture24 Decoded(std::size_t index, bool alpha) {
-    Picture24 p;
-    DecodeTexture(window_->Dictionary.FileName, window_->Dictionary.Textures.at(index), alpha, p);
-    return p;
   }
 
   platform::ScriptedDialogs dialogs_;
@@ -124,7 +119,7 @@ TEST_F(ViewerTest, DrawCommandsOpenCaptionedCentredViewers) {
               c.caption.left(c.caption.indexOf(" [")) + "  " +
                   c.caption.mid(c.caption.indexOf("["), c.caption.indexOf("]") - c.caption.indexOf("[") + 1) + "  " +
                   QString::number(c.client.width()) + " x " + QString::number(c.client.height()) + "  100%");
-    EXPECT_EQ(v->ViewBitmap(), Decoded(static_cast<std::size_t>(c.row), c.alpha));
+    EXPECT_EQ(v->ViewBitmap(), test::DecodedTexture(*window_, static_cast<std::size_t>(c.row), c.alpha));
     EXPECT_EQ(v->tmrDestroy->interval(), 100);
     EXPECT_FALSE(v->tmrDestroy->isActive());
     // The first is centred on the screen, each next one a step down and to the right.
